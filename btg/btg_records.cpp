@@ -11,9 +11,13 @@ void PutWord(std::uint8_t* out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-void PutInt32(std::uint8_t* out, std::int32_t value) { PutWord(out, static_cast<std::uint32_t>(value)); }
+void PutInt32(std::uint8_t* out, std::int32_t value) {
+  PutWord(out, static_cast<std::uint32_t>(value));
+}
 
-void PutFloat32(std::uint8_t* out, float value) { PutWord(out, std::bit_cast<std::uint32_t>(value)); }
+void PutFloat32(std::uint8_t* out, float value) {
+  PutWord(out, std::bit_cast<std::uint32_t>(value));
+}
 
 void PutFloat64(std::uint8_t* out, double value) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);

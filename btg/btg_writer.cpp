@@ -37,8 +37,8 @@ std::vector<std::uint8_t> EncodeBtgFile() {
   const MeshTables& mesh = Mesh();
   const std::size_t vertices = static_cast<std::size_t>(mesh.vertexCount);
   const std::size_t polygons = static_cast<std::size_t>(mesh.faceCount);
-  const std::size_t polygonEnd = kBtgHeaderSize + kBtgHeaderGap + kBtgVertexSize * vertices +
-                                 kBtgPolygonSize * polygons;
+  const std::size_t polygonEnd =
+      kBtgHeaderSize + kBtgHeaderGap + kBtgVertexSize * vertices + kBtgPolygonSize * polygons;
   std::vector<std::uint8_t> bytes(polygonEnd - kBtgTrailerOverlap + kBtgTrailerSize, 0);
 
   BtgHeader header;
@@ -83,7 +83,8 @@ Status WriteBtgFile(const std::filesystem::path& path) {
   errno = 0;
   std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
   if (!out) return fail(LastSystemError());
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (out.fail()) return fail(LastSystemError());
 

@@ -16,8 +16,7 @@ bool IsBlackVertex(const std::int32_t* row) {
 bool IsBlackFace(const MeshTables& mesh, int f) {
   const std::int32_t* corners = mesh.FaceTable[f];
   return IsBlackVertex(mesh.VertexTable[corners[0]]) &&
-         IsBlackVertex(mesh.VertexTable[corners[1]]) &&
-         IsBlackVertex(mesh.VertexTable[corners[2]]);
+         IsBlackVertex(mesh.VertexTable[corners[1]]) && IsBlackVertex(mesh.VertexTable[corners[2]]);
 }
 
 }  // namespace
@@ -27,8 +26,8 @@ void ColorVertices(const ColorSource& colors) {
   for (int v = 1; v <= mesh.vertexCount; ++v) {
     const int x = mesh.VertexTable[v][kChannelX];
     const int y = mesh.VertexTable[v][kChannelY];
-    const ColorValue c = colors.ColorAt(kPreviewLeft + kTwipsPerGridUnit * x,
-                                        kPreviewTop + kTwipsPerGridUnit * y);
+    const ColorValue c =
+        colors.ColorAt(kPreviewLeft + kTwipsPerGridUnit * x, kPreviewTop + kTwipsPerGridUnit * y);
     ColorVertex(v, AboveNoiseFloor(ColorChannel(c, 0)), AboveNoiseFloor(ColorChannel(c, 1)),
                 AboveNoiseFloor(ColorChannel(c, 2)));
   }

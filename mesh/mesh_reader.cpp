@@ -45,8 +45,10 @@ ParsedNumber ParseNumber(std::string_view text) {
   std::string_view whole = text.substr(0, point);
   std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
   if (whole.empty() && fraction.empty()) return {0, NumberFault::kNotANumber};
-  for (char c : whole) if (!IsDigit(c)) return {0, NumberFault::kNotANumber};
-  for (char c : fraction) if (!IsDigit(c)) return {0, NumberFault::kNotANumber};
+  for (char c : whole)
+    if (!IsDigit(c)) return {0, NumberFault::kNotANumber};
+  for (char c : fraction)
+    if (!IsDigit(c)) return {0, NumberFault::kNotANumber};
 
   // Magnitude of the whole part, saturated well above the 16-bit range.
   std::int64_t magnitude = 0;
@@ -74,10 +76,14 @@ ParsedNumber ParseNumber(std::string_view text) {
 std::string Quoted(std::string_view token) {
   std::string shown = "\"";
   for (char c : token.substr(0, 24)) {
-    if (c == '\r') shown += "\\r";
-    else if (c == '\t') shown += "\\t";
-    else if (static_cast<unsigned char>(c) < 32) shown += '?';
-    else shown += c;
+    if (c == '\r')
+      shown += "\\r";
+    else if (c == '\t')
+      shown += "\\t";
+    else if (static_cast<unsigned char>(c) < 32)
+      shown += '?';
+    else
+      shown += c;
   }
   if (token.size() > 24) shown += "...";
   return shown + "\"";
@@ -135,18 +141,25 @@ Status Tokenise(const std::filesystem::path& file) {
 Status ReadFields(const std::filesystem::path& file, const char* record, int recordNumber, int i,
                   const char* const* fieldNames, int count, std::int32_t* values) {
   for (int k = 0; k < count; ++k) {
-    std::string where = file.string() + ": " + record + " " + std::to_string(recordNumber) +
-                        " (token " + std::to_string(i) + "): " + fieldNames[k] + " ";
+    auto where = [&] {
+      return file.string() + ": " + record + " " + std::to_string(recordNumber) + " (token " +
+             std::to_string(i) + "): " + fieldNames[k] + " ";
+    };
     int slot = i + 1 + k;
-    if (slot > TokenList.tokenCount) return Status::Error(where + "is missing at the end of the file");
+    if (slot > TokenList.tokenCount)
+      return Status::Error(where() + "is missing at the end of the file");
     std::string_view token = TokenList.Slot(slot);
     ParsedNumber number = ParseNumber(token);
     switch (number.fault) {
-      case NumberFault::kNone: values[k] = number.value; break;
-      case NumberFault::kEmpty: return Status::Error(where + "is empty");
-      case NumberFault::kNotANumber: return Status::Error(where + Quoted(token) + " is not a number");
+      case NumberFault::kNone:
+        values[k] = number.value;
+        break;
+      case NumberFault::kEmpty:
+        return Status::Error(where() + "is empty");
+      case NumberFault::kNotANumber:
+        return Status::Error(where() + Quoted(token) + " is not a number");
       case NumberFault::kOutOf16Bits:
-        return Status::Error(where + Quoted(token) + " does not fit in 16 bits");
+        return Status::Error(where() + Quoted(token) + " does not fit in 16 bits");
     }
   }
   return Status::Ok();

@@ -18,8 +18,8 @@ inline constexpr int kChannelY = 1;
 inline constexpr int kChannelRed = 2;
 inline constexpr int kChannelGreen = 3;
 inline constexpr int kChannelBlue = 4;
-inline constexpr int kChannel5 = 5;  // 255 once coloured
-inline constexpr int kChannel6 = 6;  // 255 once coloured
+inline constexpr int kChannel5 = 5;        // 255 once coloured
+inline constexpr int kChannel6 = 6;        // 255 once coloured
 inline constexpr int kVertexChannels = 8;  // channel 7 is never written
 
 struct MeshTables {

@@ -36,10 +36,10 @@ std::string Header(const char* vertexCount, const char* polygonCount) {
          std::string(24, '\0');
 }
 
-const std::string kTrailer = Hex(
-    "00 00 00 00 00 00 00 00 | 00 00 00 00 00 00 59 40 | 00 00 00 00 00 00 59 40"
-    "| 64 00 00 00 | 64 00 00 00 | 64 00 00 00 | 64 00 00 00"
-    "| 64 00 00 00 | 64 00 00 00 | 64 00 00 00 | 64 00 00 00");
+const std::string kTrailer =
+    Hex("00 00 00 00 00 00 00 00 | 00 00 00 00 00 00 59 40 | 00 00 00 00 00 00 59 40"
+        "| 64 00 00 00 | 64 00 00 00 | 64 00 00 00 | 64 00 00 00"
+        "| 64 00 00 00 | 64 00 00 00 | 64 00 00 00 | 64 00 00 00");
 
 // Three vertices (12, 34) (0, 0) (639, 479) and the face 1, 2, 3.
 void MakeTriangleMesh() {

@@ -65,8 +65,8 @@ TEST(ColorVerticesTest, ReadsEachVertexAtItsWindowPointWithTheNoiseFloor) {
 }
 
 TEST(CullBlackFacesTest, WorkedExampleOfFiveFacesKeepsFacesOneFourThree) {
-  // Faces 1..5 use vertices (1,2,3), (4,4,4), (1,3,5), (2,5,6), (4,7,7); vertices 4 and 7 are black,
-  // so faces 2 and 5 are black.
+  // Faces 1..5 use vertices (1,2,3), (4,4,4), (1,3,5), (2,5,6), (4,7,7); vertices 4 and 7 are
+  // black, so faces 2 and 5 are black.
   FakeColors colors;
   MakeVertices(7, {1, 2, 3, 5, 6}, colors);
   AddTriangle(1, 2, 3);

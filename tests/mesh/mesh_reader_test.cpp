@@ -84,10 +84,10 @@ TEST_F(MeshReaderTest, NumbersAreRoundedHalfToEvenWithin16Bits) {
     const char* text;
     int expected;
   };
-  const Case cases[] = {{"12.5", 12},   {"13.5", 14},     {"2.5", 2},       {"-2.5", -2},
-                        {"-3.5", -4},   {"0.49", 0},      {"0.5000001", 1}, {"+7", 7},
-                        {"-0.4", 0},    {"32767.4", 32767}, {"-32768.5", -32768}, {".5", 0},
-                        {"6.", 6},      {"007", 7}};
+  const Case cases[] = {{"12.5", 12}, {"13.5", 14},       {"2.5", 2},           {"-2.5", -2},
+                        {"-3.5", -4}, {"0.49", 0},        {"0.5000001", 1},     {"+7", 7},
+                        {"-0.4", 0},  {"32767.4", 32767}, {"-32768.5", -32768}, {".5", 0},
+                        {"6.", 6},    {"007", 7}};
   for (const Case& c : cases) {
     ASSERT_TRUE(Read(std::string("v ") + c.text + " 0\n").ok()) << c.text;
     EXPECT_EQ(Vertex(1)[0], c.expected) << c.text;
@@ -111,7 +111,8 @@ TEST_F(MeshReaderTest, VerticesWithoutFacesAreNoMesh) {
 
 TEST_F(MeshReaderTest, ShorterSecondReadLeavesEarlierRowsAboveTheCounts) {
   std::string twenty, ten;
-  for (int k = 1; k <= 20; ++k) twenty += "v " + std::to_string(k) + " " + std::to_string(100 + k) + "\n";
+  for (int k = 1; k <= 20; ++k)
+    twenty += "v " + std::to_string(k) + " " + std::to_string(100 + k) + "\n";
   for (int k = 1; k <= 10; ++k) ten += "v 0 " + std::to_string(k) + "\n";
   ASSERT_TRUE(Read(twenty + "f 1 2 3\nf 4 5 6\n").ok());
   ASSERT_TRUE(Read(ten + "f 1 2 3\n").ok());

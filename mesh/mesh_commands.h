@@ -1,0 +1,47 @@
+// The steps of Generate BTG and Redraw Mesh, shared by the window and the batch program so that
+// neither writes a step of its own.
+#pragma once
+
+#include <filesystem>
+
+#include "mesh/color_source.h"
+#include "mesh/height_map.h"
+#include "mesh/mesher_run.h"
+#include "mesh/status.h"
+
+namespace skyloom {
+
+// What a mesh command needs from the program that runs it.
+class MeshCommandHost {
+ public:
+  virtual ~MeshCommandHost() = default;
+  // The picture as stretched into the preview, bare of any overlay.
+  virtual const ColorSource& Colors() const = 0;
+  virtual ExportProgress Progress() = 0;
+  virtual WaitCallbacks Wait() = 0;
+  // Repaints the main window and then the preview at once (the overlay goes).
+  virtual void RepaintWindowAndPreview() = 0;
+  // Repaints the preview at once (the overlay goes).
+  virtual void RepaintPreview() = 0;
+  virtual void DrawMeshOverlay() = 0;
+};
+
+// How a mesh command ended: ok, abandoned (the wait was given up, nothing was read), or failed
+// with the message of the step that failed. A failed read leaves no mesh.
+struct MeshCommandResult {
+  Status status = Status::Ok();
+  bool abandoned = false;
+};
+
+// Generate BTG: tokenCount = 0; export the height map; run the mesher and wait for it; read
+// temp.obj; repaint window and preview; colour and cull; repaint the preview; draw the overlay.
+// A failed export or start ends the command before the mesher runs, with the mesh untouched.
+MeshCommandResult GenerateBtg(MeshCommandHost& host, const std::filesystem::path& programFolder,
+                              double vertexTarget, const CommandFileStarter& starter);
+
+// The reading half of Redraw Mesh: tokenCount = 0; read temp.obj again; repaint window and
+// preview; colour from the picture shown now and cull; draw the overlay. The window's no-mesh
+// check comes before it.
+MeshCommandResult RedrawMesh(MeshCommandHost& host, const std::filesystem::path& programFolder);
+
+}  // namespace skyloom
