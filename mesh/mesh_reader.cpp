@@ -132,7 +132,7 @@ Status Tokenise(const std::filesystem::path& file) {
       return Status::Error(file.string() + ": more than " + std::to_string(kTokenCapacity) +
                            " tokens; the file is too large to be a mesh");
     }
-    TokenList.slots[++TokenList.tokenCount] = TokenSpan{start, end - start};
+    TokenList.spans[++TokenList.tokenCount] = TokenSpan{start, end - start};
   }
   return Status::Ok();
 }

@@ -31,11 +31,11 @@ struct TokenSpan {
 // bytes of the file read, so a read allocates nothing per token.
 struct TokenListTable {
   std::string text;
-  TokenSpan slots[kTokenCapacity + 1];
+  TokenSpan spans[kTokenCapacity + 1];
   std::int32_t tokenCount;
 
   std::string_view Slot(int i) const {
-    return std::string_view(text).substr(slots[i].start, slots[i].length);
+    return std::string_view(text).substr(spans[i].start, spans[i].length);
   }
 };
 
