@@ -1,0 +1,47 @@
+// Finds a triangle's candidate: the grid point it owns whose height differs most from its plane.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "terra/height_blocks.h"
+#include "terra/height_map.h"
+#include "terra/predicates.h"
+
+namespace skyloom {
+
+// A triangle's candidate. The error is measured exactly, as |height * twiceArea - plane * twiceArea|
+// in integers, so the true error is error / twiceArea. index is -1 when no owned point lies off the
+// plane (error 0).
+struct Candidate {
+  std::int32_t index = -1;
+  std::int64_t error = 0;
+  std::int64_t twiceArea = 1;
+};
+
+// Scans triangles of one height map. Holds the map's block minima and maxima and scratch room
+// reserved once; reuse one scanner for every triangle. The map must outlive the scanner.
+class CandidateScanner {
+ public:
+  explicit CandidateScanner(const HeightMap& map);
+
+  // The candidate of the triangle a, b, c (counter-clockwise on the picture). Of several points
+  // with the same largest error, the one first in row order (smallest index) wins.
+  Candidate Find(GridPoint a, GridPoint b, GridPoint c);
+
+ private:
+  // A block that the current triangle reaches, with the most its points can differ from the plane.
+  struct BlockBound {
+    std::int64_t bound;
+    std::int32_t column;
+    std::int32_t row;
+  };
+
+  const HeightMap& map_;
+  HeightBlocks blocks_;
+  std::vector<std::int32_t> rowFirst_;  // per grid row: first column the current triangle owns
+  std::vector<std::int32_t> rowLast_;   // and the last (first > last: none)
+  std::vector<BlockBound> reached_;     // blocks of the current triangle
+};
+
+}  // namespace skyloom

@@ -1,0 +1,36 @@
+// The mesher's command line: terra [-p POINTS] [-e ERROR] [-o FILE TYPE]... [--stats] INPUT.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "mesh/status.h"
+
+namespace skyloom {
+
+struct CommandLine {
+  // The vertex target as given; without -p, as many as the map has points.
+  double points = std::numeric_limits<double>::infinity();
+  // Insertion stops once no point's error exceeds this.
+  double maxError = 0.0;
+  // The files to write, each of the type "obj".
+  std::vector<std::string> outputs;
+  std::string input;
+  // Print the mesh's counts, errors and the time taken on standard output.
+  bool stats = false;
+};
+
+// The one-line summary of the options, for messages.
+inline constexpr const char* kUsage =
+    "usage: terra [-p POINTS] [-e ERROR] [-o FILE obj]... [--stats] INPUT";
+
+// Reads the arguments after the program name. Options may come in any order.
+Status ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* commandLine);
+
+// The number of vertices to place: `points` rounded down, raised to the 4 corners and capped at
+// the map's point count.
+std::int64_t VertexTarget(double points, std::int64_t pointCount);
+
+}  // namespace skyloom

@@ -1,0 +1,37 @@
+// Which grid points a triangle owns: the edge functions of its sides and the rule for points on them.
+#pragma once
+
+#include <cstdint>
+
+#include "terra/predicates.h"
+
+namespace skyloom {
+
+// The edge function of the side from p to q, E(x, y) = a * x + b * y + c = Turn(p, q, (x, y)):
+// positive on the triangle's side, zero on the line. A point is owned when E >= bias for all three
+// sides. A side shared by two triangles is owned by exactly one of them (the one in which it runs
+// with a > 0, or a == 0 and b > 0); a side on the rim of the grid has no neighbour and is always
+// owned. So every grid point that is not a vertex lies in exactly one triangle's scan.
+struct EdgeFunction {
+  std::int64_t a;
+  std::int64_t b;
+  std::int64_t c;
+  std::int64_t bias;  // 0 when points on the side are owned, 1 when not
+
+  std::int64_t At(std::int64_t x, std::int64_t y) const { return a * x + b * y + c; }
+};
+
+inline EdgeFunction MakeEdgeFunction(GridPoint p, GridPoint q, std::int32_t width,
+                                     std::int32_t height) {
+  EdgeFunction edge;
+  edge.a = q.y - p.y;
+  edge.b = p.x - q.x;
+  edge.c = -edge.a * p.x - edge.b * p.y;
+  const bool onRim = (p.x == q.x && (p.x == 0 || p.x == width - 1)) ||
+                     (p.y == q.y && (p.y == 0 || p.y == height - 1));
+  const bool ownsSide = edge.a > 0 || (edge.a == 0 && edge.b > 0);
+  edge.bias = (onRim || ownsSide) ? 0 : 1;
+  return edge;
+}
+
+}  // namespace skyloom

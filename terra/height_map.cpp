@@ -1,0 +1,274 @@
+// Reads PGM height maps: a header of magic, width, height and maximum (comments allowed), then the
+// values as decimal text (P2) or as 1- or 2-byte big-endian binary (P5). Files are read through a
+// small buffer that is refilled as the parse goes, so a large map costs no second copy in memory.
+#include "terra/height_map.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <system_error>
+
+namespace skyloom {
+namespace {
+
+// Bytes read from the file at a time.
+constexpr std::size_t kChunkBytes = 1 << 16;
+
+bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The bytes of a PGM file, front to back: all of a text given whole, or a file read in chunks.
+class ByteSource {
+ public:
+  explicit ByteSource(std::string_view bytes)
+      : next_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+  ByteSource(std::FILE* file, std::uint64_t size)
+      : file_(file), buffer_(new char[kChunkBytes]), unread_(size) {
+    next_ = end_ = buffer_.get();
+  }
+
+  // True when a byte is there to read at next(); refills the buffer when it is used up.
+  bool More() { return next_ < end_ || Refill(); }
+  const char*& next() { return next_; }
+  const char* end() const { return end_; }
+  // Bytes still to come, by the file's size when it was opened.
+  std::uint64_t remaining() const { return static_cast<std::uint64_t>(end_ - next_) + unread_; }
+  bool failed() const { return failed_; }
+
+ private:
+  bool Refill() {
+    if (file_ == nullptr || unread_ == 0) return false;
+    const std::size_t got =
+        std::fread(buffer_.get(), 1, static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, unread_)), file_);
+    if (got == 0) {
+      failed_ = std::ferror(file_) != 0;
+      unread_ = 0;
+      return false;
+    }
+    unread_ -= got;
+    next_ = buffer_.get();
+    end_ = next_ + got;
+    return true;
+  }
+
+  std::FILE* file_ = nullptr;
+  std::unique_ptr<char[]> buffer_;
+  std::uint64_t unread_ = 0;
+  const char* next_;
+  const char* end_;
+  bool failed_ = false;
+};
+
+class Parser {
+ public:
+  Parser(ByteSource& source, const std::string& name) : source_(source), name_(name) {}
+
+  Status Error(const std::string& what) const { return Status::Error(name_ + ": " + what); }
+
+  // Skips blanks and comments (from "#" to the end of the line).
+  void SkipBlanks() {
+    bool inComment = false;
+    while (source_.More()) {
+      const char c = *source_.next();
+      if (inComment) {
+        inComment = c != '\n' && c != '\r';
+      } else if (c == '#') {
+        inComment = true;
+      } else if (!IsBlank(c)) {
+        return;
+      }
+      ++source_.next();
+    }
+  }
+
+  // Reads the two bytes of the magic number.
+  std::string Magic() {
+    std::string magic;
+    while (magic.size() < 2 && source_.More()) magic += *source_.next()++;
+    return magic;
+  }
+
+  // Reads one header field: an unsigned decimal number ended by a blank or a comment.
+  Status Field(const char* what, std::int64_t* value) {
+    SkipBlanks();
+    if (!source_.More()) return Error(std::string("the header ends before the ") + what);
+    if (!IsDigit(*source_.next())) return Error(std::string("the ") + what + " is not a whole number");
+    // No field of a map we take has more than 5 digits; 10 is plenty and cannot overflow.
+    constexpr std::int64_t kLargestField = 9'999'999'999;
+    std::int64_t number = 0;
+    while (source_.More() && IsDigit(*source_.next())) {
+      number = number * 10 + (*source_.next()++ - '0');
+      if (number > kLargestField) return Error(std::string("the ") + what + " is too large");
+    }
+    if (!source_.More()) return Error(std::string("the header ends after the ") + what);
+    if (!IsBlank(*source_.next()) && *source_.next() != '#')
+      return Error(std::string("the ") + what + " is not a whole number");
+    *value = number;
+    return Status::Ok();
+  }
+
+  // Steps over the single blank that ends a binary image's header.
+  Status SkipOneBlank() {
+    if (!source_.More() || !IsBlank(*source_.next()))
+      return Error("the maximum value must be followed by one blank");
+    ++source_.next();
+    return Status::Ok();
+  }
+
+  // Reads `count` plain decimal values separated by blanks (comments allowed between them).
+  Status PlainValues(std::int32_t width, std::uint32_t maxValue, std::uint16_t* out,
+                     std::int64_t count) {
+    for (std::int64_t i = 0; i < count; ++i) {
+      SkipBlanksFast();
+      if (!source_.More())
+        return Error("the data is truncated: " + std::to_string(count) + " values expected, " +
+                     std::to_string(i) + " found");
+      // Digits, which may run across the end of the buffer. Values beyond 65535 are refused
+      // below, so the sum is capped before it can overflow.
+      std::uint32_t value = 0;
+      bool anyDigit = false;
+      while (source_.More()) {
+        const char* p = source_.next();
+        const char* const end = source_.end();
+        while (p < end && IsDigit(*p)) {
+          value = std::min<std::uint32_t>(value * 10 + static_cast<std::uint32_t>(*p - '0'), 70000);
+          ++p;
+          anyDigit = true;
+        }
+        const bool ended = p < end;
+        source_.next() = p;
+        if (ended) break;
+      }
+      if (!anyDigit || (source_.More() && !IsBlank(*source_.next()) && *source_.next() != '#'))
+        return ValueError(i, width, "is not a whole number");
+      if (value > maxValue)
+        return ValueError(i, width, "exceeds the maximum " + std::to_string(maxValue));
+      out[i] = static_cast<std::uint16_t>(value);
+    }
+    return Status::Ok();
+  }
+
+  // Reads `count` binary values of one byte (maximum below 256) or two bytes, high byte first.
+  Status BinaryValues(std::int32_t width, std::uint32_t maxValue, std::uint16_t* out,
+                      std::int64_t count) {
+    const bool wide = maxValue > 255;
+    std::uint32_t high = 0;
+    bool haveHigh = false;
+    std::int64_t i = 0;
+    while (i < count && source_.More()) {
+      const auto* p = reinterpret_cast<const unsigned char*>(source_.next());
+      const auto* const end = reinterpret_cast<const unsigned char*>(source_.end());
+      for (; p < end && i < count; ++p) {
+        if (wide && !haveHigh) {
+          high = *p;
+          haveHigh = true;
+          continue;
+        }
+        const std::uint32_t value = wide ? (high << 8) | *p : *p;
+        haveHigh = false;
+        if (value > maxValue)
+          return ValueError(i, width, "exceeds the maximum " + std::to_string(maxValue));
+        out[i++] = static_cast<std::uint16_t>(value);
+      }
+      source_.next() = reinterpret_cast<const char*>(p);
+    }
+    if (i < count)
+      return Error("the data is truncated: " + std::to_string(count) + " values expected, " +
+                   std::to_string(i) + " found");
+    return Status::Ok();
+  }
+
+ private:
+  // Blanks between values; comments there are rare and left to SkipBlanks.
+  void SkipBlanksFast() {
+    while (source_.More()) {
+      const char* p = source_.next();
+      const char* const end = source_.end();
+      while (p < end && IsBlank(*p)) ++p;
+      source_.next() = p;
+      if (p == end) continue;
+      if (*p == '#') SkipBlanks();
+      return;
+    }
+  }
+
+  Status ValueError(std::int64_t i, std::int32_t width, const std::string& what) const {
+    return Error("value " + std::to_string(i + 1) + " (row " + std::to_string(i / width) +
+                 ", column " + std::to_string(i % width) + ") " + what);
+  }
+
+  ByteSource& source_;
+  const std::string& name_;
+};
+
+Status Parse(ByteSource& source, const std::string& name, HeightMap* map) {
+  Parser parser(source, name);
+
+  // Magic number: P2 is plain text, P5 binary.
+  const std::string magic = parser.Magic();
+  if (magic != "P2" && magic != "P5")
+    return parser.Error("not a PGM file (it must start with P2 or P5)");
+  const bool plain = magic == "P2";
+
+  // Header fields.
+  std::int64_t width = 0, height = 0, maxValue = 0;
+  if (Status s = parser.Field("width", &width); !s.ok()) return s;
+  if (Status s = parser.Field("height", &height); !s.ok()) return s;
+  if (Status s = parser.Field("maximum value", &maxValue); !s.ok()) return s;
+  if (width < kMinMapSide || height < kMinMapSide || width > kMaxMapSide ||
+      height > kMaxMapSide || width * height > kMaxMapPoints)
+    return parser.Error("the size " + std::to_string(width) + " x " + std::to_string(height) +
+                        " is not supported (each side 2 to " + std::to_string(kMaxMapSide) +
+                        ", at most " + std::to_string(kMaxMapPoints) + " points)");
+  if (maxValue < 1 || maxValue > kMaxHeight)
+    return parser.Error("the maximum value " + std::to_string(maxValue) + " is outside 1 to " +
+                        std::to_string(kMaxHeight));
+  if (!plain) {
+    if (Status s = parser.SkipOneBlank(); !s.ok()) return s;
+  }
+
+  // Data: refuse a file too short to hold it before reserving room for it.
+  const std::int64_t count = width * height;
+  const std::int64_t leastBytes = plain ? 2 * count - 1 : count * (maxValue < 256 ? 1 : 2);
+  if (static_cast<std::int64_t>(source.remaining()) < leastBytes)
+    return parser.Error("the data is truncated: the file is too short for " +
+                        std::to_string(width) + " x " + std::to_string(height) + " values");
+  std::vector<std::uint16_t> values(static_cast<std::size_t>(count));
+  const auto columns = static_cast<std::int32_t>(width);
+  const auto top = static_cast<std::uint32_t>(maxValue);
+  Status read = plain ? parser.PlainValues(columns, top, values.data(), count)
+                      : parser.BinaryValues(columns, top, values.data(), count);
+  if (source.failed()) return parser.Error(std::string("cannot read: ") + std::strerror(errno));
+  if (!read.ok()) return read;
+
+  map->width = columns;
+  map->height = static_cast<std::int32_t>(height);
+  map->maxValue = static_cast<std::int32_t>(maxValue);
+  map->values = std::move(values);
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status ParseHeightMap(std::string_view bytes, const std::string& name, HeightMap* map) {
+  ByteSource source(bytes);
+  return Parse(source, name, map);
+}
+
+Status ReadHeightMap(const std::filesystem::path& path, HeightMap* map) {
+  const std::string name = path.string();
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"),
+                                                       &std::fclose);
+  if (!file) return Status::Error(name + ": cannot open: " + std::strerror(errno));
+  std::error_code sizeError;
+  const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
+  if (sizeError) return Status::Error(name + ": cannot read: " + sizeError.message());
+  // The C library's own buffer would only add a copy; the source reads in large chunks.
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
+  ByteSource source(file.get(), size);
+  return Parse(source, name, map);
+}
+
+}  // namespace skyloom

@@ -1,0 +1,240 @@
+// Greedy insertion: split the triangle (or the edge) that holds the worst point, flip edges until
+// the triangulation is Delaunay again, and rescan the triangles that changed.
+#include "terra/mesher.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace skyloom {
+namespace {
+
+std::int32_t Next(std::int32_t halfEdge) { return halfEdge % 3 == 2 ? halfEdge - 2 : halfEdge + 1; }
+std::int32_t Prev(std::int32_t halfEdge) { return halfEdge % 3 == 0 ? halfEdge + 2 : halfEdge - 1; }
+
+}  // namespace
+
+Mesher::Mesher(const HeightMap& map) : map_(map), scanner_(map) {
+  const std::int32_t right = map.width - 1;
+  const std::int32_t bottom = (map.height - 1) * map.width;
+  vertices_ = {0, right, bottom + right, bottom};
+  // Two triangles split along the diagonal from top-left to bottom-right:
+  //
+  //   0 ------ 1
+  //   | \  t1  |
+  //   |  \     |
+  //   | t0 \   |
+  //   3 ------ 2
+  const std::int32_t t0 = NewTriangle(), t1 = NewTriangle();
+  SetTriangle(t0, 0, 3, 2);
+  SetTriangle(t1, 0, 2, 1);
+  Link(3 * t0 + 2, 3 * t1 + 0);
+  UpdateCandidate(t0);
+  UpdateCandidate(t1);
+}
+
+void Mesher::Run(std::int64_t targetVertices, double maxError) {
+  const std::int64_t target = std::min(targetVertices, map_.pointCount());
+  // A triangulation of v points whose hull has at least the 4 corners has at most 2v - 6 triangles.
+  const auto triangles = static_cast<std::size_t>(std::max<std::int64_t>(2 * target, 2));
+  vertices_.reserve(static_cast<std::size_t>(target));
+  corners_.reserve(3 * triangles);
+  twins_.reserve(3 * triangles);
+  heap_.Reserve(triangles);
+  while (static_cast<std::int64_t>(vertices_.size()) < target && InsertNext(maxError)) {
+  }
+}
+
+bool Mesher::InsertNext(double maxError) {
+  if (heap_.empty()) return false;
+  const CandidateKey& worst = heap_.topKey();
+  if (static_cast<double>(worst.errorTimesArea) <= maxError * worst.twiceArea) return false;
+  Insert(heap_.top(), worst.point);
+  return true;
+}
+
+std::int32_t Mesher::NextPoint() const { return heap_.empty() ? -1 : heap_.topKey().point; }
+
+bool Mesher::CandidateKey::Before(const CandidateKey& x, const CandidateKey& y) {
+  // Errors are fractions; compare them crosswise. The products stay below 2^45 * 2^29.
+  const __int128 left = static_cast<__int128>(x.errorTimesArea) * y.twiceArea;
+  const __int128 right = static_cast<__int128>(y.errorTimesArea) * x.twiceArea;
+  if (left != right) return left > right;
+  return x.point < y.point;
+}
+
+GridPoint Mesher::Corner(std::int32_t halfEdge) const {
+  return map_.PointOf(vertices_[corners_[halfEdge]]);
+}
+
+std::int32_t Mesher::NewTriangle() {
+  const auto t = static_cast<std::int32_t>(corners_.size() / 3);
+  corners_.resize(corners_.size() + 3);
+  twins_.resize(twins_.size() + 3, -1);
+  return t;
+}
+
+void Mesher::SetTriangle(std::int32_t t, std::int32_t v0, std::int32_t v1, std::int32_t v2) {
+  corners_[3 * t] = v0;
+  corners_[3 * t + 1] = v1;
+  corners_[3 * t + 2] = v2;
+}
+
+void Mesher::Link(std::int32_t halfEdge, std::int32_t twin) {
+  twins_[halfEdge] = twin;
+  if (twin >= 0) twins_[twin] = halfEdge;
+}
+
+// Marks t as changed by this insertion; its candidate is found again once the insertion is done.
+// Until then the heap keeps it by its old candidate, which the heap reads alone.
+void Mesher::Touch(std::int32_t t) {
+  if (std::find(touched_.begin(), touched_.end(), t) == touched_.end()) touched_.push_back(t);
+}
+
+void Mesher::Insert(std::int32_t t, std::int32_t point) {
+  const GridPoint p = map_.PointOf(point);
+  const auto v = static_cast<std::int32_t>(vertices_.size());
+  vertices_.push_back(point);
+  touched_.clear();
+
+  // The candidate lies inside its triangle or on one of its sides (never on a corner).
+  const GridPoint a = Corner(3 * t), b = Corner(3 * t + 1), c = Corner(3 * t + 2);
+  if (Turn(a, b, p) == 0) {
+    SplitEdge(3 * t, v);
+  } else if (Turn(b, c, p) == 0) {
+    SplitEdge(3 * t + 1, v);
+  } else if (Turn(c, a, p) == 0) {
+    SplitEdge(3 * t + 2, v);
+  } else {
+    SplitTriangle(t, v);
+  }
+
+  for (const std::int32_t changed : touched_) UpdateCandidate(changed);
+}
+
+// p inside a, b, c: three triangles around p, each with p as corner 2, so that side 0 faces p.
+//
+//          c
+//        / | \      t2 = c, a, p
+//       /  p  \     t1 = b, c, p
+//      / /   \ \    t0 = a, b, p
+//     a ------- b
+void Mesher::SplitTriangle(std::int32_t t, std::int32_t p) {
+  const std::int32_t a = corners_[3 * t], b = corners_[3 * t + 1], c = corners_[3 * t + 2];
+  const std::int32_t outAB = twins_[3 * t], outBC = twins_[3 * t + 1], outCA = twins_[3 * t + 2];
+  const std::int32_t t0 = t, t1 = NewTriangle(), t2 = NewTriangle();
+  Touch(t0);
+  Touch(t1);
+  Touch(t2);
+  SetTriangle(t0, a, b, p);
+  SetTriangle(t1, b, c, p);
+  SetTriangle(t2, c, a, p);
+  Link(3 * t0, outAB);
+  Link(3 * t1, outBC);
+  Link(3 * t2, outCA);
+  Link(3 * t0 + 1, 3 * t1 + 2);
+  Link(3 * t1 + 1, 3 * t2 + 2);
+  Link(3 * t2 + 1, 3 * t0 + 2);
+  Legalize(3 * t0);
+  Legalize(3 * t1);
+  Legalize(3 * t2);
+}
+
+// p on the side a -> b of triangle a, b, c, and on b -> a of the neighbour b, a, d when there is
+// one: two or four triangles around p, each with p as corner 2.
+//
+//     a ---- p ---- b
+//      \     |     /
+//       \    |    /
+//        \   |   /
+//            c            (d lies on the other side of a -> b)
+void Mesher::SplitEdge(std::int32_t halfEdge, std::int32_t p) {
+  const std::int32_t t = halfEdge / 3;
+  const std::int32_t a = corners_[halfEdge], b = corners_[Next(halfEdge)],
+                     c = corners_[Prev(halfEdge)];
+  const std::int32_t outBC = twins_[Next(halfEdge)], outCA = twins_[Prev(halfEdge)];
+  const std::int32_t across = twins_[halfEdge];
+
+  const std::int32_t t1 = t, t2 = NewTriangle();
+  Touch(t1);
+  Touch(t2);
+  SetTriangle(t1, c, a, p);
+  SetTriangle(t2, b, c, p);
+  Link(3 * t1, outCA);
+  Link(3 * t2, outBC);
+  Link(3 * t1 + 2, 3 * t2 + 1);
+
+  if (across < 0) {
+    twins_[3 * t1 + 1] = -1;
+    twins_[3 * t2 + 2] = -1;
+    Legalize(3 * t1);
+    Legalize(3 * t2);
+    return;
+  }
+
+  const std::int32_t t3 = across / 3;
+  const std::int32_t d = corners_[Prev(across)];
+  const std::int32_t outAD = twins_[Next(across)], outDB = twins_[Prev(across)];
+  const std::int32_t t4 = NewTriangle();
+  Touch(t3);
+  Touch(t4);
+  SetTriangle(t3, d, b, p);
+  SetTriangle(t4, a, d, p);
+  Link(3 * t3, outDB);
+  Link(3 * t4, outAD);
+  Link(3 * t3 + 1, 3 * t2 + 2);
+  Link(3 * t3 + 2, 3 * t4 + 1);
+  Link(3 * t4 + 2, 3 * t1 + 1);
+  Legalize(3 * t1);
+  Legalize(3 * t2);
+  Legalize(3 * t3);
+  Legalize(3 * t4);
+}
+
+// Restores the Delaunay property around the new point p. halfEdge is side 0 (a -> b) of a
+// triangle a, b, p; if the far corner d of the neighbour lies strictly inside the circle through
+// a, b, p, the shared side is flipped and the two new sides facing p are checked in turn:
+//
+//          p                    p
+//        /   \                / | \    (a, d, p and d, b, p)
+//       a --- b     ==>      a  |  b
+//        \   /                \ | /
+//          d                    d
+void Mesher::Legalize(std::int32_t halfEdge) {
+  pending_.push_back(halfEdge);
+  while (!pending_.empty()) {
+    const std::int32_t e = pending_.back();
+    pending_.pop_back();
+    const std::int32_t across = twins_[e];
+    if (across < 0) continue;  // the rim of the grid is never flipped
+    const std::int32_t t = e / 3;
+    const std::int32_t a = corners_[e], b = corners_[e + 1], p = corners_[e + 2];
+    const std::int32_t d = corners_[Prev(across)];
+    if (InCircle(map_.PointOf(vertices_[a]), map_.PointOf(vertices_[b]),
+                 map_.PointOf(vertices_[p]), map_.PointOf(vertices_[d])) <= 0)
+      continue;
+
+    const std::int32_t u = across / 3;
+    const std::int32_t outAD = twins_[Next(across)], outDB = twins_[Prev(across)];
+    const std::int32_t outBP = twins_[e + 1];
+    Touch(u);
+    SetTriangle(t, a, d, p);
+    SetTriangle(u, d, b, p);
+    Link(3 * t, outAD);
+    Link(3 * u, outDB);
+    Link(3 * u + 1, outBP);
+    Link(3 * t + 1, 3 * u + 2);
+    pending_.push_back(3 * t);
+    pending_.push_back(3 * u);
+  }
+}
+
+void Mesher::UpdateCandidate(std::int32_t t) {
+  const Candidate found = scanner_.Find(Corner(3 * t), Corner(3 * t + 1), Corner(3 * t + 2));
+  if (found.index < 0) {
+    heap_.Remove(t);
+  } else {
+    heap_.Update(t, {found.error, static_cast<std::int32_t>(found.twiceArea), found.index});
+  }
+}
+
+}  // namespace skyloom

@@ -1,0 +1,72 @@
+// Greedy insertion over a Delaunay triangulation: from the four corners of the height map, add the
+// grid point of largest error, one at a time, until the vertex target or the error threshold.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "terra/candidate_scan.h"
+#include "terra/height_map.h"
+#include "terra/indexed_heap.h"
+#include "terra/predicates.h"
+
+namespace skyloom {
+
+class Mesher {
+ public:
+  // Starts with the four corners and two triangles. The map must outlive the mesher.
+  explicit Mesher(const HeightMap& map);
+
+  // Inserts points until the mesh has targetVertices vertices (capped at the map's point count)
+  // or until no point's error exceeds maxError.
+  void Run(std::int64_t targetVertices, double maxError);
+
+  // Inserts the point of largest error if that error exceeds maxError; false when it does not.
+  bool InsertNext(double maxError);
+
+  // The grid index of the point that InsertNext would insert, or -1 when every point lies on the
+  // mesh. Of several points with the same largest error, the one with the smallest index.
+  std::int32_t NextPoint() const;
+
+  // Grid indices of the vertices, in insertion order: the corners top-left, top-right,
+  // bottom-right, bottom-left, then the inserted points.
+  const std::vector<std::int32_t>& vertices() const { return vertices_; }
+  // Three 0-based vertex numbers per triangle, counter-clockwise on the picture (y down).
+  const std::vector<std::int32_t>& triangles() const { return corners_; }
+  // Per half-edge 3 * triangle + side (side k runs from corner k to corner k + 1 mod 3): the
+  // half-edge running the other way in the neighbouring triangle, or -1 on the rim of the grid.
+  const std::vector<std::int32_t>& neighbours() const { return twins_; }
+
+ private:
+  // A triangle's place in the heap: its candidate and the candidate's exact error,
+  // errorTimesArea / twiceArea. Larger errors come first, then smaller candidate indices.
+  struct CandidateKey {
+    std::int64_t errorTimesArea;
+    std::int32_t twiceArea;
+    std::int32_t point;
+    static bool Before(const CandidateKey& x, const CandidateKey& y);
+  };
+
+  GridPoint Corner(std::int32_t halfEdge) const;
+  std::int32_t NewTriangle();
+  void SetTriangle(std::int32_t t, std::int32_t v0, std::int32_t v1, std::int32_t v2);
+  void Link(std::int32_t halfEdge, std::int32_t twin);
+  void Touch(std::int32_t t);
+
+  void Insert(std::int32_t t, std::int32_t point);
+  void SplitTriangle(std::int32_t t, std::int32_t p);
+  void SplitEdge(std::int32_t halfEdge, std::int32_t p);
+  void Legalize(std::int32_t halfEdge);
+  void UpdateCandidate(std::int32_t t);
+
+  const HeightMap& map_;
+  CandidateScanner scanner_;
+  std::vector<std::int32_t> vertices_;   // grid index per vertex
+  std::vector<std::int32_t> corners_;    // vertex number per half-edge (its start)
+  std::vector<std::int32_t> twins_;      // twin per half-edge, -1 on the rim
+  std::vector<std::int32_t> touched_;    // triangles created or changed by the current insertion
+  std::vector<std::int32_t> pending_;    // half-edges still to legalize
+  IndexedHeap<CandidateKey> heap_;       // triangles that have a candidate, by its error
+};
+
+}  // namespace skyloom
