@@ -1,0 +1,26 @@
+// The per-user settings store and the one thing kept in it: the main window's placement.
+#pragma once
+
+namespace skyloom {
+
+// The main window's outer frame on the screen, in twips, as single-precision numbers.
+struct WindowPlacement {
+  float left = 1000;
+  float top = 1000;
+  float width = 6500;
+  float height = 6500;
+
+  bool operator==(const WindowPlacement&) const = default;
+};
+
+// Reads "MainLeft", "MainTop", "MainWidth" and "MainHeight" from section "Settings" of the store
+// (an ini file of organisation and application "Skyloom" in the user's configuration folder,
+// system fallbacks off). A key that is absent, or whose text does not read as a finite number,
+// takes its default (1000, 1000, 6500, 6500). Needs a QCoreApplication.
+WindowPlacement ReadMainPlacement();
+
+// Writes the four values, in that order, as the shortest decimal text that reads back as the same
+// single-precision number. A store that cannot be written keeps what it had.
+void WriteMainPlacement(const WindowPlacement& placement);
+
+}  // namespace skyloom

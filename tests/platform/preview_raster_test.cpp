@@ -1,0 +1,154 @@
+// The preview raster: grid addressing in twips, edge clamping, scaling, transparency, and loading.
+#include "platform/preview_raster.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "mesh/grid.h"
+#include "tests/support/scratch_folder.h"
+
+namespace skyloom {
+namespace {
+
+using skyloom::testing::ScratchFolder;
+
+// A 640 x 480 picture whose every pixel differs from its neighbours: red = x, green = y,
+// blue = (x + y) mod 256, so a wrong column or row shows at once.
+QImage CoordinatePicture() {
+  QImage picture(kGridWidth, kGridHeight, QImage::Format_RGB32);
+  for (int y = 0; y < kGridHeight; ++y) {
+    for (int x = 0; x < kGridWidth; ++x) picture.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+  }
+  return picture;
+}
+
+ColorValue Expected(int x, int y) { return MakeColorValue(x % 256, y % 256, (x + y) % 256); }
+
+// A picture split in a left red and a right blue half.
+QImage HalvesPicture(int width, int height) {
+  QImage picture(width, height, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  QPainter(&picture).fillRect(width / 2, 0, width - width / 2, height, Qt::blue);
+  return picture;
+}
+
+TEST(PreviewRasterTest, GridPicturesAreUsedPixelForPixel) {
+  const PreviewRaster raster(CoordinatePicture());
+  for (int x : {0, 1, 255, 256, 320, 638, 639}) {
+    for (int y : {0, 1, 240, 478, 479}) {
+      const int twipX = kPreviewLeft + 10 * x;
+      const int twipY = kPreviewTop + 10 * y;
+      EXPECT_EQ(raster.ColorAt(twipX, twipY), Expected(x, y)) << x << "," << y;
+      EXPECT_EQ(raster.ColorAt(twipX + 9, twipY + 9), Expected(x, y)) << x << "," << y;
+    }
+  }
+}
+
+TEST(PreviewRasterTest, PointsBeyondTheGridReadTheNearestEdge) {
+  const PreviewRaster raster(CoordinatePicture());
+  const int right = kPreviewLeft + kPreviewWidth;
+  const int bottom = kPreviewTop + kPreviewHeight;
+  EXPECT_EQ(raster.ColorAt(right, bottom), Expected(639, 479));  // column 640, row 480
+  EXPECT_EQ(raster.ColorAt(right + 5000, kPreviewTop), Expected(639, 0));
+  EXPECT_EQ(raster.ColorAt(kPreviewLeft - 1, kPreviewTop - 1), Expected(0, 0));
+  EXPECT_EQ(raster.ColorAt(0, bottom - 1), Expected(0, 479));
+  EXPECT_EQ(raster.ColorAt(-2147483647, 2147483647), Expected(0, 479));
+}
+
+TEST(PreviewRasterTest, ColourValuesHoldRedInTheLowByte) {
+  QImage picture(kGridWidth, kGridHeight, QImage::Format_RGB32);
+  picture.fill(qRgb(0x12, 0x34, 0x56));
+  EXPECT_EQ(PreviewRaster(picture).ColorAt(kPreviewLeft, kPreviewTop), 0x563412u);
+}
+
+TEST(PreviewRasterTest, OtherSizesAreStretchedOverTheWholeGrid) {
+  for (const QSize size : {QSize(320, 240), QSize(1024, 768), QSize(7, 900)}) {
+    const PreviewRaster raster(HalvesPicture(size.width(), size.height()));
+    EXPECT_EQ(raster.raster().size(), QSize(kGridWidth, kGridHeight));
+    EXPECT_EQ(raster.raster().format(), QImage::Format_RGB32);
+    EXPECT_EQ(raster.ColorAt(kPreviewLeft, kPreviewTop), MakeColorValue(255, 0, 0)) << size.width();
+    EXPECT_EQ(raster.ColorAt(kPreviewLeft + 6390, kPreviewTop + 4790), MakeColorValue(0, 0, 255))
+        << size.width();
+  }
+}
+
+TEST(PreviewRasterTest, TransparencyShowsBlackAndNothingIsAllBlack) {
+  QImage picture(kGridWidth, kGridHeight, QImage::Format_ARGB32);
+  picture.fill(qRgba(255, 255, 255, 0));
+  EXPECT_EQ(PreviewRaster(picture).ColorAt(kPreviewLeft, kPreviewTop), 0u);
+  EXPECT_EQ(PreviewRaster().ColorAt(kPreviewLeft, kPreviewTop), 0u);
+  EXPECT_EQ(PreviewRaster(QImage()).raster().size(), QSize(kGridWidth, kGridHeight));
+}
+
+// A 2 x 1 GIF drawn by hand (Qt writes no GIF): a red pixel, then a blue one.
+constexpr char kRedBlueGifBytes[] =
+    "GIF89a\x02\x00\x01\x00\xF0\x00\x00"   // screen 2 x 1, global table of 2 colours
+    "\xFF\x00\x00\x00\x00\xFF"             // red, blue
+    "\x2C\x00\x00\x00\x00\x02\x00\x01\x00\x00"  // image at 0,0, 2 x 1
+    "\x02\x02\x44\x0A\x00"                 // LZW, minimum code size 2: clear, 0, 1, end
+    "\x3B";
+const std::string kRedBlueGif(kRedBlueGifBytes, sizeof kRedBlueGifBytes - 1);
+
+TEST(LoadPictureTest, ReadsTheCommonFormatsWhateverTheirName) {
+  ScratchFolder folder;
+  const QImage halves = HalvesPicture(64, 48);
+  for (const char* format : {"PNG", "BMP", "JPG"}) {
+    const QString file = QString::fromStdString((folder / (std::string("picture.") + format)).string());
+    ASSERT_TRUE(halves.save(file, format));
+    QImage loaded;
+    const Status status = LoadPicture(file, &loaded);
+    ASSERT_TRUE(status.ok()) << status.message();
+    EXPECT_EQ(loaded.size(), QSize(64, 48)) << format;
+    EXPECT_GT(qRed(loaded.pixel(2, 2)), 200) << format;
+    EXPECT_GT(qBlue(loaded.pixel(60, 40)), 200) << format;
+  }
+  folder.Write("redblue.gif", kRedBlueGif);
+  folder.Write("really-a-gif.jpg", kRedBlueGif);
+  for (const char* name : {"redblue.gif", "really-a-gif.jpg"}) {
+    QImage loaded;
+    ASSERT_TRUE(LoadPicture(QString::fromStdString((folder / name).string()), &loaded).ok()) << name;
+    EXPECT_EQ(loaded.pixel(0, 0), qRgb(255, 0, 0)) << name;
+    EXPECT_EQ(loaded.pixel(1, 0), qRgb(0, 0, 255)) << name;
+  }
+}
+
+TEST(LoadPictureTest, TransparentPixelsComeOutBlack) {
+  ScratchFolder folder;
+  QImage picture(4, 4, QImage::Format_ARGB32);
+  picture.fill(qRgba(255, 255, 255, 0));
+  const QString file = QString::fromStdString((folder / "clear.png").string());
+  ASSERT_TRUE(picture.save(file));
+  QImage loaded;
+  ASSERT_TRUE(LoadPicture(file, &loaded).ok());
+  EXPECT_FALSE(loaded.hasAlphaChannel());
+  EXPECT_EQ(loaded.pixel(1, 1), qRgb(0, 0, 0));
+}
+
+TEST(LoadPictureTest, FailuresNameTheFileAndLeaveThePictureAlone) {
+  ScratchFolder folder;
+  folder.Write("notes.txt", "These are words, not pixels.\n");
+  folder.Write("empty.png", "");
+  std::string truncated;
+  {
+    const QString whole = QString::fromStdString((folder / "whole.png").string());
+    ASSERT_TRUE(HalvesPicture(64, 48).save(whole));
+    truncated = ScratchFolder::ReadFile(whole.toStdString()).substr(0, 40);
+  }
+  folder.Write("truncated.png", truncated);
+  for (const char* name : {"notes.txt", "empty.png", "truncated.png", "missing.png", ""}) {
+    const std::string path = (folder / name).string();
+    QImage picture = HalvesPicture(8, 8);
+    const QImage before = picture;
+    const Status status = LoadPicture(QString::fromStdString(path), &picture);
+    EXPECT_FALSE(status.ok()) << name;
+    EXPECT_NE(status.message().find(path), std::string::npos) << status.message();
+    EXPECT_EQ(picture, before) << name;
+  }
+}
+
+}  // namespace
+}  // namespace skyloom
