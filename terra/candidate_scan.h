@@ -10,9 +10,9 @@
 
 namespace skyloom {
 
-// A triangle's candidate. The error is measured exactly, as |height * twiceArea - plane * twiceArea|
-// in integers, so the true error is error / twiceArea. index is -1 when no owned point lies off the
-// plane (error 0).
+// A triangle's candidate. The error is measured exactly, as |height * twiceArea - plane *
+// twiceArea| in integers, so the true error is error / twiceArea. index is -1 when no owned point
+// lies off the plane (error 0).
 struct Candidate {
   std::int32_t index = -1;
   std::int64_t error = 0;
@@ -39,9 +39,11 @@ class CandidateScanner {
 
   const HeightMap& map_;
   HeightBlocks blocks_;
-  std::vector<std::int32_t> rowFirst_;  // per grid row: first column the current triangle owns
-  std::vector<std::int32_t> rowLast_;   // and the last (first > last: none)
-  std::vector<BlockBound> reached_;     // blocks of the current triangle
+  std::vector<std::int32_t> rowFirst_;   // per grid row: first column the current triangle owns
+  std::vector<std::int32_t> rowLast_;    // and the last (first > last: none)
+  std::vector<std::int32_t> clipFirst_;  // the same, cut to the columns of a run of blocks
+  std::vector<std::int32_t> clipLast_;
+  std::vector<BlockBound> reached_;  // blocks of the current triangle
 };
 
 }  // namespace skyloom

@@ -32,9 +32,7 @@ bool IsNumber(const std::string& text) {
   return i == text.size();
 }
 
-Status UsageError(const std::string& what) {
-  return Status::Error(what + " (" + kUsage + ")");
-}
+Status UsageError(const std::string& what) { return Status::Error(what + " (" + kUsage + ")"); }
 
 Status ReadNumber(const std::vector<std::string>& arguments, std::size_t* i, double* value) {
   const std::string& option = arguments[*i];
@@ -70,8 +68,7 @@ Status ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* 
     } else if (argument.size() > 1 && argument[0] == '-') {
       return UsageError("unknown option '" + argument + "'");
     } else if (haveInput) {
-      return UsageError("more than one input file ('" + parsed.input + "' and '" + argument +
-                        "')");
+      return UsageError("more than one input file ('" + parsed.input + "' and '" + argument + "')");
     } else if (argument.empty()) {
       return UsageError("the input file name is empty");
     } else {

@@ -1,4 +1,4 @@
-// Which grid points a triangle owns: the edge functions of its sides and the rule for points on them.
+// Which grid points a triangle owns: its sides' edge functions and the rule for points on them.
 #pragma once
 
 #include <cstdint>

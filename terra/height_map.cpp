@@ -4,6 +4,7 @@
 #include "terra/height_map.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,29 @@ constexpr std::size_t kChunkBytes = 1 << 16;
 
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads a value of 1 to 5 digits from the 8 bytes at p, ended by a blank or a comment: eight
+// bytes at once, without a branch per digit. Returns the number of digits, or 0 when the bytes
+// are anything else (the caller then reads them one by one).
+int FastValue(const char* p, std::uint32_t* value) {
+  if constexpr (std::endian::native != std::endian::little) return 0;
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  // A byte is a digit when its high half is 3 and its low half at most 9 (adding 6 carries
+  // past 9). Only the bytes up to the first non-digit matter, so carries beyond it do no harm.
+  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0, kThrees = 0x3030303030303030;
+  const std::uint64_t notDigit =
+      ((word & kHigh) ^ kThrees) | (((word + 0x0606060606060606) & kHigh) ^ kThrees);
+  const int digits = std::countr_zero(notDigit) / 8;
+  if (digits == 0 || digits > 5 || (!IsBlank(p[digits]) && p[digits] != '#')) return 0;
+  // The digits moved to the top bytes, then paired up: tens, hundreds, ten-thousands.
+  std::uint64_t x = (word - kThrees) << (8 * (8 - digits));
+  x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FF;
+  x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFF;
+  x = (x * 10000 + (x >> 32)) & 0x00000000FFFFFFFF;
+  *value = static_cast<std::uint32_t>(x);
+  return digits;
+}
 
 // The bytes of a PGM file, front to back: all of a text given whole, or a file read in chunks.
 class ByteSource {
@@ -41,7 +65,8 @@ class ByteSource {
   bool Refill() {
     if (file_ == nullptr || unread_ == 0) return false;
     const std::size_t got =
-        std::fread(buffer_.get(), 1, static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, unread_)), file_);
+        std::fread(buffer_.get(), 1,
+                   static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, unread_)), file_);
     if (got == 0) {
       failed_ = std::ferror(file_) != 0;
       unread_ = 0;
@@ -94,7 +119,8 @@ class Parser {
   Status Field(const char* what, std::int64_t* value) {
     SkipBlanks();
     if (!source_.More()) return Error(std::string("the header ends before the ") + what);
-    if (!IsDigit(*source_.next())) return Error(std::string("the ") + what + " is not a whole number");
+    if (!IsDigit(*source_.next()))
+      return Error(std::string("the ") + what + " is not a whole number");
     // No field of a map we take has more than 5 digits; 10 is plenty and cannot overflow.
     constexpr std::int64_t kLargestField = 9'999'999'999;
     std::int64_t number = 0;
@@ -118,16 +144,25 @@ class Parser {
   }
 
   // Reads `count` plain decimal values separated by blanks (comments allowed between them).
-  Status PlainValues(std::int32_t width, std::uint32_t maxValue, std::uint16_t* out,
+  Status PlainValues(std::int32_t width, std::uint32_t maxValue, std::vector<std::uint16_t>& out,
                      std::int64_t count) {
     for (std::int64_t i = 0; i < count; ++i) {
       SkipBlanksFast();
       if (!source_.More())
         return Error("the data is truncated: " + std::to_string(count) + " values expected, " +
                      std::to_string(i) + " found");
+      std::uint32_t value = 0;
+      if (source_.end() - source_.next() >= 8) {
+        if (const int digits = FastValue(source_.next(), &value); digits > 0) {
+          if (value > maxValue)
+            return ValueError(i, width, "exceeds the maximum " + std::to_string(maxValue));
+          out.push_back(static_cast<std::uint16_t>(value));
+          source_.next() += digits;
+          continue;
+        }
+      }
       // Digits, which may run across the end of the buffer. Values beyond 65535 are refused
       // below, so the sum is capped before it can overflow.
-      std::uint32_t value = 0;
       bool anyDigit = false;
       while (source_.More()) {
         const char* p = source_.next();
@@ -145,13 +180,13 @@ class Parser {
         return ValueError(i, width, "is not a whole number");
       if (value > maxValue)
         return ValueError(i, width, "exceeds the maximum " + std::to_string(maxValue));
-      out[i] = static_cast<std::uint16_t>(value);
+      out.push_back(static_cast<std::uint16_t>(value));
     }
     return Status::Ok();
   }
 
   // Reads `count` binary values of one byte (maximum below 256) or two bytes, high byte first.
-  Status BinaryValues(std::int32_t width, std::uint32_t maxValue, std::uint16_t* out,
+  Status BinaryValues(std::int32_t width, std::uint32_t maxValue, std::vector<std::uint16_t>& out,
                       std::int64_t count) {
     const bool wide = maxValue > 255;
     std::uint32_t high = 0;
@@ -170,7 +205,8 @@ class Parser {
         haveHigh = false;
         if (value > maxValue)
           return ValueError(i, width, "exceeds the maximum " + std::to_string(maxValue));
-        out[i++] = static_cast<std::uint16_t>(value);
+        out.push_back(static_cast<std::uint16_t>(value));
+        ++i;
       }
       source_.next() = reinterpret_cast<const char*>(p);
     }
@@ -217,8 +253,8 @@ Status Parse(ByteSource& source, const std::string& name, HeightMap* map) {
   if (Status s = parser.Field("width", &width); !s.ok()) return s;
   if (Status s = parser.Field("height", &height); !s.ok()) return s;
   if (Status s = parser.Field("maximum value", &maxValue); !s.ok()) return s;
-  if (width < kMinMapSide || height < kMinMapSide || width > kMaxMapSide ||
-      height > kMaxMapSide || width * height > kMaxMapPoints)
+  if (width < kMinMapSide || height < kMinMapSide || width > kMaxMapSide || height > kMaxMapSide ||
+      width * height > kMaxMapPoints)
     return parser.Error("the size " + std::to_string(width) + " x " + std::to_string(height) +
                         " is not supported (each side 2 to " + std::to_string(kMaxMapSide) +
                         ", at most " + std::to_string(kMaxMapPoints) + " points)");
@@ -235,11 +271,13 @@ Status Parse(ByteSource& source, const std::string& name, HeightMap* map) {
   if (static_cast<std::int64_t>(source.remaining()) < leastBytes)
     return parser.Error("the data is truncated: the file is too short for " +
                         std::to_string(width) + " x " + std::to_string(height) + " values");
-  std::vector<std::uint16_t> values(static_cast<std::size_t>(count));
+  // Reserved, not filled: the values are appended as they are read, each byte written once.
+  std::vector<std::uint16_t> values;
+  values.reserve(static_cast<std::size_t>(count));
   const auto columns = static_cast<std::int32_t>(width);
   const auto top = static_cast<std::uint32_t>(maxValue);
-  Status read = plain ? parser.PlainValues(columns, top, values.data(), count)
-                      : parser.BinaryValues(columns, top, values.data(), count);
+  Status read = plain ? parser.PlainValues(columns, top, values, count)
+                      : parser.BinaryValues(columns, top, values, count);
   if (source.failed()) return parser.Error(std::string("cannot read: ") + std::strerror(errno));
   if (!read.ok()) return read;
 

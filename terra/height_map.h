@@ -24,6 +24,7 @@ struct HeightMap {
   std::int32_t height = 0;
   std::int32_t maxValue = 0;
   // Row by row from the top, each row from the left: point (x, y) is values[y * width + x].
+  // Every value is at most maxValue (the search sizes its arithmetic by it).
   std::vector<std::uint16_t> values;
 
   std::int64_t pointCount() const { return std::int64_t{width} * height; }

@@ -21,7 +21,6 @@ class IndexedHeap {
   }
 
   bool empty() const { return items_.empty(); }
-  std::size_t size() const { return items_.size(); }
   // The first item and its key; the heap must not be empty.
   std::int32_t top() const { return items_.front(); }
   const Key& topKey() const { return keys_.front(); }

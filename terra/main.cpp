@@ -55,10 +55,11 @@ int main(int argc, char** argv) {
   if (commandLine.stats) {
     const double totalMilliseconds = MillisecondsSince(start);
     const MeshError error = MeasureMeshError(map, mesher.vertices(), mesher.triangles());
-    std::printf("vertices %zu triangles %zu largest-error %.6g rms-error %.6g "
-                "mesh-ms %.3f total-ms %.3f\n",
-                mesher.vertices().size(), mesher.triangles().size() / 3, error.largest, error.rms,
-                meshMilliseconds, totalMilliseconds);
+    std::printf(
+        "vertices %zu triangles %zu largest-error %.6g rms-error %.6g "
+        "mesh-ms %.3f total-ms %.3f\n",
+        mesher.vertices().size(), mesher.triangles().size() / 3, error.largest, error.rms,
+        meshMilliseconds, totalMilliseconds);
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 #include "terra/mesher.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace skyloom {
@@ -17,6 +18,7 @@ Mesher::Mesher(const HeightMap& map) : map_(map), scanner_(map) {
   const std::int32_t right = map.width - 1;
   const std::int32_t bottom = (map.height - 1) * map.width;
   vertices_ = {0, right, bottom + right, bottom};
+  for (const std::int32_t corner : vertices_) points_.push_back(map.PointOf(corner));
   // Two triangles split along the diagonal from top-left to bottom-right:
   //
   //   0 ------ 1
@@ -37,6 +39,7 @@ void Mesher::Run(std::int64_t targetVertices, double maxError) {
   // A triangulation of v points whose hull has at least the 4 corners has at most 2v - 6 triangles.
   const auto triangles = static_cast<std::size_t>(std::max<std::int64_t>(2 * target, 2));
   vertices_.reserve(static_cast<std::size_t>(target));
+  points_.reserve(static_cast<std::size_t>(target));
   corners_.reserve(3 * triangles);
   twins_.reserve(3 * triangles);
   heap_.Reserve(triangles);
@@ -47,7 +50,7 @@ void Mesher::Run(std::int64_t targetVertices, double maxError) {
 bool Mesher::InsertNext(double maxError) {
   if (heap_.empty()) return false;
   const CandidateKey& worst = heap_.topKey();
-  if (static_cast<double>(worst.errorTimesArea) <= maxError * worst.twiceArea) return false;
+  if (worst.error <= maxError) return false;
   Insert(heap_.top(), worst.point);
   return true;
 }
@@ -55,16 +58,16 @@ bool Mesher::InsertNext(double maxError) {
 std::int32_t Mesher::NextPoint() const { return heap_.empty() ? -1 : heap_.topKey().point; }
 
 bool Mesher::CandidateKey::Before(const CandidateKey& x, const CandidateKey& y) {
-  // Errors are fractions; compare them crosswise. The products stay below 2^45 * 2^29.
-  const __int128 left = static_cast<__int128>(x.errorTimesArea) * y.twiceArea;
-  const __int128 right = static_cast<__int128>(y.errorTimesArea) * x.twiceArea;
+  // Rounding keeps order, so different doubles order the exact errors; equal doubles may still
+  // round different fractions, so those are compared crosswise (products below 2^46 * 2^29).
+  if (x.error != y.error) return x.error > y.error;
+  const __int128 left = static_cast<__int128>(std::llround(x.error * x.twiceArea)) * y.twiceArea;
+  const __int128 right = static_cast<__int128>(std::llround(y.error * y.twiceArea)) * x.twiceArea;
   if (left != right) return left > right;
   return x.point < y.point;
 }
 
-GridPoint Mesher::Corner(std::int32_t halfEdge) const {
-  return map_.PointOf(vertices_[corners_[halfEdge]]);
-}
+GridPoint Mesher::Corner(std::int32_t halfEdge) const { return points_[corners_[halfEdge]]; }
 
 std::int32_t Mesher::NewTriangle() {
   const auto t = static_cast<std::int32_t>(corners_.size() / 3);
@@ -94,6 +97,7 @@ void Mesher::Insert(std::int32_t t, std::int32_t point) {
   const GridPoint p = map_.PointOf(point);
   const auto v = static_cast<std::int32_t>(vertices_.size());
   vertices_.push_back(point);
+  points_.push_back(p);
   touched_.clear();
 
   // The candidate lies inside its triangle or on one of its sides (never on a corner).
@@ -209,9 +213,7 @@ void Mesher::Legalize(std::int32_t halfEdge) {
     const std::int32_t t = e / 3;
     const std::int32_t a = corners_[e], b = corners_[e + 1], p = corners_[e + 2];
     const std::int32_t d = corners_[Prev(across)];
-    if (InCircle(map_.PointOf(vertices_[a]), map_.PointOf(vertices_[b]),
-                 map_.PointOf(vertices_[p]), map_.PointOf(vertices_[d])) <= 0)
-      continue;
+    if (InCircle(points_[a], points_[b], points_[p], points_[d]) <= 0) continue;
 
     const std::int32_t u = across / 3;
     const std::int32_t outAD = twins_[Next(across)], outDB = twins_[Prev(across)];
@@ -233,7 +235,8 @@ void Mesher::UpdateCandidate(std::int32_t t) {
   if (found.index < 0) {
     heap_.Remove(t);
   } else {
-    heap_.Update(t, {found.error, static_cast<std::int32_t>(found.twiceArea), found.index});
+    heap_.Update(t, {static_cast<double>(found.error) / static_cast<double>(found.twiceArea),
+                     static_cast<std::int32_t>(found.twiceArea), found.index});
   }
 }
 

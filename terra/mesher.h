@@ -38,10 +38,12 @@ class Mesher {
   const std::vector<std::int32_t>& neighbours() const { return twins_; }
 
  private:
-  // A triangle's place in the heap: its candidate and the candidate's exact error,
-  // errorTimesArea / twiceArea. Larger errors come first, then smaller candidate indices.
+  // A triangle's place in the heap: its candidate and the candidate's error, rounded to a double,
+  // with the triangle's twice area. The exact error is a fraction numerator / twiceArea with a
+  // numerator below 2^46, so error * twiceArea rounds back to the numerator exactly. Larger errors
+  // come first, then smaller candidate indices.
   struct CandidateKey {
-    std::int64_t errorTimesArea;
+    double error;
     std::int32_t twiceArea;
     std::int32_t point;
     static bool Before(const CandidateKey& x, const CandidateKey& y);
@@ -61,12 +63,13 @@ class Mesher {
 
   const HeightMap& map_;
   CandidateScanner scanner_;
-  std::vector<std::int32_t> vertices_;   // grid index per vertex
-  std::vector<std::int32_t> corners_;    // vertex number per half-edge (its start)
-  std::vector<std::int32_t> twins_;      // twin per half-edge, -1 on the rim
-  std::vector<std::int32_t> touched_;    // triangles created or changed by the current insertion
-  std::vector<std::int32_t> pending_;    // half-edges still to legalize
-  IndexedHeap<CandidateKey> heap_;       // triangles that have a candidate, by its error
+  std::vector<std::int32_t> vertices_;  // grid index per vertex
+  std::vector<GridPoint> points_;       // and its column and row
+  std::vector<std::int32_t> corners_;   // vertex number per half-edge (its start)
+  std::vector<std::int32_t> twins_;     // twin per half-edge, -1 on the rim
+  std::vector<std::int32_t> touched_;   // triangles created or changed by the current insertion
+  std::vector<std::int32_t> pending_;   // half-edges still to legalize
+  IndexedHeap<CandidateKey> heap_;      // triangles that have a candidate, by its error
 };
 
 }  // namespace skyloom

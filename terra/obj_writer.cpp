@@ -21,7 +21,9 @@ constexpr std::size_t kLongestLine = 40;
 
 class BlockWriter {
  public:
-  explicit BlockWriter(std::FILE* file) : file_(file) { buffer_.resize(kBlockBytes + kLongestLine); }
+  explicit BlockWriter(std::FILE* file) : file_(file) {
+    buffer_.resize(kBlockBytes + kLongestLine);
+  }
 
   void Line(char marker, std::int64_t first, std::int64_t second, std::int64_t third) {
     char* p = buffer_.data() + used_;
@@ -93,7 +95,7 @@ Status WriteObjFile(const std::filesystem::path& path, const HeightMap& map,
   if (!wrote || !closed || renameError) {
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
-    const std::string why = renameError ? renameError.message()
+    const std::string why = renameError   ? renameError.message()
                             : reason != 0 ? std::string(std::strerror(reason))
                                           : std::string("write failed");
     return Status::Error(name + ": cannot write: " + why);

@@ -22,8 +22,8 @@ TEST(CommandLineTest, ReadsSkyloomsLine) {
 
 TEST(CommandLineTest, TakesOptionsInAnyOrder) {
   CommandLine line;
-  ASSERT_TRUE(ParseCommandLine({"--stats", "in.pgm", "-o", "a.obj", "obj", "-e", "2.5", "-p",
-                                "1e3", "-o", "b.obj", "obj"},
+  ASSERT_TRUE(ParseCommandLine({"--stats", "in.pgm", "-o", "a.obj", "obj", "-e", "2.5", "-p", "1e3",
+                                "-o", "b.obj", "obj"},
                                &line)
                   .ok());
   EXPECT_EQ(line.points, 1000.0);
@@ -43,10 +43,11 @@ TEST(CommandLineTest, VertexTargetRoundsDownRaisesAndCaps) {
     const char* text;
     std::int64_t expected;
   };
-  const Case cases[] = {{"1000", 1000}, {"2.5", 4},      {"4.99", 4},    {"5.99", 5},
-                        {"0", 4},       {"-7", 4},       {"1e3", 1000},  {"1E+2", 100},
-                        {".9e1", 9},    {"300000", 300000}, {"307200", 307200},
-                        {"307201", 307200}, {"1e300", 307200}, {"1e999", 307200}};
+  const Case cases[] = {{"1000", 1000},     {"2.5", 4},         {"4.99", 4},
+                        {"5.99", 5},        {"0", 4},           {"-7", 4},
+                        {"1e3", 1000},      {"1E+2", 100},      {".9e1", 9},
+                        {"300000", 300000}, {"307200", 307200}, {"307201", 307200},
+                        {"1e300", 307200},  {"1e999", 307200}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     CommandLine line;

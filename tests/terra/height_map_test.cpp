@@ -32,15 +32,32 @@ TEST(HeightMapTest, ReadsPlainAndBinaryForms) {
       {"plain", "P2\n3 2\n255\n0 1 2\n3 4 255\n", 3, 2, 255, {0, 1, 2, 3, 4, 255}},
       // Skyloom's form: all values on one line, each followed by a space, one final LF.
       {"one line", "P2\n2 2\n255\n10 0 7 200 \n", 2, 2, 255, {10, 0, 7, 200}},
-      {"comments and tabs", "P2 # made by hand\n#x\n2\t2\n# max\n9\n1 2 # row\n3\r\n4", 2, 2, 9,
+      {"comments and tabs",
+       "P2 # made by hand\n#x\n2\t2\n# max\n9\n1 2 # row\n3\r\n4",
+       2,
+       2,
+       9,
        {1, 2, 3, 4}},
-      {"binary bytes", Bytes("P5\n2 2\n255\n\x00\x01\xfe\xff"), 2, 2, 255,
-       {0, 1, 254, 255}},
-      {"binary words", Bytes("P5 2 2 65535\n\x01\x02\xff\xff\x00\x00\x00\x09"), 2, 2,
-       65535, {0x0102, 0xFFFF, 0, 9}},
-      {"binary header comment", Bytes("P5\n# c\n2 2 255 \x0a\x0b\x0c\x0d"), 2, 2, 255,
+      {"binary bytes", Bytes("P5\n2 2\n255\n\x00\x01\xfe\xff"), 2, 2, 255, {0, 1, 254, 255}},
+      {"binary words",
+       Bytes("P5 2 2 65535\n\x01\x02\xff\xff\x00\x00\x00\x09"),
+       2,
+       2,
+       65535,
+       {0x0102, 0xFFFF, 0, 9}},
+      {"binary header comment",
+       Bytes("P5\n# c\n2 2 255 \x0a\x0b\x0c\x0d"),
+       2,
+       2,
+       255,
        {0x0A, 0x0B, 0x0C, 0x0D}},
       {"leading zeros", "P2\n2 2\n00255\n007 0 0255 1\n", 2, 2, 255, {7, 0, 255, 1}},
+      {"five digits",
+       "P2\n3 2\n65535\n65535 12345 00009\n1\t40000#c\n7   \n",
+       3,
+       2,
+       65535,
+       {65535, 12345, 9, 1, 40000, 7}},
   };
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -78,17 +95,21 @@ TEST(HeightMapTest, RefusesBadFilesWithAMessage) {
       {"no height", "P2\n2 ", "the header ends before the height"},
       {"bad width", "P2\nx 2\n255\n", "the width is not a whole number"},
       {"negative height", "P2\n2 -2\n255\n", "the height is not a whole number"},
-      {"width 0", "P2\n0 5\n255\n", "the size 0 x 5 is not supported (each side 2 to 16384, at "
-                                    "most 67108864 points)"},
-      {"height 1", "P2\n5 1\n255\n1 2 3 4 5\n", "the size 5 x 1 is not supported (each side 2 "
-                                                "to 16384, at most 67108864 points)"},
-      {"side too large", "P5\n16385 2\n255\n", "the size 16385 x 2 is not supported (each side "
-                                               "2 to 16384, at most 67108864 points)"},
+      {"width 0", "P2\n0 5\n255\n",
+       "the size 0 x 5 is not supported (each side 2 to 16384, at "
+       "most 67108864 points)"},
+      {"height 1", "P2\n5 1\n255\n1 2 3 4 5\n",
+       "the size 5 x 1 is not supported (each side 2 "
+       "to 16384, at most 67108864 points)"},
+      {"side too large", "P5\n16385 2\n255\n",
+       "the size 16385 x 2 is not supported (each side "
+       "2 to 16384, at most 67108864 points)"},
       {"absurd", "P5\n99999999999 99999999999\n255\n", "the width is too large"},
       {"binary comment after maximum", Bytes("P5\n2 2\n255#\n\x01\x02\x03\x04"),
        "the maximum value must be followed by one blank"},
-      {"too many points", "P5\n16384 16384\n255\n", "the size 16384 x 16384 is not supported "
-                                                    "(each side 2 to 16384, at most 67108864 points)"},
+      {"too many points", "P5\n16384 16384\n255\n",
+       "the size 16384 x 16384 is not supported "
+       "(each side 2 to 16384, at most 67108864 points)"},
       {"maximum 0", "P2\n2 2\n0\n0 0 0 0\n", "the maximum value 0 is outside 1 to 65535"},
       {"maximum too large", "P2\n2 2\n65536\n0 0 0 0\n",
        "the maximum value 65536 is outside 1 to 65535"},
@@ -131,7 +152,8 @@ TEST(HeightMapTest, ReadsAFileAndNamesAMissingOne) {
 
   const Status missing = ReadHeightMap(folder / "none.pgm", &map);
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.message(), (folder / "none.pgm").string() + ": cannot open: No such file or directory");
+  EXPECT_EQ(missing.message(),
+            (folder / "none.pgm").string() + ": cannot open: No such file or directory");
 }
 
 }  // namespace

@@ -28,9 +28,8 @@ TEST(MeshErrorTest, MeasuresAgainstTheInterpolatedSurface) {
   //   0 10 20 30
   //   0  0 20 30      one error of 10 over 12 points
   //   0 10 20 30
-  const HeightMap map = testing::MakeMap(4, 3, 30, [](int x, int y) {
-    return x == 1 && y == 1 ? 0 : 10 * x;
-  });
+  const HeightMap map =
+      testing::MakeMap(4, 3, 30, [](int x, int y) { return x == 1 && y == 1 ? 0 : 10 * x; });
   const MeshError error = MeasureMeshError(map, {0, 3, 11, 8}, {0, 3, 2, 0, 2, 1});
   EXPECT_EQ(error.largest, 10.0);
   EXPECT_DOUBLE_EQ(error.rms, std::sqrt(100.0 / 12.0));

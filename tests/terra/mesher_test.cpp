@@ -28,11 +28,17 @@ TEST(MesherTest, SmallMapsGiveTheirKnownMeshes) {
   const SmallMapCase cases[] = {
       // Flat: the corners alone are exact.
       {"flat", MakeMap(6, 5, 255, [](int, int) { return 7; }), 100, {0, 5, 29, 24}, 2},
-      {"black", MakeMap(640, 480, 255, [](int, int) { return 0; }), 1000,
-       {0, 639, 480 * 640 - 1, 479 * 640}, 2},
+      {"black",
+       MakeMap(640, 480, 255, [](int, int) { return 0; }),
+       1000,
+       {0, 639, 480 * 640 - 1, 479 * 640},
+       2},
       // A ramp is a plane: exact with the corners, however many points are asked for.
-      {"ramp", MakeMap(9, 7, 255, [](int x, int y) { return 3 * x + 20 * y + 5; }), 63,
-       {0, 8, 62, 54}, 2},
+      {"ramp",
+       MakeMap(9, 7, 255, [](int x, int y) { return 3 * x + 20 * y + 5; }),
+       63,
+       {0, 8, 62, 54},
+       2},
       // One spike is inserted first. It lies on the diagonal from (0, 0) to (6, 4), so the two
       // triangles become four.
       //   0 . . . . . 6
@@ -40,16 +46,25 @@ TEST(MesherTest, SmallMapsGiveTheirKnownMeshes) {
       //   . . . # . . .      # = 200 at (3, 2), index 17
       //   . . . . . . .
       //  28 . . . . . 34
-      {"spike", MakeMap(7, 5, 255, [](int x, int y) { return x == 3 && y == 2 ? 200 : 0; }), 5,
-       {0, 6, 34, 28, 17}, 4},
+      {"spike",
+       MakeMap(7, 5, 255, [](int x, int y) { return x == 3 && y == 2 ? 200 : 0; }),
+       5,
+       {0, 6, 34, 28, 17},
+       4},
       // Off the diagonal it splits one triangle into three.
-      {"spike inside", MakeMap(7, 5, 255, [](int x, int y) { return x == 4 && y == 1 ? 90 : 0; }),
-       5, {0, 6, 34, 28, 11}, 4},
+      {"spike inside",
+       MakeMap(7, 5, 255, [](int x, int y) { return x == 4 && y == 1 ? 90 : 0; }),
+       5,
+       {0, 6, 34, 28, 11},
+       4},
       // 2 x 2: nothing but corners.
       {"smallest", MakeMap(2, 2, 9, [](int x, int y) { return x + 3 * y; }), 10, {0, 1, 3, 2}, 2},
       // The target caps the count; the first point of a 2-wide strip lies on its rim.
-      {"target", MakeMap(2, 9, 255, [](int, int y) { return y == 4 ? 90 : 0; }), 5,
-       {0, 1, 17, 16, 8}, 3},
+      {"target",
+       MakeMap(2, 9, 255, [](int, int y) { return y == 4 ? 90 : 0; }),
+       5,
+       {0, 1, 17, 16, 8},
+       3},
   };
   for (const SmallMapCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -112,8 +127,7 @@ TEST(MesherTest, EveryStepInsertsTheWorstPointOfTheMesh) {
     Mesher mesher(c.map);
     int steps = 0;
     while (true) {
-      const std::int32_t worst =
-          testing::WorstPoint(c.map, mesher.vertices(), mesher.triangles());
+      const std::int32_t worst = testing::WorstPoint(c.map, mesher.vertices(), mesher.triangles());
       ASSERT_EQ(mesher.NextPoint(), worst) << "at step " << steps;
       if (!mesher.InsertNext(0.0)) break;
       ASSERT_EQ(mesher.vertices().back(), worst);
@@ -122,6 +136,31 @@ TEST(MesherTest, EveryStepInsertsTheWorstPointOfTheMesh) {
       ++steps;
     }
     EXPECT_EQ(MeasureMeshError(c.map, mesher.vertices(), mesher.triangles()).largest, 0.0);
+  }
+}
+
+// The same on maps large enough that big triangles are searched block by block, with 16-bit
+// heights (64-bit row errors) and with smooth 8-bit heights (32-bit row errors, many blocks
+// skipped).
+TEST(MesherTest, BlockSearchFindsTheWorstPointToo) {
+  const RandomCase cases[] = {
+      {"deep noise", testing::NoiseMap(200, 150, 65535, 41)},
+      {"hill", testing::HillMap(240, 160, 42)},
+      {"flat with a dent", MakeMap(180, 130, 255,
+                                   [](int x, int y) {
+                                     return (x - 120) * (x - 120) + (y - 40) * (y - 40) < 30 ? 100
+                                                                                             : 200;
+                                   })},
+  };
+  for (const RandomCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Mesher mesher(c.map);
+    for (int step = 0; step < 120; ++step) {
+      const std::int32_t worst = testing::WorstPoint(c.map, mesher.vertices(), mesher.triangles());
+      ASSERT_EQ(mesher.NextPoint(), worst) << "at step " << step;
+      if (!mesher.InsertNext(0.0)) break;
+    }
+    ExpectTiling(c.map, mesher.vertices(), mesher.triangles(), &mesher.neighbours());
   }
 }
 

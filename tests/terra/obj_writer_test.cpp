@@ -14,15 +14,13 @@ namespace {
 // A 3 x 2 map with its four corners and one point:
 //   v0 . v1        heights 10 11 12
 //   v3 v4 v2               13 14 65535
-const HeightMap kMap = testing::MakeMap(3, 2, 65535, [](int x, int y) {
-  return x == 2 && y == 1 ? 65535 : 10 + 3 * y + x;
-});
+const HeightMap kMap = testing::MakeMap(
+    3, 2, 65535, [](int x, int y) { return x == 2 && y == 1 ? 65535 : 10 + 3 * y + x; });
 
 TEST(ObjWriterTest, WritesVerticesThenOneBasedFaces) {
   testing::ScratchFolder folder;
-  ASSERT_TRUE(WriteObjFile(folder / "out.obj", kMap, {0, 2, 5, 3, 4},
-                           {0, 3, 4, 0, 4, 1, 1, 4, 2})
-                  .ok());
+  ASSERT_TRUE(
+      WriteObjFile(folder / "out.obj", kMap, {0, 2, 5, 3, 4}, {0, 3, 4, 0, 4, 1, 1, 4, 2}).ok());
   EXPECT_EQ(folder.Read("out.obj"),
             "v 0 0 10\n"
             "v 2 0 12\n"
@@ -42,7 +40,8 @@ TEST(ObjWriterTest, ReplacesAnOlderFileWhole) {
   testing::ScratchFolder folder;
   folder.Write("out.obj", std::string(5000, 'x'));
   ASSERT_TRUE(WriteObjFile(folder / "out.obj", kMap, {0, 2, 5, 3}, {0, 3, 2, 0, 2, 1}).ok());
-  EXPECT_EQ(folder.Read("out.obj"), "v 0 0 10\nv 2 0 12\nv 2 1 65535\nv 0 1 13\nf 1 4 3\nf 1 3 2\n");
+  EXPECT_EQ(folder.Read("out.obj"),
+            "v 0 0 10\nv 2 0 12\nv 2 1 65535\nv 0 1 13\nf 1 4 3\nf 1 3 2\n");
 }
 
 TEST(ObjWriterTest, FailureLeavesNoFileBehind) {

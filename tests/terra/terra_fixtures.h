@@ -1,14 +1,14 @@
 // Small height maps for the mesher's tests, their PGM bytes, and an exact check of a mesh.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "terra/edge_rule.h"
 #include "terra/height_map.h"
@@ -23,7 +23,8 @@ inline HeightMap MakeMap(int width, int height, int maxValue,
   map.height = height;
   map.maxValue = maxValue;
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) map.values.push_back(static_cast<std::uint16_t>(heightAt(x, y)));
+    for (int x = 0; x < width; ++x)
+      map.values.push_back(static_cast<std::uint16_t>(heightAt(x, y)));
   return map;
 }
 
@@ -54,8 +55,8 @@ inline std::string PlainPgm(const HeightMap& map) {
 }
 
 inline std::string BinaryPgm(const HeightMap& map) {
-  std::string bytes = "P5\n" + std::to_string(map.width) + " " + std::to_string(map.height) +
-                      "\n" + std::to_string(map.maxValue) + "\n";
+  std::string bytes = "P5\n" + std::to_string(map.width) + " " + std::to_string(map.height) + "\n" +
+                      std::to_string(map.maxValue) + "\n";
   for (const std::uint16_t value : map.values) {
     if (map.maxValue > 255) bytes += static_cast<char>(value >> 8);
     bytes += static_cast<char>(value & 0xFF);
@@ -78,7 +79,8 @@ struct ExactError {
   }
 };
 
-inline ExactError ErrorAt(const HeightMap& map, GridPoint a, GridPoint b, GridPoint c, GridPoint p) {
+inline ExactError ErrorAt(const HeightMap& map, GridPoint a, GridPoint b, GridPoint c,
+                          GridPoint p) {
   const auto z = [&](GridPoint q) -> std::int64_t {
     return map.values[static_cast<std::size_t>(q.y) * map.width + q.x];
   };
@@ -124,7 +126,9 @@ inline std::int32_t WorstPoint(const HeightMap& map, const std::vector<std::int3
 inline void ExpectTiling(const HeightMap& map, const std::vector<std::int32_t>& vertices,
                          const std::vector<std::int32_t>& triangles,
                          const std::vector<std::int32_t>* neighbours = nullptr) {
-  const auto corner = [&](std::size_t halfEdge) { return map.PointOf(vertices[triangles[halfEdge]]); };
+  const auto corner = [&](std::size_t halfEdge) {
+    return map.PointOf(vertices[triangles[halfEdge]]);
+  };
   const auto next = [](std::size_t e) { return e % 3 == 2 ? e - 2 : e + 1; };
   std::int64_t area = 0;
   std::vector<int> owners(static_cast<std::size_t>(map.pointCount()), 0);

@@ -142,8 +142,8 @@ TEST(TerraProgramTest, BadInputLeavesEveryFileAlone) {
     int exitStatus;
     std::string message;  // stderr is exactly "terra: " + message + LF
   };
-  const std::string usage = std::string(" (usage: terra [-p POINTS] [-e ERROR] [-o FILE obj]... ") +
-                            "[--stats] INPUT)";
+  const std::string usage =
+      std::string(" (usage: terra [-p POINTS] [-e ERROR] [-o FILE obj]... ") + "[--stats] INPUT)";
   const std::string good = "P2\n3 3\n9\n1 2 3 4 5 6 7 8 9\n";
   const Case cases[] = {
       {"not a pgm", "GIF89a", "-p 1000 -o temp.obj obj temp.pgm", 1,
