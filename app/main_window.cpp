@@ -1,0 +1,208 @@
+// The main window: its controls, menus, placement, and the commands of the shell.
+#include "app/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "app/about_window.h"
+#include "app/art.h"
+#include "app/message_box.h"
+#include "app/tips_window.h"
+#include "app/twips_layout.h"
+#include "app/window_placement.h"
+#include "mesh/grid.h"
+#include "mesh/vertex_target.h"
+#include "platform/fonts.h"
+#include "platform/settings_store.h"
+
+namespace skyloom {
+namespace {
+
+// The progress bars count the columns sampled (641) and the rows written (481).
+constexpr int kProgressBar1Maximum = 641;
+constexpr int kProgressBar2Maximum = 481;
+
+// The system's scroll-bar colour: the light grey that the style draws scroll-bar tracks in.
+QColor ScrollBarColour() { return QApplication::palette("QScrollBar").color(QPalette::Midlight); }
+
+QLineEdit* MakeTextBox(QWidget* parent, const char* name, const QString& text, const QFont& font) {
+  auto* box = new QLineEdit(text, parent);
+  box->setObjectName(name);
+  box->setFont(font);
+  box->setCursorPosition(0);
+  return box;
+}
+
+QProgressBar* MakeProgressBar(QWidget* parent, const char* name, int maximum) {
+  auto* bar = new QProgressBar(parent);
+  bar->setObjectName(name);
+  bar->setRange(0, maximum);
+  bar->setValue(0);
+  bar->setTextVisible(false);
+  return bar;
+}
+
+// A menu item; the handler runs on every click.
+template <typename Handler>
+QAction* AddItem(QMenu* menu, const char* name, const QString& caption, frmMain* window, Handler handler) {
+  QAction* item = menu->addAction(caption);
+  item->setObjectName(name);
+  QObject::connect(item, &QAction::triggered, window, handler);
+  return item;
+}
+
+void AddSeparator(QMenu* menu, const char* name) { menu->addSeparator()->setObjectName(name); }
+
+}  // namespace
+
+frmMain::frmMain(QWidget* parent) : QMainWindow(parent), dlgCommonDialog_(this) {
+  setObjectName("frmMain");
+  setWindowTitle("Skyloom V3");
+  setWindowIcon(WindowIcon());
+  BuildControls();
+  BuildMenus();
+}
+
+void frmMain::BuildControls() {
+  // The client area: one surface in the scroll-bar colour, controls at fixed places on it.
+  auto* surface = new QWidget(this);
+  surface->setObjectName("surface");
+  QPalette palette = surface->palette();
+  palette.setColor(QPalette::Window, ScrollBarColour());
+  surface->setPalette(palette);
+  surface->setAutoFillBackground(true);
+  setCentralWidget(surface);
+
+  Text2_ = MakeTextBox(surface, "Text2", "Image: Default", DesignedFont("Trebuchet MS", 8.25));
+  PlaceInTwips(Text2_, 120, 120, 6375, 285);
+
+  Image1_ = new PreviewWidget(surface);
+  Image1_->setObjectName("Image1");
+  Image1_->SetPicture(DefaultPicture());
+  PlaceInTwips(Image1_, kPreviewLeft, kPreviewTop, kPreviewWidth, kPreviewHeight);
+  raster_.SetPicture(Image1_->picture());
+
+  ProgressBar1_ = MakeProgressBar(surface, "ProgressBar1", kProgressBar1Maximum);
+  PlaceInTwips(ProgressBar1_, 2160, 5400, 2295, 255);
+  ProgressBar2_ = MakeProgressBar(surface, "ProgressBar2", kProgressBar2Maximum);
+  PlaceInTwips(ProgressBar2_, 2160, 5640, 2295, 255);
+
+  Command2_ = new QPushButton("Redraw Mesh", surface);
+  Command2_->setObjectName("Command2");
+  Command2_->setFont(DesignedFont("Trebuchet MS", 9.75, true));
+  PlaceInTwips(Command2_, 4560, 5400, 1935, 495);
+  connect(Command2_, &QPushButton::clicked, this, &frmMain::Command2_Click);
+
+  Text3_ = MakeTextBox(surface, "Text3", "Vertex Target", DesignedFont("Trebuchet MS", 8.25, true));
+  Text3_->setReadOnly(true);
+  Text3_->setAlignment(Qt::AlignCenter);
+  PlaceInTwips(Text3_, 120, 5520, 1335, 285);
+
+  Text1_ = MakeTextBox(surface, "Text1", "1000", DesignedFont("MS Sans Serif", 8.25));
+  PlaceInTwips(Text1_, 1440, 5520, 615, 285);
+  connect(Text1_, &QLineEdit::textChanged, this, &frmMain::Text1_Change);
+
+  setTabOrder(Text2_, Text1_);
+  setTabOrder(Text1_, Command2_);
+  setTabOrder(Command2_, Text3_);
+  Text2_->setFocus();
+}
+
+void frmMain::BuildMenus() {
+  QMenu* file = menuBar()->addMenu("&File");
+  file->setObjectName("mnufile");
+  AddItem(file, "mnuFileOpen", "&Load Image", this, &frmMain::mnuFileOpen_Click);
+  AddSeparator(file, "mnufilebar1");
+  AddItem(file, "mnuFileClose", "&Generate BTG", this, &frmMain::mnuFileClose_Click);
+  AddSeparator(file, "mnufilebar8");
+  AddItem(file, "mnumeshproperties", "BTG Mesh Properties", this, &frmMain::mnumeshproperties_Click);
+  AddSeparator(file, "mnuFileBar0");
+  AddItem(file, "mnuFileSaveAs", "Save BTG &As", this, &frmMain::mnuFileSaveAs_Click);
+  AddSeparator(file, "mnuFileBar5");
+  AddItem(file, "mnuFileExit", "E&xit", this, &frmMain::mnuFileExit_Click);
+
+  QMenu* help = menuBar()->addMenu("&Help");
+  help->setObjectName("mnuhelp");
+  AddItem(help, "mnuhelptips", "Tips on BTG creation", this, &frmMain::mnuhelptips_Click);
+  AddSeparator(help, "mnufilebar6");
+  AddItem(help, "mnuHelpAbout", "&About Skyloom", this, &frmMain::mnuHelpAbout_Click);
+}
+
+void frmMain::Load() {
+  // The platform window exists from now on, so the frame is known wherever the platform knows
+  // it before the window shows.
+  create();
+  ApplyOuterPlacement(this, ReadMainPlacement());
+  vertexTarget_ = 1000;
+}
+
+void frmMain::mnuFileOpen_Click() {
+  if (meshRunning_) return;
+  dlgCommonDialog_.SetTitle("Open");
+  dlgCommonDialog_.SetFilter("Image Files (*.*)|*.*");
+  const QString file = dlgCommonDialog_.ShowOpen();
+  if (file.isEmpty()) return;
+
+  QImage picture;
+  if (!LoadPicture(file, &picture).ok()) {
+    ShowMessage(this, " Not a valid image file ", "Image Load Error ");
+    return;
+  }
+  raster_.SetPicture(picture);
+  Image1_->SetPicture(picture);
+  Text2_->setText("Image: " + file);
+  // Shows the start of a long path, not its end.
+  Text2_->setCursorPosition(0);
+}
+
+void frmMain::mnuFileExit_Click() { close(); }
+
+void frmMain::mnuhelptips_Click() {
+  frmtips tips(this);
+  tips.ShowModal();
+}
+
+void frmMain::mnuHelpAbout_Click() {
+  frmAbout about(this);
+  about.exec();
+}
+
+void frmMain::Text1_Change() { vertexTarget_ = ReadVertexTarget(Text1_->text().toStdString()); }
+
+void frmMain::closeEvent(QCloseEvent* event) {
+  closing_ = true;
+  CloseOtherWindows();
+  if (!isMinimized()) {
+    // A maximized window stores its maximized bounds; a normal one the frame it last had as such
+    // (or its frame now, when it never moved or resized while shown).
+    const bool currentFrame = isMaximized() || normalFrame_.isNull();
+    WriteMainPlacement(PlacementOfFrame(currentFrame ? frameGeometry() : normalFrame_));
+  }
+  event->accept();
+}
+
+void frmMain::CloseOtherWindows() {
+  const std::vector<QWidget*> open = windowOrder_.OpenWindows();
+  for (auto window = open.rbegin(); window != open.rend(); ++window) {
+    if (*window != this) (*window)->close();
+  }
+}
+
+void frmMain::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  RememberNormalFrame();
+}
+
+void frmMain::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  RememberNormalFrame();
+}
+
+void frmMain::RememberNormalFrame() {
+  if (isVisible() && windowState() == Qt::WindowNoState) normalFrame_ = frameGeometry();
+}
+
+}  // namespace skyloom

@@ -1,0 +1,149 @@
+// The mesh commands of the main window: Generate BTG, Redraw Mesh, BTG Mesh Properties and
+// Save BTG As. The steps themselves are shared with skyloom-batch (mesh/mesh_commands.h); this
+// file adds what only the window has: progress bars, events, repaints, the overlay and messages.
+#include <QApplication>
+#include <QLine>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/message_box.h"
+#include "btg/btg_writer.h"
+#include "mesh/grid.h"
+#include "mesh/mesh_commands.h"
+#include "mesh/mesh_tables.h"
+#include "platform/command_file.h"
+#include "platform/program_folder.h"
+
+namespace skyloom {
+namespace {
+
+// The window point of vertex v, in twips of the client area.
+QPoint WindowPoint(int v) {
+  const std::int32_t* row = Mesh().VertexTable[v];
+  return QPoint(kPreviewLeft + kTwipsPerGridUnit * row[kChannelX],
+                kPreviewTop + kTwipsPerGridUnit * row[kChannelY]);
+}
+
+// Shows a failure in the style of the window's other messages.
+void ShowFailure(QWidget* parent, const Status& status, const QString& title) {
+  ShowMessage(parent, " " + QString::fromStdString(status.message()) + " ", title);
+}
+
+// The main window's side of the shared mesh commands.
+class WindowHost : public MeshCommandHost {
+ public:
+  explicit WindowHost(frmMain& window) : window_(window) {}
+
+  const ColorSource& Colors() const override { return window_.previewColors(); }
+
+  ExportProgress Progress() override {
+    ExportProgress progress;
+    progress.setProgressBar1 = [this](int value) { window_.progressBar1().setValue(value); };
+    progress.setProgressBar2 = [this](int value) { window_.progressBar2().setValue(value); };
+    progress.repaintPreview = [this] { window_.preview().Refresh(); };
+    progress.runEvents = [] { QCoreApplication::processEvents(); };
+    return progress;
+  }
+
+  WaitCallbacks Wait() override {
+    WaitCallbacks wait;
+    wait.runEvents = [] { QCoreApplication::processEvents(); };
+    wait.abandonRequested = [this] { return window_.closing(); };
+    return wait;
+  }
+
+  void RepaintWindowAndPreview() override {
+    window_.repaint();
+    window_.preview().Refresh();
+  }
+
+  void RepaintPreview() override { window_.preview().Refresh(); }
+
+  // Corner 0 to 1, 1 to 2 and 0 to 2 of every face, in face order.
+  void DrawMeshOverlay() override {
+    const MeshTables& mesh = Mesh();
+    std::vector<QLine> lines;
+    lines.reserve(3 * static_cast<std::size_t>(mesh.faceCount));
+    for (int f = 1; f <= mesh.faceCount; ++f) {
+      const std::int32_t* corners = mesh.FaceTable[f];
+      const QPoint a = WindowPoint(corners[0]);
+      const QPoint b = WindowPoint(corners[1]);
+      const QPoint c = WindowPoint(corners[2]);
+      lines.insert(lines.end(), {QLine(a, b), QLine(b, c), QLine(a, c)});
+    }
+    window_.preview().AddOverlayLines(lines);
+  }
+
+ private:
+  frmMain& window_;
+};
+
+// Marks the window as waiting for the mesher, with the wait cursor, for one Generate BTG.
+class MeshRunScope {
+ public:
+  explicit MeshRunScope(bool& running) : running_(running) {
+    running_ = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  }
+  ~MeshRunScope() {
+    QApplication::restoreOverrideCursor();
+    running_ = false;
+  }
+  MeshRunScope(const MeshRunScope&) = delete;
+  MeshRunScope& operator=(const MeshRunScope&) = delete;
+
+ private:
+  bool& running_;
+};
+
+}  // namespace
+
+void frmMain::mnuFileClose_Click() {
+  if (meshRunning_) return;  // no nested run while the mesher works
+  MeshCommandResult result;
+  {
+    MeshRunScope scope(meshRunning_);
+    WindowHost host(*this);
+    result = GenerateBtg(host, ProgramFolder(), vertexTarget_, StartCommandFile);
+  }
+  if (!result.status.ok() && !closing_) ShowFailure(this, result.status, "Generate Error ");
+}
+
+void frmMain::Command2_Click() {
+  if (meshRunning_) return;
+  if (!HasMesh()) {
+    ShowMessage(this, " No Mesh to draw ", "Redraw Error ");
+    return;
+  }
+  WindowHost host(*this);
+  const MeshCommandResult result = RedrawMesh(host, ProgramFolder());
+  if (!result.status.ok()) ShowFailure(this, result.status, "Redraw Error ");
+}
+
+void frmMain::mnumeshproperties_Click() {
+  if (!HasMesh()) {
+    ShowMessage(this, " No Mesh in memory ", "Mesh Properties Error ");
+    return;
+  }
+  ShowMessage(this,
+              QString("Vertices: %1\nPolygons: %2").arg(Mesh().vertexCount).arg(Mesh().faceCount),
+              "Mesh Properties ");
+}
+
+void frmMain::mnuFileSaveAs_Click() {
+  if (!HasMesh()) {
+    ShowMessage(this, " No Mesh to save ", "Save Error ");
+    return;
+  }
+  dlgCommonDialog_.SetTitle("Save");
+  dlgCommonDialog_.SetFilter("Vantor Background Files (*.BTG)|*.BTG");
+  const QString file = dlgCommonDialog_.ShowSave();
+  if (file.isEmpty()) return;
+  const Status saved = WriteBtgFile(file.toStdString());
+  if (!saved.ok()) {
+    ShowMessage(this, " Could not save the BTG file: " + QString::fromStdString(saved.message()),
+                "Save Error ");
+  }
+}
+
+}  // namespace skyloom

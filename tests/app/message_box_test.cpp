@@ -1,0 +1,31 @@
+// Message boxes: OK only, no icon, text and title exactly as given.
+#include <gtest/gtest.h>
+
+#include "app/message_box.h"
+#include "tests/app/app_test_support.h"
+
+namespace skyloom {
+namespace {
+
+using MessageBoxTest = testing::ModalTest;
+
+TEST_F(MessageBoxTest, ShowsTextAndTitleExactlyWithOkOnlyAndNoIcon) {
+  const auto seen = testing::CloseNextMessageBox();
+  ShowMessage(nullptr, " No Mesh to save ", "Save Error ");
+  ASSERT_TRUE(seen->seen);
+  EXPECT_EQ(seen->text, " No Mesh to save ");
+  EXPECT_EQ(seen->title, "Save Error ");
+  EXPECT_EQ(seen->icon, QMessageBox::NoIcon);
+  EXPECT_EQ(seen->buttonCount, 1);
+  EXPECT_TRUE(seen->hasOk);
+}
+
+TEST_F(MessageBoxTest, TextIsNeverReadAsMarkup) {
+  const auto seen = testing::CloseNextMessageBox();
+  ShowMessage(nullptr, "<b>x</b> & y", "T");
+  ASSERT_TRUE(seen->seen);
+  EXPECT_EQ(seen->text, "<b>x</b> & y");
+}
+
+}  // namespace
+}  // namespace skyloom

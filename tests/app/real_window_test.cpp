@@ -1,0 +1,88 @@
+// The real skyloom in a real X window: splash, OK, main window, Help windows, Exit, screenshots.
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMap>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include "app/art.h"
+
+namespace skyloom {
+namespace {
+
+// Runs the driving script under a fresh X server and returns its facts; the screenshots stay in
+// the artefact folder (splash.png, main.png, tips.png, about.png).
+QMap<QString, QString> DriveRealWindow(const QString& artefacts) {
+  QDir(artefacts).removeRecursively();
+  QProcess run;
+  run.setProcessChannelMode(QProcess::ForwardedChannels);
+  run.start("xvfb-run", {"--auto-servernum", "--server-args=-screen 0 1280x1024x24", "bash",
+                         SKYLOOM_SOURCE_DIR "/tests/app/drive_real_window.sh", SKYLOOM_BIN_DIR "/skyloom",
+                         artefacts});
+  EXPECT_TRUE(run.waitForFinished(50000)) << "the real window run did not finish";
+  if (run.state() != QProcess::NotRunning) run.kill();
+  EXPECT_EQ(run.exitCode(), 0);
+
+  QMap<QString, QString> facts;
+  QFile file(artefacts + "/facts.txt");
+  if (file.open(QIODevice::ReadOnly)) {
+    for (const QByteArray& line : file.readAll().split('\n')) {
+      const qsizetype equals = line.indexOf('=');
+      if (equals > 0) facts[QString::fromUtf8(line.left(equals))] = QString::fromUtf8(line.mid(equals + 1));
+    }
+  }
+  return facts;
+}
+
+// The sum of the channel differences of two colours.
+int Distance(QRgb a, QRgb b) {
+  return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+TEST(RealWindowTest, OkOnTheSplashOpensTheMainWindowAndTheHelpWindowsWork) {
+  const QString artefacts = SKYLOOM_ARTEFACT_DIR "/real_window";
+  const QMap<QString, QString> facts = DriveRealWindow(artefacts);
+
+  EXPECT_EQ(facts.value("splash_found"), "yes");
+  EXPECT_EQ(facts.value("main_title"), "Skyloom V3");
+  EXPECT_EQ(facts.value("splash_gone"), "yes");
+  // First start: outer frame at 1000, 1000 twips, 6500 x 6500 (no window manager, no frame).
+  EXPECT_EQ(facts.value("main_geometry"), "67,67,433,433");
+  EXPECT_EQ(facts.value("tips_title"), "Skyloom V3 Tips");
+  EXPECT_EQ(facts.value("tips_open_after_escape"), "yes");
+  EXPECT_EQ(facts.value("tips_open_after_enter"), "no");
+  EXPECT_EQ(facts.value("about_title"), "About Skyloom V3");
+  EXPECT_EQ(facts.value("about_open_after_escape"), "no");
+  EXPECT_EQ(facts.value("ended"), "yes");
+  EXPECT_EQ(facts.value("exit_status"), "0");
+  // Exit stored the enlarged window: 460 x 440 pixels at 67, 67.
+  EXPECT_EQ(facts.value("stored_MainLeft"), "1005");
+  EXPECT_EQ(facts.value("stored_MainTop"), "1005");
+  EXPECT_EQ(facts.value("stored_MainWidth"), "6900");
+  EXPECT_EQ(facts.value("stored_MainHeight"), "6600");
+
+  for (const char* name : {"splash", "main", "tips", "about"}) {
+    EXPECT_FALSE(QImage(artefacts + "/" + name + ".png").isNull()) << name;
+  }
+  // The screenshot of the main window shows the built-in picture in the preview: the preview's
+  // middle sits at 8 + 213, 32 + 160 pixels of the client area, below the menu bar.
+  const QImage main(artefacts + "/main.png");
+  const QImage picture = DefaultPicture().scaled(425, 318, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  ASSERT_FALSE(main.isNull());
+  int menuBar = 0;
+  int best = 1 << 30;
+  for (int top = 0; top < 60; ++top) {
+    const int distance = Distance(main.pixel(9 + 212, top + 33 + 159), picture.pixel(212, 159)) +
+                         Distance(main.pixel(9 + 100, top + 33 + 100), picture.pixel(100, 100)) +
+                         Distance(main.pixel(9 + 300, top + 33 + 220), picture.pixel(300, 220));
+    if (distance < best) {
+      best = distance;
+      menuBar = top;
+    }
+  }
+  EXPECT_LT(best, 30) << "menu bar height " << menuBar;
+}
+
+}  // namespace
+}  // namespace skyloom
