@@ -6,11 +6,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRect>
+#include <filesystem>
 
 #include "app/common_dialog.h"
 #include "app/preview_widget.h"
 #include "app/window_order.h"
 #include "platform/preview_raster.h"
+#include "platform/program_folder.h"
 
 namespace skyloom {
 
@@ -38,6 +40,10 @@ class frmMain : public QMainWindow {
   // The vertex count asked of the mesher: 1000 at load, then the number read from every new
   // text of the Vertex Target box.
   double vertexTarget() const { return vertexTarget_; }
+  // Where the work files are written and the mesher and waitmark.exe are found: the program
+  // folder, unless a test gives a scratch folder of its own.
+  const std::filesystem::path& programFolder() const { return programFolder_; }
+  void SetProgramFolder(const std::filesystem::path& folder) { programFolder_ = folder; }
   // True once the window has begun to close; a command waiting for the mesher then gives up.
   bool closing() const { return closing_; }
 
@@ -72,6 +78,7 @@ class frmMain : public QMainWindow {
   CommonDialog dlgCommonDialog_;
   WindowOrder windowOrder_;
   double vertexTarget_ = 1000;
+  std::filesystem::path programFolder_ = ProgramFolder();
   // Generate BTG is waiting for the mesher: Generate BTG, Redraw Mesh and Load Image do nothing.
   bool meshRunning_ = false;
   bool closing_ = false;

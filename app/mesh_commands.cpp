@@ -12,7 +12,6 @@
 #include "mesh/mesh_commands.h"
 #include "mesh/mesh_tables.h"
 #include "platform/command_file.h"
-#include "platform/program_folder.h"
 
 namespace skyloom {
 namespace {
@@ -104,7 +103,7 @@ void frmMain::mnuFileClose_Click() {
   {
     MeshRunScope scope(meshRunning_);
     WindowHost host(*this);
-    result = GenerateBtg(host, ProgramFolder(), vertexTarget_, StartCommandFile);
+    result = GenerateBtg(host, programFolder_, vertexTarget_, StartCommandFile);
   }
   if (!result.status.ok() && !closing_) ShowFailure(this, result.status, "Generate Error ");
 }
@@ -116,7 +115,7 @@ void frmMain::Command2_Click() {
     return;
   }
   WindowHost host(*this);
-  const MeshCommandResult result = RedrawMesh(host, ProgramFolder());
+  const MeshCommandResult result = RedrawMesh(host, programFolder_);
   if (!result.status.ok()) ShowFailure(this, result.status, "Redraw Error ");
 }
 
