@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Drives the real skyloom through the mesh commands in a real X window (run it inside xvfb-run,
+# no window manager): Generate BTG with the real mesher, BTG Mesh Properties, Save BTG As, Load
+# Image of an all-black picture, Redraw Mesh, then the three no-mesh answers. Leaves screenshots
+# and a facts file (key=value lines) in OUTPUT_FOLDER.
+# Usage: drive_generate.sh PROGRAM_FOLDER OUTPUT_FOLDER BLACK_PICTURE REDRAW_X REDRAW_Y
+# PROGRAM_FOLDER holds copies of skyloom, terra and waitmark.exe; REDRAW_X/Y is the middle of the
+# Redraw Mesh button in pixels of the main window.
+set -euo pipefail
+
+folder=$1
+out=$2
+black=$3
+redraw_x=$4
+redraw_y=$5
+mkdir -p "$out"
+facts="$out/facts.txt"
+: >"$facts"
+
+export QT_QPA_PLATFORM=xcb
+config=$(mktemp -d)
+export XDG_CONFIG_HOME=$config
+pid=
+cleanup() {
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid"; fi
+  rm -rf "$config"
+}
+trap cleanup EXIT
+
+fact() { echo "$1=$2" >>"$facts"; }
+
+find_window() {
+  timeout 15 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1
+}
+
+focus() {
+  xdotool windowfocus --sync "$1"
+  sleep 0.3
+}
+
+shot() {
+  sleep 0.5
+  import -window "$1" "$out/$2.png"
+}
+
+# Waits for a message box titled $1, records that it showed, and presses OK (Return).
+answer_box() {
+  local box
+  box=$(find_window "$1" || true)
+  fact "box_$2" "${box:+yes}"
+  [ -n "$box" ] || return 0
+  shot "$box" "$2"
+  focus "$box"
+  xdotool key Return
+  sleep 0.3
+}
+
+# Types a file name into the file dialog titled $1 and accepts it.
+answer_dialog() {
+  local dialog
+  dialog=$(find_window "$1")
+  focus "$dialog"
+  xdotool type --delay 5 "$2"
+  xdotool key Return
+  sleep 0.5
+}
+
+"$folder/skyloom" &
+pid=$!
+
+splash=$(timeout 15 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1)
+eval "$(xdotool getwindowgeometry --shell "$splash")"
+xdotool mousemove --sync $((X + WIDTH * 3967 / 4500)) $((Y + HEIGHT * 2707 / 3000)) click 1
+main=$(find_window "Skyloom V3")
+xdotool windowsize --sync "$main" 460 440
+shot "$main" before
+
+# Generate BTG (File, access letter g), then wait for waitmark's flag and the overlay.
+focus "$main"
+xdotool key alt+f g
+for _ in $(seq 100); do
+  [ "$(head -c 1 "$folder/wait.tmp" 2>/dev/null)" = 1 ] && break
+  sleep 0.1
+done
+fact flag "$(head -c 1 "$folder/wait.tmp" 2>/dev/null)"
+shot "$main" generated
+
+# BTG Mesh Properties has no access letter: the second item down from Load Image.
+focus "$main"
+xdotool key alt+f Down Down Return
+answer_box "Mesh Properties " properties
+
+# Save BTG As (access letter a) to a name without an extension.
+focus "$main"
+xdotool key alt+f a
+answer_dialog "Save" "$out/saved"
+fact saved "$([ -f "$out/saved" ] && echo yes || echo no)"
+
+# Load Image (access letter l) of the all-black picture: the overlay goes, the mesh stays.
+focus "$main"
+xdotool key alt+f l
+answer_dialog "Open" "$black"
+shot "$main" black
+
+# Redraw Mesh colours the mesh from the black picture: every face goes, nothing is said.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool mousemove --sync $((X + redraw_x)) $((Y + redraw_y)) click 1
+sleep 1
+fact box_after_first_redraw "$(xdotool search --onlyvisible --name '^Redraw Error $' >/dev/null && echo yes || echo no)"
+
+# Now there is no mesh: the three commands say so.
+xdotool mousemove --sync $((X + redraw_x)) $((Y + redraw_y)) click 1
+answer_box "Redraw Error " no_mesh_redraw
+focus "$main"
+xdotool key alt+f Down Down Return
+answer_box "Mesh Properties Error " no_mesh_properties
+focus "$main"
+xdotool key alt+f a
+answer_box "Save Error " no_mesh_save
+
+focus "$main"
+xdotool key alt+f x
+for _ in $(seq 50); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+fact ended "$(kill -0 "$pid" 2>/dev/null && echo no || echo yes)"
