@@ -1,9 +1,7 @@
 // Progress and waiting for the batch program.
 #include "batch/batch_host.h"
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 namespace skyloom {
 
@@ -21,10 +19,7 @@ ExportProgress BatchHost::Progress() {
 
 WaitCallbacks BatchHost::Wait() {
   if (showProgress_) std::fprintf(stderr, "\rmeshing...      \n");
-  WaitCallbacks wait;
-  // With no events to run, a short sleep between polls leaves the processor to the mesher.
-  wait.runEvents = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
-  return wait;
+  return {};
 }
 
 }  // namespace skyloom

@@ -2,13 +2,20 @@
 #include "mesh/mesher_run.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 #include "mesh/work_file.h"
 
 namespace skyloom {
 namespace {
+
+// A short pause between polls leaves the processor to the mesher: polling without one slows the
+// mesher run by half on a two-core machine, and the pause delays the end of the wait by at most
+// this much.
+constexpr std::chrono::microseconds kPollPause{500};
 
 std::string CommandFileBytes(double vertexTarget) {
   return "terra -p " + TargetText(vertexTarget) + " -o temp.obj obj temp.pgm  \r\nwaitmark.exe";
@@ -61,6 +68,7 @@ MesherRunResult RunMesherAndWait(const std::filesystem::path& programFolder, dou
     if (callbacks.runEvents) callbacks.runEvents();
     if (callbacks.abandonRequested && callbacks.abandonRequested()) return {Status::Ok(), true};
     if (FlagIsSet(flagFile)) return {};
+    std::this_thread::sleep_for(kPollPause);
   }
 }
 

@@ -41,8 +41,8 @@ struct MesherRunResult {
 
 // Writes programFolder / "temp.bat" anew, then programFolder / "wait.tmp" holding "0" (so a "1"
 // left by an earlier run cannot end this wait), starts temp.bat through `starter` with the
-// program folder as working folder, and then polls without pause: runs events, opens wait.tmp,
-// reads its first byte, closes it, until that byte is "1". A poll that cannot open or read the
+// program folder as working folder, and then polls: runs events, opens wait.tmp, reads its first
+// byte, closes it, until that byte is "1", pausing half a millisecond between polls. A poll that cannot open or read the
 // flag, or finds any other byte, keeps the wait going; it has no time limit of its own.
 // `starter` must not be empty.
 //
