@@ -13,35 +13,7 @@ out=$2
 black=$3
 redraw_x=$4
 redraw_y=$5
-mkdir -p "$out"
-facts="$out/facts.txt"
-: >"$facts"
-
-export QT_QPA_PLATFORM=xcb
-config=$(mktemp -d)
-export XDG_CONFIG_HOME=$config
-pid=
-cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid"; fi
-  rm -rf "$config"
-}
-trap cleanup EXIT
-
-fact() { echo "$1=$2" >>"$facts"; }
-
-find_window() {
-  timeout 15 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1
-}
-
-focus() {
-  xdotool windowfocus --sync "$1"
-  sleep 0.3
-}
-
-shot() {
-  sleep 0.5
-  import -window "$1" "$out/$2.png"
-}
+source "$(dirname "$0")/drive_common.sh"
 
 # Waits for a message box titled $1, records that it showed, and presses OK (Return).
 answer_box() {
@@ -65,12 +37,8 @@ answer_dialog() {
   sleep 0.5
 }
 
-"$folder/skyloom" &
-pid=$!
-
-splash=$(timeout 15 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1)
-eval "$(xdotool getwindowgeometry --shell "$splash")"
-xdotool mousemove --sync $((X + WIDTH * 3967 / 4500)) $((Y + HEIGHT * 2707 / 3000)) click 1
+start_skyloom "$folder/skyloom"
+press_splash_ok
 main=$(find_window "Skyloom V3")
 xdotool windowsize --sync "$main" 460 440
 shot "$main" before

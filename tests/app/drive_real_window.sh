@@ -7,51 +7,14 @@ set -euo pipefail
 
 program=$1
 out=$2
-mkdir -p "$out"
-facts="$out/facts.txt"
-: >"$facts"
+source "$(dirname "$0")/drive_common.sh"
 
-# A real X window, whatever platform the caller's tests run on.
-export QT_QPA_PLATFORM=xcb
-# A settings store of its own, so the real user's placement is never touched.
-config=$(mktemp -d)
-export XDG_CONFIG_HOME=$config
-pid=
-cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid"; fi
-  rm -rf "$config"
-}
-trap cleanup EXIT
-
-fact() { echo "$1=$2" >>"$facts"; }
-
-# The id of the visible window whose name matches $1 exactly, waiting up to 15 s for it.
-find_window() {
-  timeout 15 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1
-}
-
-# Gives the keyboard to window $1 (there is no window manager to do it).
-focus() {
-  xdotool windowfocus --sync "$1"
-  sleep 0.3
-}
-
-shot() {
-  sleep 0.5
-  import -window "$1" "$out/$2.png"
-}
-
-"$program" &
-pid=$!
-
-# The splash has no caption: it is the program's first visible window.
-splash=$(timeout 15 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1)
+start_skyloom "$program"
 fact splash_found "${splash:+yes}"
 shot root splash
 eval "$(xdotool getwindowgeometry --shell "$splash")"
 fact splash_geometry "$X,$Y,$WIDTH,$HEIGHT"
-# OK lies at 3600, 2520 twips with a size of 735 x 375 in the 4500 x 3000 twips splash.
-xdotool mousemove --sync $((X + WIDTH * 3967 / 4500)) $((Y + HEIGHT * 2707 / 3000)) click 1
+press_splash_ok
 
 main=$(find_window "Skyloom V3")
 fact main_title "$(xdotool getwindowname "$main")"

@@ -12,12 +12,14 @@
 #include <filesystem>
 
 #include "tests/app/app_test_support.h"
+#include "tests/support/bytes.h"
 #include "tests/support/scratch_folder.h"
 
 namespace skyloom {
 namespace {
 
 using testing::MainWindowTest;
+using testing::Int32At;
 using testing::ScratchFolder;
 
 QMap<QString, QString> ReadFacts(const QString& file) {
@@ -39,11 +41,6 @@ int OverlayPixels(const QImage& shot) {
   return count;
 }
 
-std::int32_t Int32At(const std::string& bytes, std::size_t offset) {
-  std::uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
-  return static_cast<std::int32_t>(value);
-}
 
 using RealWindowMeshTest = MainWindowTest;
 

@@ -10,11 +10,14 @@
 #include <cstring>
 #include <string>
 
+#include "tests/support/bytes.h"
 #include "tests/support/scratch_folder.h"
 
 namespace skyloom {
 namespace {
 
+using testing::Hex;
+using testing::Int32At;
 using testing::ScratchFolder;
 
 struct RunResult {
@@ -66,25 +69,7 @@ QImage Solid(QColor color) {
   return image;
 }
 
-std::int32_t Int32At(const std::string& bytes, std::size_t offset) {
-  std::uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
-  return static_cast<std::int32_t>(value);
-}
 
-// Bytes from hex text; everything but hex digits is ignored.
-std::string Hex(const std::string& text) {
-  std::string bytes, digits;
-  for (char c : text) {
-    if (!std::isxdigit(static_cast<unsigned char>(c))) continue;
-    digits += c;
-    if (digits.size() == 2) {
-      bytes += static_cast<char>(std::stoi(digits, nullptr, 16));
-      digits.clear();
-    }
-  }
-  return bytes;
-}
 
 TEST_F(BatchTest, GeneratesAndSavesTheMeshAndPrintsItsCounts) {
   SavePicture("nebula.png", Nebula());

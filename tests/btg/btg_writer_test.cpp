@@ -7,26 +7,15 @@
 #include <string>
 
 #include "mesh/mesh_tables.h"
+#include "tests/support/bytes.h"
 #include "tests/support/scratch_folder.h"
 
 namespace skyloom {
 namespace {
 
+using testing::Hex;
 using testing::ScratchFolder;
 
-// Bytes from hex text; blanks, line breaks and |-separators are ignored.
-std::string Hex(const std::string& text) {
-  std::string bytes, digits;
-  for (char c : text) {
-    if (!std::isxdigit(static_cast<unsigned char>(c))) continue;
-    digits += c;
-    if (digits.size() == 2) {
-      bytes += static_cast<char>(std::stoi(digits, nullptr, 16));
-      digits.clear();
-    }
-  }
-  return bytes;
-}
 
 std::string Header(const char* vertexCount, const char* polygonCount) {
   return Hex(std::string("00 06 00 00 |") + vertexCount + "| 00 00 00 00 |" + polygonCount +

@@ -1,0 +1,51 @@
+# Shared by the scripts that drive the real skyloom under xvfb-run (no window manager): a facts
+# file, a settings store of its own, and helpers to find, focus and photograph windows.
+# Source it with OUTPUT_FOLDER in $out; start the program with start_skyloom.
+
+mkdir -p "$out"
+facts="$out/facts.txt"
+: >"$facts"
+
+# A real X window, whatever platform the caller's tests run on.
+export QT_QPA_PLATFORM=xcb
+# A settings store of its own, so the real user's placement is never touched.
+config=$(mktemp -d)
+export XDG_CONFIG_HOME=$config
+pid=
+cleanup() {
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid"; fi
+  rm -rf "$config"
+}
+trap cleanup EXIT
+
+fact() { echo "$1=$2" >>"$facts"; }
+
+# The id of the visible window whose name matches $1 exactly, waiting up to 15 s for it.
+find_window() {
+  timeout 15 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1
+}
+
+# Gives the keyboard to window $1 (there is no window manager to do it).
+focus() {
+  xdotool windowfocus --sync "$1"
+  sleep 0.3
+}
+
+shot() {
+  sleep 0.5
+  import -window "$1" "$out/$2.png"
+}
+
+# Starts the program $1 in the background and waits for its splash, whose id lands in $splash.
+start_skyloom() {
+  "$1" &
+  pid=$!
+  # The splash has no caption: it is the program's first visible window.
+  splash=$(timeout 15 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1)
+}
+
+# Presses OK on the splash: it lies at 3600, 2520 twips, 735 x 375, in the 4500 x 3000 twips splash.
+press_splash_ok() {
+  eval "$(xdotool getwindowgeometry --shell "$splash")"
+  xdotool mousemove --sync $((X + WIDTH * 3967 / 4500)) $((Y + HEIGHT * 2707 / 3000)) click 1
+}
