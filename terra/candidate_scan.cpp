@@ -10,20 +10,17 @@
 #include <limits>
 
 #include "terra/edge_rule.h"
-#include "terra/row_error.h"
+#include "terra/scan_kernels.h"
 
 namespace skyloom {
 namespace {
 
 // Up to this many points in its bounding box, a triangle is scanned point by point: working out
 // the owned columns of its few rows (two divisions a side, then a walk) would cost more.
-constexpr std::int64_t kPointByPoint = 64;
+constexpr std::int64_t kPointByPoint = 1024;
 // From this many points in its bounding box, a triangle is scanned block by block: below it the
 // block bounds cost more than the points they let it skip.
 constexpr std::int64_t kBlockByBlock = 4096;
-// Rows shorter than this are scanned in one plain pass: the vectorised row error pays for its
-// call and its second pass only over longer rows.
-constexpr std::int32_t kLongRow = 8;
 
 std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {
   std::int64_t q = n / d;
@@ -31,18 +28,18 @@ std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {
   return q;
 }
 
-// The column where one side's edge function crosses the bias, row after row, without a division
-// per row. For a > 0 it is the first column with a * x >= need(y) = bias - b * y - c, that is
+// The column where one side's edge function, bias taken off, crosses 0, row after row, without a
+// division per row. For a > 0 it is the first column with a * x >= need(y) = -b * y - c, that is
 // ceil(need / a); for a < 0 the last, floor(need / a). With magnitude m = |a| and the numerator
 // n(y) = need(y) * sign(a), the column is the floor or ceiling of n / m, and n grows by the same
 // amount, m * whole + part (0 <= part < m), every row; the remainder carries the fraction.
 class ColumnWalk {
  public:
-  ColumnWalk(const EdgeFunction& edge, std::int32_t y)
-      : ceiling_(edge.a > 0), magnitude_(edge.a > 0 ? edge.a : -edge.a) {
-    const std::int64_t sign = edge.a > 0 ? 1 : -1;
-    const std::int64_t numerator = (edge.bias - edge.b * y - edge.c) * sign;
-    const std::int64_t growth = -edge.b * sign;
+  ColumnWalk(std::int64_t a, std::int64_t b, std::int64_t c, std::int32_t y)
+      : ceiling_(a > 0), magnitude_(a > 0 ? a : -a) {
+    const std::int64_t sign = a > 0 ? 1 : -1;
+    const std::int64_t numerator = (-b * y - c) * sign;
+    const std::int64_t growth = -b * sign;
     whole_ = FloorDiv(growth, magnitude_);
     part_ = growth - whole_ * magnitude_;
     // Keep column_ = floor(n / m) and remainder_ = n - m * column_ in 0..m-1.
@@ -67,38 +64,92 @@ class ColumnWalk {
   std::int64_t column_ = 0, remainder_ = 0;
 };
 
-// The search of one triangle: its edge functions, its plane and the best point so far.
+// Branch-free: which corner is leftmost or topmost is a coin toss for the processor.
+std::int32_t Smaller(std::int32_t x, std::int32_t y) {
+  const std::int32_t difference = x - y;
+  return y + (difference & (difference >> 31));
+}
+std::int32_t Larger(std::int32_t x, std::int32_t y) {
+  const std::int32_t difference = x - y;
+  return x - (difference & (difference >> 31));
+}
+
+// The terms of the triangle a, b, c (counter-clockwise) on `map`, whose heights are also in
+// `heights`.
+template <typename Height>
+void MakeTerms(const HeightMap& map, const Height* heights, GridPoint a, GridPoint b, GridPoint c,
+               TriangleTerms* terms) {
+  TriangleTerms& t = *terms;
+  t.twiceArea = Turn(a, b, c);
+  t.left = Smaller(Smaller(a.x, b.x), c.x);
+  t.right = Larger(Larger(a.x, b.x), c.x);
+  t.top = Smaller(Smaller(a.y, b.y), c.y);
+  t.bottom = Larger(Larger(a.y, b.y), c.y);
+  // Side k runs from corner k + 1 to corner k + 2, facing corner k.
+  const EdgeFunction edges[3] = {MakeEdgeFunction(b, c, map.width, map.height),
+                                 MakeEdgeFunction(c, a, map.width, map.height),
+                                 MakeEdgeFunction(a, b, map.width, map.height)};
+  for (std::int32_t k = 0; k < 3; ++k) {
+    t.edgeA[k] = edges[k].a;
+    t.edgeB[k] = edges[k].b;
+    t.edgeC[k] = edges[k].c - edges[k].bias;
+  }
+  // The plane times twiceArea: each corner's height weighted by the edge function of the side
+  // facing it, which is twiceArea at that corner and 0 at the other two.
+  const std::int64_t za = heights[a.y * map.width + a.x], zb = heights[b.y * map.width + b.x],
+                     zc = heights[c.y * map.width + c.x];
+  t.planeX = za * edges[0].a + zb * edges[1].a + zc * edges[2].a;
+  t.planeY = za * edges[0].b + zb * edges[1].b + zc * edges[2].b;
+  t.plane0 = za * edges[0].c + zb * edges[1].c + zc * edges[2].c;
+}
+
+// Whether the scan loops may work in 32-bit lanes. Inside the triangle the plane lies between the
+// corners' heights, so every owned point's values lie in 0..maxValue * twiceArea.
+bool Narrow(const HeightMap& map, const TriangleTerms& t) {
+  return std::int64_t{map.maxValue} * t.twiceArea < (std::int64_t{1} << 30);
+}
+
+// The candidate of a triangle whose box is scanned whole.
+template <typename Height>
+BestPoint ScanWholeBox(const Height* heights, const HeightMap& map, const TriangleTerms& t) {
+  const bool narrow = Narrow(map, t);
+  if (t.right - t.left < 8) {
+    return narrow ? ScanColumn<Height, std::int32_t>(heights, map.width, t)
+                  : ScanColumn<Height, std::int64_t>(heights, map.width, t);
+  }
+  return narrow ? ScanBox<Height, std::int32_t>(heights, map.width, t)
+                : ScanBox<Height, std::int64_t>(heights, map.width, t);
+}
+
+// The candidate among the given columns of rows y0..y1.
+template <typename Height>
+BestPoint ScanRows(const Height* heights, const HeightMap& map, const TriangleTerms& t,
+                   std::int32_t y0, std::int32_t y1, const std::int32_t* first,
+                   const std::int32_t* last) {
+  return Narrow(map, t) ? ScanSpans<Height, std::int32_t>(heights, map.width, t, y0, y1, first, last)
+                        : ScanSpans<Height, std::int64_t>(heights, map.width, t, y0, y1, first, last);
+}
+
+std::int64_t BoxPoints(const TriangleTerms& t) {
+  return std::int64_t{t.right - t.left + 1} * (t.bottom - t.top + 1);
+}
+
+// The search of a larger triangle: its sides, its plane and the best point so far.
 class TriangleSearch {
  public:
-  TriangleSearch(const HeightMap& map, GridPoint a, GridPoint b, GridPoint c)
-      : width_(map.width),
-        heights_(map.values.data()),
-        edges_{MakeEdgeFunction(b, c, map.width, map.height),
-               MakeEdgeFunction(c, a, map.width, map.height),
-               MakeEdgeFunction(a, b, map.width, map.height)},
-        twiceArea_(Turn(a, b, c)),
-        left_(std::min({a.x, b.x, c.x})),
-        right_(std::max({a.x, b.x, c.x})),
-        top_(std::min({a.y, b.y, c.y})),
-        bottom_(std::max({a.y, b.y, c.y})) {
-    // The plane times twiceArea: each corner's height weighted by the edge function of the side
-    // facing it, which is twiceArea at that corner and 0 at the other two.
-    const std::int64_t za = Height(a.x, a.y), zb = Height(b.x, b.y), zc = Height(c.x, c.y);
-    planeX_ = za * edges_[0].a + zb * edges_[1].a + zc * edges_[2].a;
-    planeY_ = za * edges_[0].b + zb * edges_[1].b + zc * edges_[2].b;
-    plane0_ = za * edges_[0].c + zb * edges_[1].c + zc * edges_[2].c;
-    // Inside the triangle the plane lies between the corners' heights, so every value of a row
-    // scan lies in 0..maxValue * twiceArea.
-    fitsIn32_ = std::int64_t{map.maxValue} * twiceArea_ < (std::int64_t{1} << 30);
-  }
+  TriangleSearch(const TriangleTerms& terms, GridPoint a, GridPoint b, GridPoint c,
+                 std::int32_t width)
+      : width_(width), corners_{a, b, c}, terms_(terms) {}
 
-  std::int64_t boxPoints() const { return std::int64_t{right_ - left_ + 1} * (bottom_ - top_ + 1); }
-  std::int32_t top() const { return top_; }
-  std::int32_t bottom() const { return bottom_; }
+  const TriangleTerms& terms() const { return terms_; }
+  std::int64_t boxPoints() const { return BoxPoints(terms_); }
+  std::int32_t top() const { return terms_.top; }
+  std::int32_t bottom() const { return terms_.bottom; }
+  std::int32_t width() const { return width_; }
 
   Candidate Result() const {
     Candidate found;
-    found.twiceArea = twiceArea_;
+    found.twiceArea = terms_.twiceArea;
     if (bestIndex_ != kNone) {
       found.index = bestIndex_;
       found.error = bestError_;
@@ -106,78 +157,30 @@ class TriangleSearch {
     return found;
   }
 
-  // Every point of the bounding box, each tested against the three edge functions. Without
-  // branches: a point is owned when no edge function, less its bias, is negative, and a point
-  // not owned counts as error 0, which never wins.
-  void ScanBox() {
-    for (std::int32_t y = top_; y <= bottom_; ++y) {
-      std::int64_t e0 = edges_[0].At(left_, y) - edges_[0].bias;
-      std::int64_t e1 = edges_[1].At(left_, y) - edges_[1].bias;
-      std::int64_t e2 = edges_[2].At(left_, y) - edges_[2].bias;
-      std::int64_t plane = planeX_ * left_ + planeY_ * y + plane0_;
-      const std::uint16_t* row = heights_ + static_cast<std::int64_t>(y) * width_;
-      for (std::int32_t x = left_; x <= right_; ++x) {
-        const bool owned = (e0 | e1 | e2) >= 0;
-        const std::int64_t error = owned ? std::llabs(row[x] * twiceArea_ - plane) : 0;
-        if (error >= bestError_) Consider(error, y * width_ + x);
-        e0 += edges_[0].a;
-        e1 += edges_[1].a;
-        e2 += edges_[2].a;
-        plane += planeX_;
-      }
-    }
-  }
-
-  // The owned columns of every row: from each edge function, a * x >= bias - b * y - c. A side
-  // with a > 0 bounds the rows on the left, one with a < 0 on the right, and a level side
-  // (a == 0) leaves out whole rows.
+  // The owned columns of every row: from each side's edge function, a * x >= -b * y - c (bias
+  // taken off c). A side with a > 0 bounds rows on the left, one with a < 0 on the right, and a
+  // level side (a == 0) may leave out its row. A side only bounds the rows it spans: any other
+  // row's part of the triangle lies strictly inside its half-plane.
   void FindSpans(std::int32_t* first, std::int32_t* last) const {
-    for (std::int32_t y = top_; y <= bottom_; ++y) {
-      first[y] = left_;
-      last[y] = right_;
+    for (std::int32_t y = terms_.top; y <= terms_.bottom; ++y) {
+      first[y] = terms_.left;
+      last[y] = terms_.right;
     }
-    for (const EdgeFunction& edge : edges_) {
-      if (edge.a == 0) {
-        for (std::int32_t y = top_; y <= bottom_; ++y)
-          if (edge.bias - edge.b * y - edge.c > 0) last[y] = first[y] - 1;
+    for (std::int32_t k = 0; k < 3; ++k) {
+      const std::int64_t a = terms_.edgeA[k], b = terms_.edgeB[k], c = terms_.edgeC[k];
+      const GridPoint from = corners_[(k + 1) % 3], to = corners_[(k + 2) % 3];
+      const std::int32_t y0 = std::min(from.y, to.y), y1 = std::max(from.y, to.y);
+      if (a == 0) {
+        if (-b * y0 - c > 0) last[y0] = first[y0] - 1;
         continue;
       }
-      ColumnWalk walk(edge, top_);
-      if (edge.a > 0) {
-        for (std::int32_t y = top_; y <= bottom_; ++y, walk.Step())
+      ColumnWalk walk(a, b, c, y0);
+      if (a > 0) {
+        for (std::int32_t y = y0; y <= y1; ++y, walk.Step())
           first[y] = static_cast<std::int32_t>(std::max<std::int64_t>(first[y], walk.column()));
       } else {
-        for (std::int32_t y = top_; y <= bottom_; ++y, walk.Step())
+        for (std::int32_t y = y0; y <= y1; ++y, walk.Step())
           last[y] = static_cast<std::int32_t>(std::min<std::int64_t>(last[y], walk.column()));
-      }
-    }
-  }
-
-  // The owned points of row y from column `from` to column `to`. A short row in one pass; a long
-  // one through the vectorised row error first, and only when that could win, a second pass for
-  // the first point that has it.
-  void ScanRow(std::int32_t y, std::int32_t from, std::int32_t to) {
-    const std::uint16_t* row = heights_ + static_cast<std::int64_t>(y) * width_;
-    const std::int64_t plane = planeX_ * from + planeY_ * y + plane0_;
-    const std::int32_t count = to - from + 1;
-    if (count < kLongRow) {
-      std::int64_t value = plane;
-      for (std::int32_t x = from; x <= to; ++x, value += planeX_) {
-        const std::int64_t error = std::llabs(row[x] * twiceArea_ - value);
-        if (error >= bestError_) Consider(error, y * width_ + x);
-      }
-      return;
-    }
-    const std::int64_t largest =
-        fitsIn32_ ? RowError32(row + from, count, static_cast<std::int32_t>(twiceArea_),
-                               static_cast<std::int32_t>(plane), static_cast<std::int32_t>(planeX_))
-                  : RowError64(row + from, count, twiceArea_, plane, planeX_);
-    if (!CouldBeat(largest, y * width_ + from)) return;
-    std::int64_t value = plane;
-    for (std::int32_t x = from; x <= to; ++x, value += planeX_) {
-      if (std::llabs(row[x] * twiceArea_ - value) == largest) {
-        Consider(largest, y * width_ + x);
-        return;
       }
     }
   }
@@ -186,25 +189,14 @@ class TriangleSearch {
   // from the plane. The plane is linear, so its extremes over the rectangle lie at its corners.
   std::int64_t Bound(std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1,
                      std::int64_t low, std::int64_t high) const {
-    const std::int64_t base = planeX_ * x0 + planeY_ * y0 + plane0_;
-    const std::int64_t acrossX = planeX_ * (x1 - x0), acrossY = planeY_ * (y1 - y0);
+    const TriangleTerms& t = terms_;
+    const std::int64_t base = t.planeX * x0 + t.planeY * y0 + t.plane0;
+    const std::int64_t acrossX = t.planeX * (x1 - x0), acrossY = t.planeY * (y1 - y0);
     const std::int64_t planeLow =
         base + std::min<std::int64_t>(acrossX, 0) + std::min<std::int64_t>(acrossY, 0);
     const std::int64_t planeHigh =
         base + std::max<std::int64_t>(acrossX, 0) + std::max<std::int64_t>(acrossY, 0);
-    return std::max(high * twiceArea_ - planeLow, planeHigh - low * twiceArea_);
-  }
-
-  // The given columns of rows y0..y1 at once: the largest error and its first row through the
-  // vectorised spans error, then that row alone for the first point that has it.
-  void ScanSpans(const std::int32_t* first, const std::int32_t* last, std::int32_t y0,
-                 std::int32_t y1) {
-    const SpansError found =
-        fitsIn32_ ? SpansError32(heights_, width_, y0, y1, first, last,
-                                 static_cast<std::int32_t>(twiceArea_), planeX_, planeY_, plane0_)
-                  : SpansError64(heights_, width_, y0, y1, first, last, twiceArea_, planeX_,
-                                 planeY_, plane0_);
-    if (found.row >= 0) ScanRow(found.row, first[found.row], last[found.row]);
+    return std::max(high * t.twiceArea - planeLow, planeHigh - low * t.twiceArea);
   }
 
   // Whether points whose errors are at most `bound` and whose indices are at least `firstIndex`
@@ -213,34 +205,32 @@ class TriangleSearch {
     return bound > bestError_ || (bound == bestError_ && firstIndex < bestIndex_);
   }
 
-  std::int32_t width() const { return width_; }
+  // Takes the point if its error is larger, or equal with a smaller index.
+  void Consider(BestPoint found) {
+    if (found.error > bestError_ || (found.error == bestError_ && found.index < bestIndex_)) {
+      bestError_ = found.error;
+      bestIndex_ = found.index;
+    }
+  }
 
  private:
   static constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::max();
 
-  std::int64_t Height(std::int32_t x, std::int32_t y) const {
-    return heights_[static_cast<std::int64_t>(y) * width_ + x];
-  }
-
-  // Takes the point if its error is larger, or equal with a smaller index.
-  void Consider(std::int64_t error, std::int32_t index) {
-    if (error > bestError_ || (error == bestError_ && index < bestIndex_)) {
-      bestError_ = error;
-      bestIndex_ = index;
-    }
-  }
-
   const std::int32_t width_;
-  const std::uint16_t* const heights_;
-  const EdgeFunction edges_[3];
-  const std::int64_t twiceArea_;
-  const std::int32_t left_, right_, top_, bottom_;
-  std::int64_t planeX_ = 0, planeY_ = 0, plane0_ = 0;
-  bool fitsIn32_ = false;
+  const GridPoint corners_[3];
+  const TriangleTerms& terms_;
   // Points on the plane (error 0) are never candidates, so the search starts at error 1.
   std::int64_t bestError_ = 1;
   std::int32_t bestIndex_ = kNone;
 };
+
+// The heights in `map`, each as a Height, followed by the padding the scan loops read past a row.
+template <typename Height>
+std::vector<Height> PaddedHeights(const HeightMap& map) {
+  std::vector<Height> heights(map.values.size() + kScanPadding);
+  std::copy(map.values.begin(), map.values.end(), heights.begin());
+  return heights;
+}
 
 }  // namespace
 
@@ -251,19 +241,39 @@ CandidateScanner::CandidateScanner(const HeightMap& map)
       rowLast_(static_cast<std::size_t>(map.height)),
       clipFirst_(static_cast<std::size_t>(map.height)),
       clipLast_(static_cast<std::size_t>(map.height)) {
+  // Heights that fit in a byte are kept as bytes: half the memory to stream through.
+  if (map.maxValue <= 0xFF) {
+    bytes_ = PaddedHeights<std::uint8_t>(map);
+  } else {
+    shorts_ = PaddedHeights<std::uint16_t>(map);
+  }
   reached_.reserve(static_cast<std::size_t>(blocks_.columns()) *
                    ((map.height + HeightBlocks::kSize - 1) >> HeightBlocks::kShift));
 }
 
 Candidate CandidateScanner::Find(GridPoint a, GridPoint b, GridPoint c) {
-  TriangleSearch search(map_, a, b, c);
-  if (search.boxPoints() <= kPointByPoint) {
-    search.ScanBox();
-    return search.Result();
+  return bytes_.empty() ? Search(shorts_.data(), a, b, c) : Search(bytes_.data(), a, b, c);
+}
+
+template <typename Height>
+Candidate CandidateScanner::Search(const Height* heights, GridPoint a, GridPoint b, GridPoint c) {
+  TriangleTerms terms;
+  MakeTerms(map_, heights, a, b, c, &terms);
+  if (BoxPoints(terms) <= kPointByPoint) {
+    const BestPoint found = ScanWholeBox(heights, map_, terms);
+    Candidate candidate;
+    candidate.twiceArea = terms.twiceArea;
+    if (found.error > 0) {
+      candidate.index = found.index;
+      candidate.error = found.error;
+    }
+    return candidate;
   }
+  TriangleSearch search(terms, a, b, c, map_.width);
   search.FindSpans(rowFirst_.data(), rowLast_.data());
   if (search.boxPoints() < kBlockByBlock) {
-    search.ScanSpans(rowFirst_.data(), rowLast_.data(), search.top(), search.bottom());
+    search.Consider(ScanRows(heights, map_, terms, search.top(), search.bottom(),
+                              rowFirst_.data(), rowLast_.data()));
     return search.Result();
   }
 
@@ -302,7 +312,8 @@ Candidate CandidateScanner::Find(GridPoint a, GridPoint b, GridPoint c) {
       clipFirst_[y] = std::max(rowFirst_[y], x0);
       clipLast_[y] = std::min(rowLast_[y], x1);
     }
-    search.ScanSpans(clipFirst_.data(), clipLast_.data(), y0, y1);
+    search.Consider(
+        ScanRows(heights, map_, terms, y0, y1, clipFirst_.data(), clipLast_.data()));
   };
   const BlockBound first = reached_[largest];
   scanColumns(first.row, first.column << kShift, (first.column << kShift) + kSize - 1);

@@ -21,16 +21,20 @@ struct EdgeFunction {
   std::int64_t At(std::int64_t x, std::int64_t y) const { return a * x + b * y + c; }
 };
 
+// The side from p to q of a counter-clockwise triangle inside a width x height grid.
 inline EdgeFunction MakeEdgeFunction(GridPoint p, GridPoint q, std::int32_t width,
                                      std::int32_t height) {
   EdgeFunction edge;
   edge.a = q.y - p.y;
   edge.b = p.x - q.x;
   edge.c = -edge.a * p.x - edge.b * p.y;
-  const bool onRim = (p.x == q.x && (p.x == 0 || p.x == width - 1)) ||
-                     (p.y == q.y && (p.y == 0 || p.y == height - 1));
-  const bool ownsSide = edge.a > 0 || (edge.a == 0 && edge.b > 0);
-  edge.bias = (onRim || ownsSide) ? 0 : 1;
+  // With the triangle counter-clockwise, sides on the top and left rims run with a == 0 and
+  // b > 0 or with a > 0, so they are owned already; sides on the bottom and right rims are told
+  // by their row or column. Bitwise rather than short-circuit: the mesher builds these for every
+  // triangle it scans, and the sides' directions are too mixed for branches to be predicted.
+  const bool owned = (edge.a > 0) | ((edge.a == 0) & ((edge.b > 0) | (p.y == height - 1))) |
+                     ((edge.b == 0) & (p.x == width - 1));
+  edge.bias = owned ? 0 : 1;
   return edge;
 }
 

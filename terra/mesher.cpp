@@ -3,7 +3,7 @@
 #include "terra/mesher.h"
 
 #include <algorithm>
-#include <cmath>
+#include <bit>
 #include <cstdlib>
 
 namespace skyloom {
@@ -14,7 +14,24 @@ std::int32_t Prev(std::int32_t halfEdge) { return halfEdge % 3 == 0 ? halfEdge +
 
 }  // namespace
 
-Mesher::Mesher(const HeightMap& map) : map_(map), scanner_(map) {
+namespace {
+
+// Whether two different exact errors of triangles on this map could round to the same double.
+// Errors are fractions n / A with A at most (width - 1) * (height - 1) and values at most
+// maxValue: different ones differ by at least 1 / A^2, and equal doubles lie within maxValue *
+// 2^-52 of each other.
+bool DoublesMayTie(const HeightMap& map) {
+  const __int128 largestArea = static_cast<__int128>(map.width - 1) * (map.height - 1);
+  return largestArea * largestArea * map.maxValue >= (static_cast<__int128>(1) << 52);
+}
+
+}  // namespace
+
+Mesher::Mesher(const HeightMap& map)
+    : map_(map),
+      scanner_(map),
+      exactTies_(DoublesMayTie(map)),
+      heap_(CandidateOrder{exactTies_ ? &exact_ : nullptr}) {
   const std::int32_t right = map.width - 1;
   const std::int32_t bottom = (map.height - 1) * map.width;
   vertices_ = {0, right, bottom + right, bottom};
@@ -43,28 +60,35 @@ void Mesher::Run(std::int64_t targetVertices, double maxError) {
   corners_.reserve(3 * triangles);
   twins_.reserve(3 * triangles);
   heap_.Reserve(triangles);
+  if (exactTies_) exact_.reserve(triangles);
   while (static_cast<std::int64_t>(vertices_.size()) < target && InsertNext(maxError)) {
   }
 }
 
 bool Mesher::InsertNext(double maxError) {
   if (heap_.empty()) return false;
-  const CandidateKey& worst = heap_.topKey();
+  const CandidateEntry& worst = heap_.top();
   if (worst.error <= maxError) return false;
-  Insert(heap_.top(), worst.point);
+  Insert(worst.item, worst.point);
   return true;
 }
 
-std::int32_t Mesher::NextPoint() const { return heap_.empty() ? -1 : heap_.topKey().point; }
+std::int32_t Mesher::NextPoint() const { return heap_.empty() ? -1 : heap_.top().point; }
 
-bool Mesher::CandidateKey::Before(const CandidateKey& x, const CandidateKey& y) {
-  // Rounding keeps order, so different doubles order the exact errors; equal doubles may still
-  // round different fractions, so those are compared crosswise (products below 2^46 * 2^29).
-  if (x.error != y.error) return x.error > y.error;
-  const __int128 left = static_cast<__int128>(std::llround(x.error * x.twiceArea)) * y.twiceArea;
-  const __int128 right = static_cast<__int128>(std::llround(y.error * y.twiceArea)) * x.twiceArea;
-  if (left != right) return left > right;
-  return x.point < y.point;
+bool Mesher::CandidateOrder::operator()(const CandidateEntry& x, const CandidateEntry& y) const {
+  // Errors are positive, and positive doubles order as their bit patterns do as integers, which
+  // compare in fewer steps.
+  const auto xError = std::bit_cast<std::int64_t>(x.error);
+  const auto yError = std::bit_cast<std::int64_t>(y.error);
+  if (exact != nullptr && xError == yError) {
+    const ExactError& ex = (*exact)[x.item];
+    const ExactError& ey = (*exact)[y.item];
+    const __int128 left = static_cast<__int128>(ex.numerator) * ey.twiceArea;
+    const __int128 right = static_cast<__int128>(ey.numerator) * ex.twiceArea;
+    if (left != right) return left > right;
+  }
+  // Bitwise, not short-circuit: the heap adds this up rather than branching on it.
+  return (xError > yError) | ((xError == yError) & (x.point < y.point));
 }
 
 GridPoint Mesher::Corner(std::int32_t halfEdge) const { return points_[corners_[halfEdge]]; }
@@ -235,8 +259,12 @@ void Mesher::UpdateCandidate(std::int32_t t) {
   if (found.index < 0) {
     heap_.Remove(t);
   } else {
-    heap_.Update(t, {static_cast<double>(found.error) / static_cast<double>(found.twiceArea),
-                     static_cast<std::int32_t>(found.twiceArea), found.index});
+    if (exactTies_) {
+      if (static_cast<std::size_t>(t) >= exact_.size()) exact_.resize(static_cast<std::size_t>(t) + 1);
+      exact_[t] = {found.error, found.twiceArea};
+    }
+    heap_.Update({static_cast<double>(found.error) / static_cast<double>(found.twiceArea),
+                  found.index, t});
   }
 }
 

@@ -16,6 +16,8 @@ class Mesher {
  public:
   // Starts with the four corners and two triangles. The map must outlive the mesher.
   explicit Mesher(const HeightMap& map);
+  Mesher(const Mesher&) = delete;  // the heap's order points into the mesher
+  Mesher& operator=(const Mesher&) = delete;
 
   // Inserts points until the mesh has targetVertices vertices (capped at the map's point count)
   // or until no point's error exceeds maxError.
@@ -38,15 +40,27 @@ class Mesher {
   const std::vector<std::int32_t>& neighbours() const { return twins_; }
 
  private:
-  // A triangle's place in the heap: its candidate and the candidate's error, rounded to a double,
-  // with the triangle's twice area. The exact error is a fraction numerator / twiceArea with a
-  // numerator below 2^46, so error * twiceArea rounds back to the numerator exactly. Larger errors
-  // come first, then smaller candidate indices.
-  struct CandidateKey {
+  // A triangle's candidate's exact error: the fraction numerator / twiceArea (numerator below
+  // 2^46, twiceArea below 2^29).
+  struct ExactError {
+    std::int64_t numerator;
+    std::int64_t twiceArea;
+  };
+
+  // A triangle's place in the heap: its candidate and the candidate's error, rounded to a double.
+  struct CandidateEntry {
     double error;
-    std::int32_t twiceArea;
     std::int32_t point;
-    static bool Before(const CandidateKey& x, const CandidateKey& y);
+    std::int32_t item;  // the triangle
+  };
+
+  // Larger errors first, then smaller candidate indices. Rounding keeps order, so different
+  // doubles order the exact errors. Equal doubles may round different fractions only on maps
+  // with large triangles and deep heights; there `exact` is set and such ties are compared
+  // exactly.
+  struct CandidateOrder {
+    const std::vector<ExactError>* exact = nullptr;
+    bool operator()(const CandidateEntry& x, const CandidateEntry& y) const;
   };
 
   GridPoint Corner(std::int32_t halfEdge) const;
@@ -69,7 +83,9 @@ class Mesher {
   std::vector<std::int32_t> twins_;     // twin per half-edge, -1 on the rim
   std::vector<std::int32_t> touched_;   // triangles created or changed by the current insertion
   std::vector<std::int32_t> pending_;   // half-edges still to legalize
-  IndexedHeap<CandidateKey> heap_;      // triangles that have a candidate, by its error
+  const bool exactTies_;                // whether the heap needs exact errors to break ties
+  std::vector<ExactError> exact_;       // then per triangle with a candidate: its exact error
+  IndexedHeap<CandidateEntry, CandidateOrder> heap_;  // triangles with a candidate, by its error
 };
 
 }  // namespace skyloom
