@@ -175,7 +175,7 @@ Status ExtractRecords(const std::filesystem::path& file) {
       int number = Mesh().vertexCount + 1;
       if (number > kMaxVertices) {
         return Status::Error(file.string() + ": more than " + std::to_string(kMaxVertices) +
-                             " vertices");
+                             " vertices, the most Skyloom holds; ask for fewer vertices");
       }
       Status read = ReadFields(file, "vertex", number, i, kVertexFields, 2, values);
       if (!read.ok()) return read;
