@@ -1,12 +1,12 @@
 // Candidate search. Every error is an exact integer, |height * twiceArea - plane(x, y)|, where
 // plane(x, y) is the triangle's plane times twiceArea, a linear function with integer terms.
-// Small triangles are scanned point by point over their bounding box; larger ones over the columns
-// each row owns, through the vectorised row errors; large ones block by block, skipping every
-// block whose heights cannot differ from the plane by more than the best error found so far.
+// Triangles with small bounding boxes are scanned over the whole box, eight points a step, each
+// point tested against the sides; larger ones over the columns each row owns; large ones block by
+// block, skipping every block whose heights cannot differ from the plane by more than the best
+// error found so far.
 #include "terra/candidate_scan.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
 
 #include "terra/edge_rule.h"
@@ -15,9 +15,10 @@
 namespace skyloom {
 namespace {
 
-// Up to this many points in its bounding box, a triangle is scanned point by point: working out
-// the owned columns of its few rows (two divisions a side, then a walk) would cost more.
-constexpr std::int64_t kPointByPoint = 1024;
+// Up to this many points in its bounding box, a triangle is scanned over the whole box: working out
+// the owned columns of its rows (two divisions a side, then a walk) costs more than the points
+// outside it that the box scan tests and drops, eight at a time.
+constexpr std::int64_t kWholeBox = 2048;
 // From this many points in its bounding box, a triangle is scanned block by block: below it the
 // block bounds cost more than the points they let it skip.
 constexpr std::int64_t kBlockByBlock = 4096;
@@ -85,22 +86,28 @@ void MakeTerms(const HeightMap& map, const Height* heights, GridPoint a, GridPoi
   t.right = Larger(Larger(a.x, b.x), c.x);
   t.top = Smaller(Smaller(a.y, b.y), c.y);
   t.bottom = Larger(Larger(a.y, b.y), c.y);
-  // Side k runs from corner k + 1 to corner k + 2, facing corner k.
-  const EdgeFunction edges[3] = {MakeEdgeFunction(b, c, map.width, map.height),
-                                 MakeEdgeFunction(c, a, map.width, map.height),
-                                 MakeEdgeFunction(a, b, map.width, map.height)};
-  for (std::int32_t k = 0; k < 3; ++k) {
-    t.edgeA[k] = edges[k].a;
-    t.edgeB[k] = edges[k].b;
-    t.edgeC[k] = edges[k].c - edges[k].bias;
-  }
+  // Side k runs from corner k + 1 to corner k + 2, facing corner k. Each term is formed in a
+  // register and stored once: gathering them in a local array first made the compiler copy it
+  // with wide loads of narrow stores just made, which stall.
+  const EdgeFunction e0 = MakeEdgeFunction(b, c, map.width, map.height);
+  const EdgeFunction e1 = MakeEdgeFunction(c, a, map.width, map.height);
+  const EdgeFunction e2 = MakeEdgeFunction(a, b, map.width, map.height);
+  t.edgeA[0] = e0.a;
+  t.edgeA[1] = e1.a;
+  t.edgeA[2] = e2.a;
+  t.edgeB[0] = e0.b;
+  t.edgeB[1] = e1.b;
+  t.edgeB[2] = e2.b;
+  t.edgeC[0] = e0.c - e0.bias;
+  t.edgeC[1] = e1.c - e1.bias;
+  t.edgeC[2] = e2.c - e2.bias;
   // The plane times twiceArea: each corner's height weighted by the edge function of the side
   // facing it, which is twiceArea at that corner and 0 at the other two.
   const std::int64_t za = heights[a.y * map.width + a.x], zb = heights[b.y * map.width + b.x],
                      zc = heights[c.y * map.width + c.x];
-  t.planeX = za * edges[0].a + zb * edges[1].a + zc * edges[2].a;
-  t.planeY = za * edges[0].b + zb * edges[1].b + zc * edges[2].b;
-  t.plane0 = za * edges[0].c + zb * edges[1].c + zc * edges[2].c;
+  t.planeX = za * e0.a + zb * e1.a + zc * e2.a;
+  t.planeY = za * e0.b + zb * e1.b + zc * e2.b;
+  t.plane0 = za * e0.c + zb * e1.c + zc * e2.c;
 }
 
 // Whether the scan loops may work in 32-bit lanes. Inside the triangle the plane lies between the
@@ -126,8 +133,9 @@ template <typename Height>
 BestPoint ScanRows(const Height* heights, const HeightMap& map, const TriangleTerms& t,
                    std::int32_t y0, std::int32_t y1, const std::int32_t* first,
                    const std::int32_t* last) {
-  return Narrow(map, t) ? ScanSpans<Height, std::int32_t>(heights, map.width, t, y0, y1, first, last)
-                        : ScanSpans<Height, std::int64_t>(heights, map.width, t, y0, y1, first, last);
+  return Narrow(map, t)
+             ? ScanSpans<Height, std::int32_t>(heights, map.width, t, y0, y1, first, last)
+             : ScanSpans<Height, std::int64_t>(heights, map.width, t, y0, y1, first, last);
 }
 
 std::int64_t BoxPoints(const TriangleTerms& t) {
@@ -139,9 +147,14 @@ class TriangleSearch {
  public:
   TriangleSearch(const TriangleTerms& terms, GridPoint a, GridPoint b, GridPoint c,
                  std::int32_t width)
-      : width_(width), corners_{a, b, c}, terms_(terms) {}
+      : width_(width), corners_{a, b, c}, terms_(terms) {
+    const auto planeAt = [&](GridPoint p) {
+      return terms.planeX * p.x + terms.planeY * p.y + terms.plane0;
+    };
+    planeLow_ = std::min(std::min(planeAt(a), planeAt(b)), planeAt(c));
+    planeHigh_ = std::max(std::max(planeAt(a), planeAt(b)), planeAt(c));
+  }
 
-  const TriangleTerms& terms() const { return terms_; }
   std::int64_t boxPoints() const { return BoxPoints(terms_); }
   std::int32_t top() const { return terms_.top; }
   std::int32_t bottom() const { return terms_.bottom; }
@@ -192,10 +205,11 @@ class TriangleSearch {
     const TriangleTerms& t = terms_;
     const std::int64_t base = t.planeX * x0 + t.planeY * y0 + t.plane0;
     const std::int64_t acrossX = t.planeX * (x1 - x0), acrossY = t.planeY * (y1 - y0);
-    const std::int64_t planeLow =
-        base + std::min<std::int64_t>(acrossX, 0) + std::min<std::int64_t>(acrossY, 0);
-    const std::int64_t planeHigh =
-        base + std::max<std::int64_t>(acrossX, 0) + std::max<std::int64_t>(acrossY, 0);
+    // Owned points lie in the triangle too, where the plane stays between its corners' heights.
+    const std::int64_t planeLow = std::max(
+        base + std::min<std::int64_t>(acrossX, 0) + std::min<std::int64_t>(acrossY, 0), planeLow_);
+    const std::int64_t planeHigh = std::min(
+        base + std::max<std::int64_t>(acrossX, 0) + std::max<std::int64_t>(acrossY, 0), planeHigh_);
     return std::max(high * t.twiceArea - planeLow, planeHigh - low * t.twiceArea);
   }
 
@@ -219,6 +233,7 @@ class TriangleSearch {
   const std::int32_t width_;
   const GridPoint corners_[3];
   const TriangleTerms& terms_;
+  std::int64_t planeLow_, planeHigh_;  // the plane's least and most over the triangle
   // Points on the plane (error 0) are never candidates, so the search starts at error 1.
   std::int64_t bestError_ = 1;
   std::int32_t bestIndex_ = kNone;
@@ -259,7 +274,7 @@ template <typename Height>
 Candidate CandidateScanner::Search(const Height* heights, GridPoint a, GridPoint b, GridPoint c) {
   TriangleTerms terms;
   MakeTerms(map_, heights, a, b, c, &terms);
-  if (BoxPoints(terms) <= kPointByPoint) {
+  if (BoxPoints(terms) <= kWholeBox) {
     const BestPoint found = ScanWholeBox(heights, map_, terms);
     Candidate candidate;
     candidate.twiceArea = terms.twiceArea;
@@ -272,8 +287,8 @@ Candidate CandidateScanner::Search(const Height* heights, GridPoint a, GridPoint
   TriangleSearch search(terms, a, b, c, map_.width);
   search.FindSpans(rowFirst_.data(), rowLast_.data());
   if (search.boxPoints() < kBlockByBlock) {
-    search.Consider(ScanRows(heights, map_, terms, search.top(), search.bottom(),
-                              rowFirst_.data(), rowLast_.data()));
+    search.Consider(ScanRows(heights, map_, terms, search.top(), search.bottom(), rowFirst_.data(),
+                             rowLast_.data()));
     return search.Result();
   }
 
@@ -312,8 +327,7 @@ Candidate CandidateScanner::Search(const Height* heights, GridPoint a, GridPoint
       clipFirst_[y] = std::max(rowFirst_[y], x0);
       clipLast_[y] = std::min(rowLast_[y], x1);
     }
-    search.Consider(
-        ScanRows(heights, map_, terms, y0, y1, clipFirst_.data(), clipLast_.data()));
+    search.Consider(ScanRows(heights, map_, terms, y0, y1, clipFirst_.data(), clipLast_.data()));
   };
   const BlockBound first = reached_[largest];
   scanColumns(first.row, first.column << kShift, (first.column << kShift) + kSize - 1);

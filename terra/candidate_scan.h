@@ -42,8 +42,8 @@ class CandidateScanner {
 
   const HeightMap& map_;
   HeightBlocks blocks_;
-  std::vector<std::uint8_t> bytes_;    // the heights as bytes when the maximum allows, padded
-  std::vector<std::uint16_t> shorts_;  // otherwise as they are, padded
+  std::vector<std::uint8_t> bytes_;      // the heights as bytes when the maximum allows, padded
+  std::vector<std::uint16_t> shorts_;    // otherwise as they are, padded
   std::vector<std::int32_t> rowFirst_;   // per grid row: first column the current triangle owns
   std::vector<std::int32_t> rowLast_;    // and the last (first > last: none)
   std::vector<std::int32_t> clipFirst_;  // the same, cut to the columns of a run of blocks

@@ -12,8 +12,9 @@
 
 namespace skyloom {
 
-// Entry must be 16 bytes with a member `std::int32_t item`. Order is a function object;
-// order(x, y) is true when x belongs nearer the top, a strict order among the entries in the heap.
+// Entry must be 16 bytes with a member function `std::int32_t item() const`. Order is a function
+// object; order(x, y) is true when x belongs nearer the top, a strict order among the entries in
+// the heap.
 //
 // Four children to a parent halve the levels an entry passes on its way down compared with two,
 // and with 16-byte entries in a 64-byte aligned array, entry i kept in slot i + 3, the four
@@ -33,9 +34,9 @@ class IndexedHeap {
   // The first entry; the heap must not be empty.
   const Entry& top() const { return At(0); }
 
-  // Adds the entry for entry.item, or replaces that item's entry and moves it to its place.
+  // Adds the entry for entry.item(), or replaces that item's entry and moves it to its place.
   void Update(const Entry& entry) {
-    const auto item = static_cast<std::size_t>(entry.item);
+    const auto item = static_cast<std::size_t>(entry.item());
     if (item >= position_.size()) position_.resize(item + 1, kAbsent);
     std::int32_t at = position_[item];
     if (at == kAbsent) {
@@ -55,7 +56,7 @@ class IndexedHeap {
     const std::int32_t at = position_[item];
     position_[item] = kAbsent;
     const Entry last = At(static_cast<std::int32_t>(--size_));
-    if (last.item == item) return;
+    if (last.item() == item) return;
     Place(last, at);
     if (!SiftUp(at)) SiftDown(at);
   }
@@ -122,7 +123,7 @@ class IndexedHeap {
 
   void Place(const Entry& entry, std::int32_t at) {
     At(at) = entry;
-    position_[entry.item] = at;
+    position_[entry.item()] = at;
   }
 
   Order order_;

@@ -3,27 +3,12 @@
 #include "terra/mesher.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdlib>
 
 namespace skyloom {
 namespace {
 
 std::int32_t Next(std::int32_t halfEdge) { return halfEdge % 3 == 2 ? halfEdge - 2 : halfEdge + 1; }
 std::int32_t Prev(std::int32_t halfEdge) { return halfEdge % 3 == 0 ? halfEdge + 2 : halfEdge - 1; }
-
-}  // namespace
-
-namespace {
-
-// Whether two different exact errors of triangles on this map could round to the same double.
-// Errors are fractions n / A with A at most (width - 1) * (height - 1) and values at most
-// maxValue: different ones differ by at least 1 / A^2, and equal doubles lie within maxValue *
-// 2^-52 of each other.
-bool DoublesMayTie(const HeightMap& map) {
-  const __int128 largestArea = static_cast<__int128>(map.width - 1) * (map.height - 1);
-  return largestArea * largestArea * map.maxValue >= (static_cast<__int128>(1) << 52);
-}
 
 }  // namespace
 
@@ -68,28 +53,12 @@ void Mesher::Run(std::int64_t targetVertices, double maxError) {
 bool Mesher::InsertNext(double maxError) {
   if (heap_.empty()) return false;
   const CandidateEntry& worst = heap_.top();
-  if (worst.error <= maxError) return false;
-  Insert(worst.item, worst.point);
+  if (worst.errorValue() <= maxError) return false;
+  Insert(worst.item(), worst.point());
   return true;
 }
 
-std::int32_t Mesher::NextPoint() const { return heap_.empty() ? -1 : heap_.top().point; }
-
-bool Mesher::CandidateOrder::operator()(const CandidateEntry& x, const CandidateEntry& y) const {
-  // Errors are positive, and positive doubles order as their bit patterns do as integers, which
-  // compare in fewer steps.
-  const auto xError = std::bit_cast<std::int64_t>(x.error);
-  const auto yError = std::bit_cast<std::int64_t>(y.error);
-  if (exact != nullptr && xError == yError) {
-    const ExactError& ex = (*exact)[x.item];
-    const ExactError& ey = (*exact)[y.item];
-    const __int128 left = static_cast<__int128>(ex.numerator) * ey.twiceArea;
-    const __int128 right = static_cast<__int128>(ey.numerator) * ex.twiceArea;
-    if (left != right) return left > right;
-  }
-  // Bitwise, not short-circuit: the heap adds this up rather than branching on it.
-  return (xError > yError) | ((xError == yError) & (x.point < y.point));
-}
+std::int32_t Mesher::NextPoint() const { return heap_.empty() ? -1 : heap_.top().point(); }
 
 GridPoint Mesher::Corner(std::int32_t halfEdge) const { return points_[corners_[halfEdge]]; }
 
@@ -104,6 +73,12 @@ void Mesher::SetTriangle(std::int32_t t, std::int32_t v0, std::int32_t v1, std::
   corners_[3 * t] = v0;
   corners_[3 * t + 1] = v1;
   corners_[3 * t + 2] = v2;
+}
+
+// Asks for the corners of the triangle of a half-edge that legalizing will read soon: its lines
+// are rarely still cached, and the wait overlaps the work before.
+void Mesher::PrefetchTriangle(std::int32_t halfEdge) const {
+  if (halfEdge >= 0) __builtin_prefetch(&corners_[halfEdge - halfEdge % 3]);
 }
 
 void Mesher::Link(std::int32_t halfEdge, std::int32_t twin) {
@@ -149,6 +124,9 @@ void Mesher::Insert(std::int32_t t, std::int32_t point) {
 void Mesher::SplitTriangle(std::int32_t t, std::int32_t p) {
   const std::int32_t a = corners_[3 * t], b = corners_[3 * t + 1], c = corners_[3 * t + 2];
   const std::int32_t outAB = twins_[3 * t], outBC = twins_[3 * t + 1], outCA = twins_[3 * t + 2];
+  PrefetchTriangle(outAB);
+  PrefetchTriangle(outBC);
+  PrefetchTriangle(outCA);
   const std::int32_t t0 = t, t1 = NewTriangle(), t2 = NewTriangle();
   Touch(t0);
   Touch(t1);
@@ -181,6 +159,8 @@ void Mesher::SplitEdge(std::int32_t halfEdge, std::int32_t p) {
                      c = corners_[Prev(halfEdge)];
   const std::int32_t outBC = twins_[Next(halfEdge)], outCA = twins_[Prev(halfEdge)];
   const std::int32_t across = twins_[halfEdge];
+  PrefetchTriangle(outBC);
+  PrefetchTriangle(outCA);
 
   const std::int32_t t1 = t, t2 = NewTriangle();
   Touch(t1);
@@ -202,6 +182,8 @@ void Mesher::SplitEdge(std::int32_t halfEdge, std::int32_t p) {
   const std::int32_t t3 = across / 3;
   const std::int32_t d = corners_[Prev(across)];
   const std::int32_t outAD = twins_[Next(across)], outDB = twins_[Prev(across)];
+  PrefetchTriangle(outAD);
+  PrefetchTriangle(outDB);
   const std::int32_t t4 = NewTriangle();
   Touch(t3);
   Touch(t4);
@@ -259,12 +241,13 @@ void Mesher::UpdateCandidate(std::int32_t t) {
   if (found.index < 0) {
     heap_.Remove(t);
   } else {
+    const ExactError error{found.error, found.twiceArea};
     if (exactTies_) {
-      if (static_cast<std::size_t>(t) >= exact_.size()) exact_.resize(static_cast<std::size_t>(t) + 1);
-      exact_[t] = {found.error, found.twiceArea};
+      if (static_cast<std::size_t>(t) >= exact_.size())
+        exact_.resize(static_cast<std::size_t>(t) + 1);
+      exact_[t] = error;
     }
-    heap_.Update({static_cast<double>(found.error) / static_cast<double>(found.twiceArea),
-                  found.index, t});
+    heap_.Update(CandidateEntry(error, found.index, t));
   }
 }
 

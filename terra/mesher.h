@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "terra/candidate_order.h"
 #include "terra/candidate_scan.h"
 #include "terra/height_map.h"
 #include "terra/indexed_heap.h"
@@ -40,32 +41,10 @@ class Mesher {
   const std::vector<std::int32_t>& neighbours() const { return twins_; }
 
  private:
-  // A triangle's candidate's exact error: the fraction numerator / twiceArea (numerator below
-  // 2^46, twiceArea below 2^29).
-  struct ExactError {
-    std::int64_t numerator;
-    std::int64_t twiceArea;
-  };
-
-  // A triangle's place in the heap: its candidate and the candidate's error, rounded to a double.
-  struct CandidateEntry {
-    double error;
-    std::int32_t point;
-    std::int32_t item;  // the triangle
-  };
-
-  // Larger errors first, then smaller candidate indices. Rounding keeps order, so different
-  // doubles order the exact errors. Equal doubles may round different fractions only on maps
-  // with large triangles and deep heights; there `exact` is set and such ties are compared
-  // exactly.
-  struct CandidateOrder {
-    const std::vector<ExactError>* exact = nullptr;
-    bool operator()(const CandidateEntry& x, const CandidateEntry& y) const;
-  };
-
   GridPoint Corner(std::int32_t halfEdge) const;
   std::int32_t NewTriangle();
   void SetTriangle(std::int32_t t, std::int32_t v0, std::int32_t v1, std::int32_t v2);
+  void PrefetchTriangle(std::int32_t halfEdge) const;
   void Link(std::int32_t halfEdge, std::int32_t twin);
   void Touch(std::int32_t t);
 

@@ -1,6 +1,6 @@
-// The candidate search's inner loops in vector lanes (the compiler's vector extension), eight points
-// per step. On x86-64 each entry point is also built for AVX2, and the processor's best version is
-// picked when the program loads.
+// The candidate search's inner loops in vector lanes (the compiler's vector extension), eight
+// points per step. On x86-64 each entry point is also built for AVX2, and the processor's best
+// version is picked when the program loads.
 //
 // Every lane keeps the largest error it has seen and where it first saw it. Points come to each
 // lane in increasing index order, so a later point takes a lane only with a strictly larger error,
@@ -200,9 +200,8 @@ TERRA_VECTOR_CLONES BestPoint ScanBox(const Height* heights, std::int32_t width,
     Word edge0 = row.edge0, edge1 = row.edge1, edge2 = row.edge2, plane = row.plane,
          index = row.index;
     for (std::int32_t x = 0; x <= t.right - t.left; x += kLanes) {
-      record.Take(
-          OwnedError<Signed>(LoadHeights<Word>(at + x) * area, plane, edge0, edge1, edge2),
-          std::bit_cast<Signed>(index));
+      record.Take(OwnedError<Signed>(LoadHeights<Word>(at + x) * area, plane, edge0, edge1, edge2),
+                  std::bit_cast<Signed>(index));
       edge0 += across0;
       edge1 += across1;
       edge2 += across2;
@@ -266,11 +265,11 @@ TERRA_VECTOR_CLONES BestPoint ScanSpans(const Height* heights, std::int32_t widt
   return {0, -1};  // not reached: the row holds the error
 }
 
-#define TERRA_SCAN_LOOPS(Height, Lane)                                                           \
+#define TERRA_SCAN_LOOPS(Height, Lane)                                                            \
   template BestPoint ScanColumn<Height, Lane>(const Height*, std::int32_t, const TriangleTerms&); \
   template BestPoint ScanBox<Height, Lane>(const Height*, std::int32_t, const TriangleTerms&);    \
   template BestPoint ScanSpans<Height, Lane>(const Height*, std::int32_t, const TriangleTerms&,   \
-                                             std::int32_t, std::int32_t, const std::int32_t*,    \
+                                             std::int32_t, std::int32_t, const std::int32_t*,     \
                                              const std::int32_t*);
 TERRA_SCAN_LOOPS(std::uint8_t, std::int32_t)
 TERRA_SCAN_LOOPS(std::uint8_t, std::int64_t)

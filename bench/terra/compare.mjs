@@ -1,11 +1,16 @@
-// Times delatin on the benchmark maps (JIT warm, median of several runs), measures both meshes'
-// errors the same way over every grid point, and prints terra's figures beside delatin's.
+// Times terra and delatin on the benchmark maps, measures both meshes' errors the same way over
+// every grid point, and prints terra's figures beside delatin's.
+//
+// The machine may be shared, and other work slows a run down by whatever it takes, so both are
+// timed alike: each row alternates terra's benchmark program and delatin (JIT warm), the rows are
+// gone through twice, and each side keeps its fastest time, the one least disturbed.
+import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { performance } from 'node:perf_hooks';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-const scratch = process.argv[2];
+const [scratch, terraBench] = process.argv.slice(2);
 const { default: Delatin } = await import(
   pathToFileURL(join(scratch, 'node_modules', 'delatin', 'index.js')).href);
 
@@ -72,33 +77,54 @@ function delatinMesh(map, vertices) {
   return tin;
 }
 
-function median(list) {
-  const sorted = [...list].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
+// terra's meshing time in milliseconds: the fastest of several repetitions of its benchmark, each
+// the mean of as many meshings as fit in a fifth of a second.
+function terraTime(name, vertices) {
+  const output = execFileSync(terraBench, [
+    `--benchmark_filter=^Mesh/${name}/${vertices}$`, '--benchmark_repetitions=5',
+    '--benchmark_min_time=0.2', '--benchmark_format=json',
+  ], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+  const runs = JSON.parse(output).benchmarks.filter((run) => run.run_type === 'iteration');
+  return Math.min(...runs.map((run) => run.real_time));
 }
 
-const terraTimes = new Map();
-for (const run of JSON.parse(readFileSync(join(scratch, 'terra.json'), 'utf8')).benchmarks) {
-  terraTimes.set(run.name, run.real_time);  // milliseconds
+// delatin's meshing time in milliseconds: the fastest of several runs after warming the JIT.
+function delatinTime(map, vertices) {
+  for (let i = 0; i < 3; i++) delatinMesh(map, vertices);
+  let fastest = Infinity;
+  for (let i = 0; i < (vertices > 10000 ? 5 : 9); i++) {
+    const start = performance.now();
+    delatinMesh(map, vertices);
+    fastest = Math.min(fastest, performance.now() - start);
+  }
+  return fastest;
+}
+
+const names = ['nebula', 'noise'];
+const targets = [1000, 8000, 30000];
+const maps = new Map(names.map((name) => [name, readPgm(join(scratch, 'maps', `${name}.pgm`))]));
+const ourTimes = new Map(), theirTimes = new Map();
+for (let round = 0; round < 2; round++) {
+  for (const name of names) {
+    for (const vertices of targets) {
+      const key = `${name}/${vertices}`;
+      ourTimes.set(key, Math.min(ourTimes.get(key) ?? Infinity, terraTime(name, vertices)));
+      theirTimes.set(key, Math.min(theirTimes.get(key) ?? Infinity,
+        delatinTime(maps.get(name), vertices)));
+    }
+  }
 }
 
 const rows = [];
-for (const name of ['nebula', 'noise']) {
-  const map = readPgm(join(scratch, 'maps', `${name}.pgm`));
-  for (const vertices of [1000, 8000, 30000]) {
-    for (let i = 0; i < 3; i++) delatinMesh(map, vertices);  // warm the JIT
-    const times = [];
-    let tin;
-    for (let i = 0; i < (vertices > 10000 ? 5 : 9); i++) {
-      const start = performance.now();
-      tin = delatinMesh(map, vertices);
-      times.push(performance.now() - start);
-    }
+for (const name of names) {
+  const map = maps.get(name);
+  for (const vertices of targets) {
+    const tin = delatinMesh(map, vertices);
     const theirs = { coords: Array.from(tin.coords), triangles: Array.from(tin.triangles) };
     const ours = readObj(join(scratch, `terra-${name}-${vertices}.obj`));
     rows.push({
       name, vertices,
-      ourTime: terraTimes.get(`Mesh/${name}/${vertices}`), theirTime: median(times),
+      ourTime: ourTimes.get(`${name}/${vertices}`), theirTime: theirTimes.get(`${name}/${vertices}`),
       ours: { ...meshError(map, ours), vertices: ours.coords.length / 2, triangles: ours.triangles.length / 3 },
       theirs: { ...meshError(map, theirs), vertices: theirs.coords.length / 2, triangles: theirs.triangles.length / 3 },
     });

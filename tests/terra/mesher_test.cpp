@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,33 @@ TEST(MesherTest, BlockSearchFindsTheWorstPointToo) {
     }
     ExpectTiling(c.map, mesher.vertices(), mesher.triangles(), &mesher.neighbours());
   }
+}
+
+// On 640 x 480 points of 16-bit heights two different errors can round to the same double, and
+// the heap compares such ties exactly. Two levels only, so that many errors are equal.
+TEST(MesherTest, DeepLargeMapsBreakTiesExactly) {
+  std::mt19937 random(51);
+  const HeightMap map =
+      MakeMap(640, 480, 65535, [&](int, int) { return random() % 3 == 0 ? 65535 : 0; });
+  Mesher mesher(map);
+  for (int step = 0; step < 25; ++step) {
+    const std::int32_t worst = testing::WorstPoint(map, mesher.vertices(), mesher.triangles());
+    ASSERT_EQ(mesher.NextPoint(), worst) << "at step " << step;
+    if (!mesher.InsertNext(0.0)) break;
+  }
+}
+
+// Heights kept as bytes (a maximum up to 255) or as 16-bit values, and errors worked out in 32- or
+// 64-bit lanes, make the same mesh: the same values under a larger maximum.
+TEST(MesherTest, HeightDepthDoesNotChangeTheMesh) {
+  const HeightMap bytes = testing::HillMap(300, 200, 31);
+  HeightMap deep = bytes;
+  deep.maxValue = 65535;
+  Mesher shallowMesher(bytes), deepMesher(deep);
+  shallowMesher.Run(3000, 0.0);
+  deepMesher.Run(3000, 0.0);
+  EXPECT_EQ(shallowMesher.vertices(), deepMesher.vertices());
+  EXPECT_EQ(shallowMesher.triangles(), deepMesher.triangles());
 }
 
 TEST(MesherTest, LargerMapsMeetTheTargetAndStaySound) {
