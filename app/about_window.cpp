@@ -8,6 +8,7 @@
 
 #include "app/art.h"
 #include "app/twips_layout.h"
+#include "app/white_label.h"
 #include "platform/fonts.h"
 
 namespace skyloom {
@@ -57,17 +58,6 @@ constexpr const char* kAboutLines[] = {
     "",
     "Thank you for using Skyloom. May it prove useful!",
 };
-
-QLabel* MakeWhiteLabel(QWidget* parent, const char* name, const QString& text, const QFont& font) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(name);
-  label->setFont(font);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, Qt::white);
-  label->setPalette(palette);
-  return label;
-}
 
 }  // namespace
 

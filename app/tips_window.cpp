@@ -11,6 +11,7 @@
 #include "app/art.h"
 #include "app/picture_view.h"
 #include "app/twips_layout.h"
+#include "app/white_label.h"
 #include "platform/fonts.h"
 
 namespace skyloom {
@@ -33,18 +34,6 @@ constexpr const char* kSourcePictureTips =
     "picture without noise gives much better results overall. A public collection of "
     "astronomical photographs is a good source of pictures that need only a little retouching.";
 
-// White text on a transparent background.
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QFont& font) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(name);
-  label->setFont(font);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, Qt::white);
-  label->setPalette(palette);
-  return label;
-}
-
 // A frame with a black background and a white caption.
 QGroupBox* MakeFrame(QWidget* parent, const QString& caption) {
   auto* frame = new QGroupBox(caption, parent);
@@ -59,7 +48,7 @@ QGroupBox* MakeFrame(QWidget* parent, const QString& caption) {
 
 // A tip text: wrapped at word boundaries inside its frame.
 QLabel* MakeTipText(QGroupBox* frame, const char* name, const char* text) {
-  QLabel* label = MakeLabel(frame, name, QString::fromUtf8(text), DesignedFont("MS Sans Serif", 8.25));
+  QLabel* label = MakeWhiteLabel(frame, name, QString::fromUtf8(text), DesignedFont("MS Sans Serif", 8.25));
   label->setWordWrap(true);
   return label;
 }
@@ -88,7 +77,7 @@ frmtips::frmtips(QWidget* owner)
   setPalette(palette);
   SizeInTwips(this, 7305, 6300);
 
-  PlaceInTwips(MakeLabel(this, "Label1", "BTG Mapping", DesignedFont("Trebuchet MS", 14.25, true)), 120, 120,
+  PlaceInTwips(MakeWhiteLabel(this, "Label1", "BTG Mapping", DesignedFont("Trebuchet MS", 14.25, true)), 120, 120,
                1815, 495);
 
   QGroupBox* mapping = MakeFrame(this, "Mapping Tips");
@@ -102,11 +91,11 @@ frmtips::frmtips(QWidget* owner)
   PlaceInTwips(MakeTipText(source, "Label4", kSourcePictureTips), 240, 360, 4815, 2415);
 
   const QFont captionFont = DesignedFont("Trebuchet MS", 8.25, true);
-  QLabel* poor = MakeLabel(this, "Label3", "Poor", captionFont);
+  QLabel* poor = MakeWhiteLabel(this, "Label3", "Poor", captionFont);
   poor->setProperty("index", 0);
   PlaceInTwips(poor, 5400, 840, 375, 255);
   PlaceInTwips(MakeExample(this, 0, PoorExample()), 5400, 1200, 1800, 1320);
-  QLabel* good = MakeLabel(this, "Label3", "Good", captionFont);
+  QLabel* good = MakeWhiteLabel(this, "Label3", "Good", captionFont);
   good->setProperty("index", 1);
   PlaceInTwips(good, 5400, 3360, 495, 255);
   PlaceInTwips(MakeExample(this, 1, GoodExample()), 5400, 3720, 1800, 1320);
