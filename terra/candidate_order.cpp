@@ -1,17 +1,7 @@
-// Candidate keys and their exact order.
+// Whether a map needs exact ties in the candidate order.
 #include "terra/candidate_order.h"
 
-#include <bit>
-
 namespace skyloom {
-
-CandidateEntry::CandidateEntry(const ExactError& exact, std::int32_t point, std::int32_t triangle)
-    : low((std::uint64_t{0xFFFFFFFFu - static_cast<std::uint32_t>(point)} << 32) |
-          static_cast<std::uint32_t>(triangle)),
-      error(std::bit_cast<std::uint64_t>(static_cast<double>(exact.numerator) /
-                                         static_cast<double>(exact.twiceArea))) {}
-
-double CandidateEntry::errorValue() const { return std::bit_cast<double>(error); }
 
 // Errors are fractions n / A with A at most (width - 1) * (height - 1) and n / A at most
 // maxValue. Different ones differ by at least 1 / A^2, while two numbers that round to the same

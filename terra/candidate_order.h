@@ -2,6 +2,7 @@
 // then by the candidate's grid index, smallest first, exactly.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +17,8 @@ struct ExactError {
   std::int64_t twiceArea;
 };
 
+// Entries and their order are defined here, so that the heap's loops inline them.
+//
 // A triangle's place in the mesher's heap, as one 128-bit key read high half first: the
 // candidate's error rounded to a double (positive doubles order as their bit patterns do), then
 // the candidate's grid index subtracted from 2^32 - 1, then the triangle. A larger key comes
@@ -24,8 +27,12 @@ struct CandidateEntry {
   std::uint64_t low;    // (2^32 - 1 - point) << 32 | triangle
   std::uint64_t error;  // the bits of the error as a double
 
-  CandidateEntry(const ExactError& exact, std::int32_t point, std::int32_t triangle);
-  double errorValue() const;
+  CandidateEntry(const ExactError& exact, std::int32_t point, std::int32_t triangle)
+      : low((std::uint64_t{0xFFFFFFFFu - static_cast<std::uint32_t>(point)} << 32) |
+            static_cast<std::uint32_t>(triangle)),
+        error(std::bit_cast<std::uint64_t>(static_cast<double>(exact.numerator) /
+                                           static_cast<double>(exact.twiceArea))) {}
+  double errorValue() const { return std::bit_cast<double>(error); }
   std::int32_t point() const { return static_cast<std::int32_t>(0xFFFFFFFFu - (low >> 32)); }
   std::int32_t item() const { return static_cast<std::int32_t>(low & 0xFFFFFFFFu); }
 };
@@ -37,7 +44,6 @@ bool DoublesMayTie(const HeightMap& map);
 // Rounding keeps order, so different doubles order the exact errors. With `exact` (each
 // triangle's exact error, by triangle) equal doubles are compared as fractions first; without,
 // equal doubles are taken as equal errors, true where DoublesMayTie is false.
-// Defined here so that the heap's loops inline it.
 struct CandidateOrder {
   const std::vector<ExactError>* exact = nullptr;
 

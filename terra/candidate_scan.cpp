@@ -58,6 +58,18 @@ class ColumnWalk {
     column_ += whole_ + carry;
   }
 
+  // The same walk from the current row, two rows a step.
+  ColumnWalk EveryOtherRow() const {
+    ColumnWalk walk = *this;
+    walk.part_ = 2 * part_;
+    walk.whole_ = 2 * whole_;
+    if (walk.part_ >= magnitude_) {
+      walk.part_ -= magnitude_;
+      ++walk.whole_;
+    }
+    return walk;
+  }
+
  private:
   bool ceiling_;
   std::int64_t magnitude_;
@@ -147,13 +159,7 @@ class TriangleSearch {
  public:
   TriangleSearch(const TriangleTerms& terms, GridPoint a, GridPoint b, GridPoint c,
                  std::int32_t width)
-      : width_(width), corners_{a, b, c}, terms_(terms) {
-    const auto planeAt = [&](GridPoint p) {
-      return terms.planeX * p.x + terms.planeY * p.y + terms.plane0;
-    };
-    planeLow_ = std::min(std::min(planeAt(a), planeAt(b)), planeAt(c));
-    planeHigh_ = std::max(std::max(planeAt(a), planeAt(b)), planeAt(c));
-  }
+      : width_(width), corners_{a, b, c}, terms_(terms) {}
 
   std::int64_t boxPoints() const { return BoxPoints(terms_); }
   std::int32_t top() const { return terms_.top; }
@@ -187,14 +193,25 @@ class TriangleSearch {
         if (-b * y0 - c > 0) last[y0] = first[y0] - 1;
         continue;
       }
+      // Even and odd rows walked side by side: each step of a walk waits for the one before, and
+      // two walks fill that wait.
       ColumnWalk walk(a, b, c, y0);
-      if (a > 0) {
-        for (std::int32_t y = y0; y <= y1; ++y, walk.Step())
-          first[y] = static_cast<std::int32_t>(std::max<std::int64_t>(first[y], walk.column()));
-      } else {
-        for (std::int32_t y = y0; y <= y1; ++y, walk.Step())
-          last[y] = static_cast<std::int32_t>(std::min<std::int64_t>(last[y], walk.column()));
+      ColumnWalk even = walk.EveryOtherRow();
+      walk.Step();
+      ColumnWalk odd = walk.EveryOtherRow();
+      const auto bound = [&](std::int32_t y, std::int64_t column) {
+        if (a > 0) {
+          first[y] = static_cast<std::int32_t>(std::max<std::int64_t>(first[y], column));
+        } else {
+          last[y] = static_cast<std::int32_t>(std::min<std::int64_t>(last[y], column));
+        }
+      };
+      std::int32_t y = y0;
+      for (; y < y1; y += 2, even.Step(), odd.Step()) {
+        bound(y, even.column());
+        bound(y + 1, odd.column());
       }
+      if (y == y1) bound(y, even.column());
     }
   }
 
@@ -205,11 +222,10 @@ class TriangleSearch {
     const TriangleTerms& t = terms_;
     const std::int64_t base = t.planeX * x0 + t.planeY * y0 + t.plane0;
     const std::int64_t acrossX = t.planeX * (x1 - x0), acrossY = t.planeY * (y1 - y0);
-    // Owned points lie in the triangle too, where the plane stays between its corners' heights.
-    const std::int64_t planeLow = std::max(
-        base + std::min<std::int64_t>(acrossX, 0) + std::min<std::int64_t>(acrossY, 0), planeLow_);
-    const std::int64_t planeHigh = std::min(
-        base + std::max<std::int64_t>(acrossX, 0) + std::max<std::int64_t>(acrossY, 0), planeHigh_);
+    const std::int64_t planeLow =
+        base + std::min<std::int64_t>(acrossX, 0) + std::min<std::int64_t>(acrossY, 0);
+    const std::int64_t planeHigh =
+        base + std::max<std::int64_t>(acrossX, 0) + std::max<std::int64_t>(acrossY, 0);
     return std::max(high * t.twiceArea - planeLow, planeHigh - low * t.twiceArea);
   }
 
@@ -233,7 +249,6 @@ class TriangleSearch {
   const std::int32_t width_;
   const GridPoint corners_[3];
   const TriangleTerms& terms_;
-  std::int64_t planeLow_, planeHigh_;  // the plane's least and most over the triangle
   // Points on the plane (error 0) are never candidates, so the search starts at error 1.
   std::int64_t bestError_ = 1;
   std::int32_t bestIndex_ = kNone;
