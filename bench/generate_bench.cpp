@@ -33,17 +33,19 @@ const std::filesystem::path& Folder() {
   return folder;
 }
 
+// The main window shared by the benchmarks; main closes it before the application ends.
+std::unique_ptr<frmMain> sharedWindow;
+
 // The main window with the built-in picture, working in Folder().
 frmMain& Window(int vertexTarget) {
-  static std::unique_ptr<frmMain> window = [] {
-    auto made = std::make_unique<frmMain>();
-    made->Load();
-    made->SetProgramFolder(Folder());
-    made->show();
-    return made;
-  }();
-  window->findChild<QLineEdit*>("Text1")->setText(QString::number(vertexTarget));
-  return *window;
+  if (!sharedWindow) {
+    sharedWindow = std::make_unique<frmMain>();
+    sharedWindow->Load();
+    sharedWindow->SetProgramFolder(Folder());
+    sharedWindow->show();
+  }
+  sharedWindow->findChild<QLineEdit*>("Text1")->setText(QString::number(vertexTarget));
+  return *sharedWindow;
 }
 
 void WindowGenerate(benchmark::State& state) {
@@ -97,5 +99,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  skyloom::sharedWindow.reset();
   return 0;
 }
