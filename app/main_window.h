@@ -36,13 +36,11 @@ class frmMain : public QMainWindow {
   PreviewWidget& preview() { return *Image1_; }
   QProgressBar& progressBar1() { return *ProgressBar1_; }
   QProgressBar& progressBar2() { return *ProgressBar2_; }
-  CommonDialog& commonDialog() { return dlgCommonDialog_; }
   // The vertex count asked of the mesher: 1000 at load, then the number read from every new
   // text of the Vertex Target box.
   double vertexTarget() const { return vertexTarget_; }
   // Where the work files are written and the mesher and waitmark.exe are found: the program
   // folder, unless a test gives a scratch folder of its own.
-  const std::filesystem::path& programFolder() const { return programFolder_; }
   void SetProgramFolder(const std::filesystem::path& folder) { programFolder_ = folder; }
   // True once the window has begun to close; a command waiting for the mesher then gives up.
   bool closing() const { return closing_; }
