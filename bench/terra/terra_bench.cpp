@@ -78,14 +78,15 @@ double RunTerra(const std::filesystem::path& folder, const std::vector<std::stri
   return usage.ru_maxrss / 1024.0;  // ru_maxrss is in KiB
 }
 
-// The whole process as Skyloom starts it: read the 640 x 480 P2 map, mesh, write temp.obj.
-void WholeProcess(benchmark::State& state, const HeightMap& map) {
+// Runs terra on `mapBytes` written as `input` in a scratch folder, reporting its peak memory.
+void TimeTerraProcess(benchmark::State& state, const std::string& mapBytes, const char* input,
+                      const char* output) {
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("terra-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
-  WriteFile(folder / "temp.pgm", skyloom::bench::SkyloomPgm(map));
-  const std::vector<std::string> arguments = {
-      "-p", std::to_string(state.range(0)), "-o", "temp.obj", "obj", "temp.pgm"};
+  WriteFile(folder / input, mapBytes);
+  const std::vector<std::string> arguments = {"-p", std::to_string(state.range(0)), "-o",
+                                              output,  "obj",                        input};
   double memory = 0;
   for (auto _ : state) {
     memory = RunTerra(folder, arguments);
@@ -95,21 +96,14 @@ void WholeProcess(benchmark::State& state, const HeightMap& map) {
   std::filesystem::remove_all(folder);
 }
 
+// The whole process as Skyloom starts it: read the 640 x 480 P2 map, mesh, write temp.obj.
+void WholeProcess(benchmark::State& state, const HeightMap& map) {
+  TimeTerraProcess(state, skyloom::bench::SkyloomPgm(map), "temp.pgm", "temp.obj");
+}
+
 // Peak memory of the process for the largest target: every grid point a vertex.
 void PeakMemory(benchmark::State& state, const HeightMap& map) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("terra-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
-  WriteFile(folder / "map.pgm", skyloom::bench::BinaryPgm(map));
-  const std::vector<std::string> arguments = {
-      "-p", std::to_string(state.range(0)), "-o", "out.obj", "obj", "map.pgm"};
-  double memory = 0;
-  for (auto _ : state) {
-    memory = RunTerra(folder, arguments);
-    if (memory < 0) state.SkipWithError("terra failed");
-  }
-  state.counters["peak_MiB"] = memory;
-  std::filesystem::remove_all(folder);
+  TimeTerraProcess(state, skyloom::bench::BinaryPgm(map), "map.pgm", "out.obj");
 }
 
 // Other processes share the machine; the fastest of several runs shows the program's own cost.
