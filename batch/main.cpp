@@ -95,7 +95,8 @@ int Run(const Options& options) {
   const std::filesystem::path folder = ProgramFolder();
   const MeshCommandResult result =
       options.redraw ? RedrawMesh(host, folder)
-                     : GenerateBtg(host, folder, options.vertexTarget, StartCommandFile);
+                     : GenerateBtg(host, folder, options.vertexTarget, SystemProcesses(),
+                                   IfFolderBusy::kWait);
   if (!result.status.ok()) {
     std::fprintf(stderr, "%s\n", result.status.message().c_str());
     return kExitFailure;
