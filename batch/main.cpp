@@ -84,8 +84,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exitCode) {
 int Run(const Options& options) {
   // Load Image.
   QImage picture;
-  if (!LoadPicture(QString::fromStdString(options.picture), &picture).ok()) {
-    std::fputs(" Not a valid image file \n", stderr);
+  if (const Status loaded = LoadPicture(QString::fromStdString(options.picture), &picture);
+      !loaded.ok()) {
+    std::fprintf(stderr, " Not a valid image file \n%s\n", loaded.message().c_str());
     return kExitUsage;
   }
   const PreviewRaster preview(picture);
