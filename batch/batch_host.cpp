@@ -1,4 +1,4 @@
-// Progress and waiting for the batch program.
+// Progress and the bounded wait of the batch program.
 #include "batch/batch_host.h"
 
 #include <cstdio>
@@ -19,7 +19,11 @@ ExportProgress BatchHost::Progress() {
 
 WaitCallbacks BatchHost::Wait() {
   if (showProgress_) std::fprintf(stderr, "\rmeshing...      \n");
-  return {};
+  WaitCallbacks callbacks;
+  callbacks.abandonRequested = [deadline = std::chrono::steady_clock::now() + waitLimit_] {
+    return std::chrono::steady_clock::now() >= deadline;
+  };
+  return callbacks;
 }
 
 }  // namespace skyloom

@@ -3,6 +3,8 @@
 
 #include <QImage>
 #include <QString>
+#include <chrono>
+#include <string>
 
 #include "batch/batch_host.h"
 #include "batch/exit_codes.h"
@@ -33,12 +35,17 @@ Conversion ConvertPicture(const ConversionRequest& request) {
   const PreviewRaster preview(picture);
 
   // Generate BTG, or the reading half of Redraw Mesh.
-  BatchHost host(preview, request.showProgress);
+  BatchHost host(preview, request.showProgress, std::chrono::seconds(request.timeoutSeconds));
   const MeshCommandResult result =
       request.redraw
           ? RedrawMesh(host, request.workFolder)
           : GenerateBtg(host, request.workFolder, request.vertexTarget, StartCommandFile);
   if (!result.status.ok()) return Failed(kExitFailure, result.status.message());
+  if (result.abandoned) {
+    return Failed(kExitFailure, "the mesher did not finish within " +
+                                    std::to_string(request.timeoutSeconds) +
+                                    " s (--timeout); nothing was saved");
+  }
 
   // Save BTG As.
   if (!HasMesh()) return Failed(kExitFailure, " No Mesh to save ");

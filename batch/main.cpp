@@ -1,9 +1,11 @@
 // skyloom-batch: Generate BTG (or the reading half of Redraw Mesh) and Save BTG As, for scripts.
 //
-//   skyloom-batch [-p TARGET] [--redraw] PICTURE OUTPUT
+//   skyloom-batch [-p TARGET] [--timeout SECONDS] [--redraw] PICTURE OUTPUT
+//   skyloom-batch [-p TARGET] [--timeout SECONDS] [-j JOBS] -o OUTDIR PICTURE...
 //
-// Exit status: 0 saved; 1 no mesh, a malformed temp.obj, a failed export, start or save;
-// 2 bad usage or a picture that cannot be loaded.
+// Exit status: 0 saved; 1 no mesh, a malformed temp.obj, a failed export, start or save, a
+// mesher that did not finish in time, or (with -o) any picture failed; 2 bad usage or a picture
+// that cannot be loaded.
 #include <QCoreApplication>
 #include <cstdio>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include "batch/convert.h"
 #include "batch/exit_codes.h"
 #include "batch/options.h"
+#include "batch/picture_batch.h"
 #include "platform/program_folder.h"
 
 int main(int argc, char** argv) {
@@ -31,13 +34,18 @@ int main(int argc, char** argv) {
   const Options& options = parsed.options;
   QCoreApplication app(argc, argv);
 
-  // The conversion, in the program folder.
+  // Many pictures, each by a child of its own.
+  if (!options.outputFolder.empty()) return ConvertPictures(options);
+
+  // One picture, in the program folder or the work folder given.
   ConversionRequest request;
-  request.picture = options.picture;
+  request.picture = options.pictures.front();
   request.output = options.output;
   request.vertexTarget = options.vertexTarget;
   request.redraw = options.redraw;
-  request.workFolder = ProgramFolder();
+  request.workFolder =
+      options.workFolder.empty() ? ProgramFolder() : std::filesystem::path(options.workFolder);
+  request.timeoutSeconds = options.timeoutSeconds;
   request.showProgress = ::isatty(STDERR_FILENO) == 1;
   const Conversion conversion = ConvertPicture(request);
   if (conversion.exitCode != kExitSuccess) {

@@ -2,14 +2,21 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace skyloom {
 
 struct Options {
-  double vertexTarget = 1000;
+  int vertexTarget = 1000;
   bool redraw = false;
-  std::string picture;
-  std::string output;
+  // Bound on the wait for the mesher: generous, as a 30000-vertex mesh of a large picture takes
+  // seconds on a slow machine; it only ends runs that would otherwise never end.
+  int timeoutSeconds = 600;
+  int jobs = 1;               // pictures converted at once, with an output folder
+  std::string outputFolder;   // -o: every picture to outputFolder/<base name>.BTG
+  std::string workFolder;     // work files and programs here instead of the program folder
+  std::vector<std::string> pictures;  // one, unless outputFolder is set
+  std::string output;                 // the output file, when outputFolder is not set
 };
 
 struct ParsedCommandLine {
@@ -20,7 +27,8 @@ struct ParsedCommandLine {
 };
 
 // Reads argv[1..argc-1]. Options may come anywhere among the operands; "--" ends them.
-// "-h" or "--help" anywhere asks for the usage text.
+// "-h" or "--help" asks for the usage text. Every value is checked here, so a call with a bad
+// one is refused before anything runs.
 ParsedCommandLine ParseOptions(int argc, const char* const* argv);
 
 // The text printed by --help, and after a usage error.
