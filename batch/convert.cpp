@@ -39,13 +39,9 @@ Conversion ConvertPicture(const ConversionRequest& request) {
   const MeshCommandResult result =
       request.redraw
           ? RedrawMesh(host, request.workFolder)
-          : GenerateBtg(host, request.workFolder, request.vertexTarget, StartCommandFile);
+          : GenerateBtg(host, request.workFolder, request.vertexTarget, SystemProcesses(),
+                        IfFolderBusy::kWait);
   if (!result.status.ok()) return Failed(kExitFailure, result.status.message());
-  if (result.abandoned) {
-    return Failed(kExitFailure, "the mesher did not finish within " +
-                                    std::to_string(request.timeoutSeconds) +
-                                    " s (--timeout); nothing was saved");
-  }
 
   // Save BTG As.
   if (!HasMesh()) return Failed(kExitFailure, " No Mesh to save ");

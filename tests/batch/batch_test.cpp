@@ -196,11 +196,12 @@ TEST_F(BatchTest, BadUsageIsRefusedBeforeAnythingRuns) {
 
 TEST_F(BatchTest, TheWaitForAMesherThatNeverEndsIsBoundedAndSavesNothing) {
   SavePicture("solid.png", Solid(QColor(200, 100, 50)));
-  folder_.Write("terra", "#!/bin/sh\nsleep 4\n");
+  folder_.Write("terra", "#!/bin/sh\nsleep 30\n");
   folder_.Write("kept.BTG", "old bytes");
   const RunResult run = Run({"--timeout", "1", "solid.png", "kept.BTG"});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, "the mesher did not finish within 1 s (--timeout); nothing was saved\n");
+  EXPECT_EQ(run.err,
+            "The mesher did not finish within 1 second, so it was stopped and no mesh was made.\n");
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(folder_.Read("kept.BTG"), "old bytes");
 }
