@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -19,11 +18,13 @@
 #include "mesh/mesh_reader.h"
 #include "mesh/mesh_tables.h"
 #include "mesh/mesher_run.h"
+#include "tests/support/process_state.h"
 #include "tests/support/scratch_folder.h"
 
 namespace skyloom {
 namespace {
 
+using testing::ProcessEnds;
 using testing::ScratchFolder;
 
 // The started shell runs on its own; give it this long to be seen done.
@@ -188,7 +189,7 @@ TEST(FolderLock, StopEndsEveryProcessOfTheCommandFile) {
   EXPECT_TRUE(state.lineStatuses.empty());
   for (const char* name : {"parent", "child"}) {
     const pid_t pid = std::stoi(folder.Read(name));
-    EXPECT_TRUE(WaitFor([&] { return ::kill(pid, 0) != 0; })) << name << " " << pid;
+    EXPECT_TRUE(ProcessEnds(pid)) << name << " " << pid;
   }
   EXPECT_TRUE(FolderIsFree(folder));
 }
