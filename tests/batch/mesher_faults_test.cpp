@@ -97,17 +97,22 @@ TEST_F(MesherFaultsTest, AFailedMesherRunSavesNothingAndSaysWhy) {
     bool meshFileKept;  // false: terra wrote a new temp.obj, but the flag was never set
     QStringList options = {};
   } cases[] = {
-      {"terra missing", [](const ScratchFolder& folder) { std::filesystem::remove(folder / "terra"); },
+      {"terra missing",
+       [](const ScratchFolder& folder) { std::filesystem::remove(folder / "terra"); },
        "The mesher terra was found neither in FOLDER nor on the PATH, so no mesh was made.\n",
        "1", true},
       {"terra killed during its run",
-       [](const ScratchFolder& folder) { WriteProgram(folder, "terra", "sleep 0.2\nkill -KILL $$\n"); },
-       "The mesher terra was killed by signal 9 before it finished, so no mesh was made.\n", "1", true},
+       [](const ScratchFolder& folder) {
+         WriteProgram(folder, "terra", "sleep 0.2\nkill -KILL $$\n");
+       },
+       "The mesher terra was killed by signal 9 before it finished, so no mesh was made.\n", "1",
+       true},
       {"terra killed after it created its temporary output",
        [](const ScratchFolder& folder) {
          WriteProgram(folder, "terra", "printf 'v 1 1 1\\n' > temp.obj.tmp4242\nkill -KILL $$\n");
        },
-       "The mesher terra was killed by signal 9 before it finished, so no mesh was made.\n", "1", true},
+       "The mesher terra was killed by signal 9 before it finished, so no mesh was made.\n", "1",
+       true},
       // The file-size limit makes the real terra's writes fail as a full disk does.
       {"terra cannot write its output",
        [](const ScratchFolder& folder) {
@@ -124,8 +129,8 @@ TEST_F(MesherFaultsTest, AFailedMesherRunSavesNothingAndSaysWhy) {
        "0", false},
       {"waitmark.exe cannot write the flag",
        [](const ScratchFolder& folder) {
-         WriteProgram(folder, "waitmark.exe", "echo 'waitmark.exe: wait.tmp: Read-only file system' >&2\n"
-                                        "exit 1\n");
+         WriteProgram(folder, "waitmark.exe",
+                      "echo 'waitmark.exe: wait.tmp: Read-only file system' >&2\nexit 1\n");
        },
        "The command file FOLDER/temp.bat ended without setting the flag in FOLDER/wait.tmp: "
        "waitmark.exe failed with exit status 1 (waitmark.exe: wait.tmp: Read-only file "

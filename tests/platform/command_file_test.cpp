@@ -66,11 +66,13 @@ CommandFileState RunToEnd(const ScratchFolder& folder, const std::string& comman
   folder.Write("commands.bat", commands);
   const std::unique_ptr<FolderLock> lock = Lock(folder);
   Status status = Status::Ok();
-  const std::unique_ptr<CommandFileRun> run = lock->StartCommandFile(folder / "commands.bat", &status);
+  const std::unique_ptr<CommandFileRun> run =
+      lock->StartCommandFile(folder / "commands.bat", &status);
   EXPECT_NE(run, nullptr) << status.message();
   if (run == nullptr) return {};
   CommandFileState state;
-  EXPECT_TRUE(WaitFor([&] { return (state = run->Poll()).ended; })) << "the command file never ended";
+  EXPECT_TRUE(WaitFor([&] { return (state = run->Poll()).ended; }))
+      << "the command file never ended";
   return state;
 }
 
@@ -98,8 +100,8 @@ TEST(StartCommandFile, MissingOrFailingProgramDoesNotStopLaterLinesAndEachStatus
   WriteRecorder(folder);
   WriteProgram(folder, "fails", "echo 'fails: out of luck' >&2\nexit 3\n");
   WriteProgram(folder, "dies", "kill -KILL $$\n");
-  const CommandFileState state = RunToEnd(
-      folder, "no-such-program-anywhere a\r\nfails\r\nfalse\r\ndies\r\nrecord after\r\n");
+  const CommandFileState state =
+      RunToEnd(folder, "no-such-program-anywhere a\r\nfails\r\nfalse\r\ndies\r\nrecord after\r\n");
   EXPECT_EQ(folder.Read("log"), "[after]\n");
   EXPECT_EQ(state.lineStatuses, std::vector<int>({127, 3, 1, 128 + 9, 0}));
   EXPECT_NE(state.errorOutput.find("no-such-program-anywhere: not found\n"), std::string::npos)
@@ -233,10 +235,8 @@ TEST_F(MesherRun, AnAbandonedRunsLateFlagNeverEndsTheNextRun) {
                "else sleep 1; printf second > temp.obj; fi\n");
   {
     const std::unique_ptr<FolderLock> lock = Lock(folder_);
-    const MesherRunResult first =
-        RunMesherAndWait(*lock, folder_.path(), 1, {.abandonRequested = [&] {
-                                                      return folder_.Exists("started");
-                                                    }});
+    const MesherRunResult first = RunMesherAndWait(
+        *lock, folder_.path(), 1, {.abandonRequested = [&] { return folder_.Exists("started"); }});
     ASSERT_TRUE(first.abandoned);
   }
   const auto start = std::chrono::steady_clock::now();
