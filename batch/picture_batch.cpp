@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "batch/exit_codes.h"
+#include "batch/interrupt_watch.h"
 #include "batch/private_folder.h"
 #include "platform/program_folder.h"
 
@@ -73,6 +74,7 @@ class Pool {
 
   // Converts every picture; the outcomes in the pictures' order.
   const std::vector<Outcome>& Run() {
+    const InterruptWatch watch([this](int signalNumber) { Abort(signalNumber); });
     for (int i = 0; i < options_.jobs; ++i) StartNext();
     if (running_ > 0) loop_.exec();
     return outcomes_;
@@ -133,6 +135,18 @@ class Pool {
     if (running_ == 0) loop_.quit();
   }
 
+  // The batch was interrupted: the children are ended and their folders removed, then the batch
+  // ends by the same signal.
+  [[noreturn]] void Abort(int signalNumber) {
+    for (auto& [index, child] : children_) {
+      child.process->disconnect();
+      child.process->kill();
+      child.process->waitForFinished();
+    }
+    children_.clear();
+    InterruptWatch::EndBySignal(signalNumber);
+  }
+
   void Report(std::size_t index, Outcome outcome) {
     ++reported_;
     std::printf("[%zu/%zu] %s: %s%s\n", reported_, pictures_.size(), pictures_[index].name.c_str(),
@@ -155,12 +169,14 @@ class Pool {
 }  // namespace
 
 int ConvertPictures(const Options& options) {
-  // Every output decided, and the output folder made, before any picture runs.
+  // Every output decided, and the output folder made, before any picture runs; folders left by
+  // a batch that was killed go first.
   std::vector<Picture> pictures;
   if (const std::string clash = PlanOutputs(options, &pictures); !clash.empty()) {
     std::fprintf(stderr, "skyloom-batch: %s\n", clash.c_str());
     return kExitUsage;
   }
+  RemoveAbandonedPrivateFolders();
   std::error_code error;
   std::filesystem::create_directories(options.outputFolder, error);
   if (error) {

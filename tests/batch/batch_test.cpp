@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -240,6 +241,45 @@ TEST_F(BatchTest, ManyPicturesConvertAsSingleRunsDoAndOneFailureStopsNothing) {
     EXPECT_NE(run.out.find("] " + name + ".png: 300 vertices, "), std::string::npos) << run.out;
     EXPECT_EQ(folder_.Read("outs/" + name + ".BTG"), folder_.Read("single.BTG")) << name;
   }
+}
+
+// Private folders go with the batch that made them: on a termination signal at once, and after a
+// kill by the next batch (a folder named for a process that has ended).
+TEST_F(BatchTest, PrivateFoldersDoNotOutliveTheirBatch) {
+  SavePicture("solid.png", Solid(QColor(200, 100, 50)));
+  SavePicture("black.png", Solid(Qt::black));
+  folder_.Write("terra", "#!/bin/sh\nsleep 10\n");
+  std::filesystem::create_directory(folder_ / "tmp");
+  QProcess ended;
+  ended.start("true", {});
+  const qint64 endedId = ended.processId();
+  ASSERT_TRUE(ended.waitForFinished(5000));
+  ASSERT_GT(endedId, 0);
+  const std::string abandoned = "skyloom-batch-" + std::to_string(endedId) + "-abcdef";
+  std::filesystem::create_directories(folder_ / "tmp" / abandoned / "sub");
+  std::filesystem::create_directory(folder_ / "tmp" / "skyloom-batch-notes");
+
+  QProcess batch;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("TMPDIR", QString::fromStdString((folder_ / "tmp").string()));
+  batch.setProcessEnvironment(environment);
+  batch.setWorkingDirectory(QString::fromStdString(folder_.path().string()));
+  batch.start(QString::fromStdString((folder_ / "skyloom-batch").string()),
+              {"-j", "2", "-o", "outs", "solid.png", "black.png"});
+  // Both pictures are waiting for their (never ending) mesher: two private folders and the one
+  // that is not a private folder.
+  const auto count = [&] {
+    return std::distance(std::filesystem::directory_iterator(folder_ / "tmp"), {});
+  };
+  for (int i = 0; i < 400 && count() != 3; ++i) batch.waitForFinished(25);
+  ASSERT_EQ(count(), 3);
+  EXPECT_FALSE(folder_.Exists("tmp/" + abandoned));
+  batch.terminate();
+  ASSERT_TRUE(batch.waitForFinished(10000));
+  EXPECT_EQ(batch.exitStatus(), QProcess::CrashExit);
+  EXPECT_EQ(batch.exitCode(), SIGTERM);
+  EXPECT_EQ(count(), 1);
+  EXPECT_TRUE(folder_.Exists("tmp/skyloom-batch-notes"));
 }
 
 TEST_F(BatchTest, HelpGoesToStandardOutput) {
