@@ -36,9 +36,8 @@ struct Outcome {
 std::string PlanOutputs(const Options& options, std::vector<Picture>* pictures) {
   std::map<std::filesystem::path, std::string> taken;
   for (const std::string& name : options.pictures) {
-    const std::filesystem::path output =
-        std::filesystem::path(options.outputFolder) /
-        std::filesystem::path(name).stem().concat(".BTG");
+    const std::filesystem::path output = std::filesystem::path(options.outputFolder) /
+                                         std::filesystem::path(name).stem().concat(".BTG");
     if (const auto [it, added] = taken.emplace(output, name); !added) {
       return "\"" + it->second + "\" and \"" + name + "\" would both be saved as " +
              output.string();
@@ -60,7 +59,8 @@ Outcome ReadOutcome(QProcess& child) {
   int vertices = 0, polygons = 0;
   if (child.exitCode() == kExitSuccess &&
       std::sscanf(out.constData(), "Vertices: %d\nPolygons: %d", &vertices, &polygons) == 2) {
-    return {true, std::to_string(vertices) + " vertices, " + std::to_string(polygons) + " polygons"};
+    return {true,
+            std::to_string(vertices) + " vertices, " + std::to_string(polygons) + " polygons"};
   }
   if (!message.empty()) return {false, message};
   return {false, "ended with exit status " + std::to_string(child.exitCode())};
@@ -99,20 +99,22 @@ class Pool {
       process->setStandardInputFile(QProcess::nullDevice());
       QObject::connect(process, &QProcess::finished,
                        [this, index, process] { Ended(index, ReadOutcome(*process)); });
-      QObject::connect(process, &QProcess::errorOccurred,
-                       [this, index, process](QProcess::ProcessError error) {
-                         if (error != QProcess::FailedToStart) return;
-                         Ended(index, {false, "could not start " +
-                                                  process->program().toStdString() + ": " +
-                                                  process->errorString().toStdString()});
-                       });
+      QObject::connect(
+          process, &QProcess::errorOccurred, [this, index, process](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart) return;
+            Ended(index, {false, "could not start " + process->program().toStdString() + ": " +
+                                     process->errorString().toStdString()});
+          });
       const Picture& picture = pictures_[index];
-      const QStringList arguments = {
-          "-p", QString::number(options_.vertexTarget),
-          "--timeout", QString::number(options_.timeoutSeconds),
-          "--work-folder", QString::fromStdString(folder->path().string()),
-          "--", QString::fromStdString(picture.name),
-          QString::fromStdString(picture.output.string())};
+      const QStringList arguments = {"-p",
+                                     QString::number(options_.vertexTarget),
+                                     "--timeout",
+                                     QString::number(options_.timeoutSeconds),
+                                     "--work-folder",
+                                     QString::fromStdString(folder->path().string()),
+                                     "--",
+                                     QString::fromStdString(picture.name),
+                                     QString::fromStdString(picture.output.string())};
       children_[index] = Child{std::move(folder), process};
       ++running_;
       process->start(QCoreApplication::applicationFilePath(), arguments);
@@ -192,7 +194,8 @@ int ConvertPictures(const Options& options) {
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
     if (outcomes[i].converted) continue;
     ++failed;
-    std::fprintf(stderr, "failed: %s: %s\n", options.pictures[i].c_str(), outcomes[i].detail.c_str());
+    std::fprintf(stderr, "failed: %s: %s\n", options.pictures[i].c_str(),
+                 outcomes[i].detail.c_str());
   }
   std::printf("%zu converted, %zu failed\n", outcomes.size() - failed, failed);
   return failed == 0 ? kExitSuccess : kExitFailure;

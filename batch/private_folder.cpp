@@ -1,6 +1,8 @@
 // Private work folders: a temporary folder with its own terra and waitmark.exe.
 #include "batch/private_folder.h"
 
+#include <unistd.h>
+
 #include <QDir>
 #include <cerrno>
 #include <charconv>
@@ -8,7 +10,6 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <unistd.h>
 
 namespace skyloom {
 namespace {

@@ -15,15 +15,17 @@
 
 namespace {
 
-// A folder of this process's own for temp.obj, made at the first input and removed at exit.
+// A folder of this process's own for temp.obj, made at the first input and removed at exit (kept
+// on the heap, so it is still there when the exit handler runs).
 const std::filesystem::path& WorkFolder() {
-  static const std::filesystem::path folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mesh-reader-fuzz-XXXXXX").string();
+  static const std::filesystem::path* folder = [] {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "mesh-reader-fuzz-XXXXXX").string();
     FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr);
     std::atexit([] { std::filesystem::remove_all(WorkFolder()); });
-    return std::filesystem::path(pattern);
+    return new std::filesystem::path(pattern);
   }();
-  return folder;
+  return *folder;
 }
 
 }  // namespace
@@ -47,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(TokenList.tokenCount >= 0 && TokenList.tokenCount <= kTokenCapacity);
   for (int k = 1; k <= mesh.vertexCount; ++k) {
     for (const int channel : {kChannelX, kChannelY}) {
-      FUZZ_CHECK(mesh.VertexTable[k][channel] >= INT16_MIN && mesh.VertexTable[k][channel] <= INT16_MAX);
+      FUZZ_CHECK(mesh.VertexTable[k][channel] >= INT16_MIN &&
+                 mesh.VertexTable[k][channel] <= INT16_MAX);
     }
   }
   for (int j = 1; j <= mesh.faceCount; ++j) {

@@ -70,7 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(v >= 0 && v < static_cast<std::int32_t>(vertices.size()));
     return map.PointOf(vertices[v]);
   };
-  const auto next = [](std::int32_t halfEdge) { return halfEdge % 3 == 2 ? halfEdge - 2 : halfEdge + 1; };
+  const auto next = [](std::int32_t halfEdge) {
+    return halfEdge % 3 == 2 ? halfEdge - 2 : halfEdge + 1;
+  };
   std::int64_t doubledArea = 0;
   for (std::size_t t = 0; t < corners.size(); t += 3) {
     const std::int64_t turn = Turn(point(t), point(t + 1), point(t + 2));

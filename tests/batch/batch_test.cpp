@@ -156,8 +156,9 @@ TEST_F(BatchTest, FailuresExitWithTheirMessageAndLeaveTheOutputAlone) {
 TEST_F(BatchTest, BadUsageIsRefusedBeforeAnythingRuns) {
   SavePicture("solid.png", Solid(QColor(200, 100, 50)));
   SavePicture("other.png", Solid(QColor(10, 20, 30)));
-  const std::string target = "-p TARGET must be a whole number from 1 to 30000 (the most "
-                             "vertices a mesh holds), not ";
+  const std::string target =
+      "-p TARGET must be a whole number from 1 to 30000 (the most "
+      "vertices a mesh holds), not ";
   struct Case {
     QStringList arguments;
     std::string message;
@@ -173,21 +174,28 @@ TEST_F(BatchTest, BadUsageIsRefusedBeforeAnythingRuns) {
       {{"-p", "0", "solid.png", "kept.BTG"}, target + "\"0\""},
       {{"-p", "30001", "solid.png", "kept.BTG"}, target + "\"30001\""},
       {{"-p", "100000", "solid.png", "kept.BTG"}, target + "\"100000\""},
-      {{"-p", "99999999999999999999", "solid.png", "kept.BTG"}, target + "\"99999999999999999999\""},
-      {{"--timeout", "0", "solid.png", "kept.BTG"}, "--timeout SECONDS must be a whole number from 1, not \"0\""},
-      {{"--timeout", "1m", "solid.png", "kept.BTG"}, "--timeout SECONDS must be a whole number from 1, not \"1m\""},
-      {{"-j", "0", "-o", "outs", "solid.png"}, "-j JOBS must be a whole number from 1 to 64, not \"0\""},
+      {{"-p", "99999999999999999999", "solid.png", "kept.BTG"},
+       target + "\"99999999999999999999\""},
+      {{"--timeout", "0", "solid.png", "kept.BTG"},
+       "--timeout SECONDS must be a whole number from 1, not \"0\""},
+      {{"--timeout", "1m", "solid.png", "kept.BTG"},
+       "--timeout SECONDS must be a whole number from 1, not \"1m\""},
+      {{"-j", "0", "-o", "outs", "solid.png"},
+       "-j JOBS must be a whole number from 1 to 64, not \"0\""},
       {{"-j", "2", "solid.png", "kept.BTG"}, "-j needs -o OUTDIR"},
       {{"-o", "outs"}, "expected at least one PICTURE after -o OUTDIR"},
-      {{"--redraw", "-o", "outs", "solid.png"}, "--redraw reads the program folder's temp.obj: not with -o"},
-      {{"-o", "outs", "solid.png", "sub/solid.jpg"}, "\"solid.png\" and \"sub/solid.jpg\" would both be saved as outs/solid.BTG"},
+      {{"--redraw", "-o", "outs", "solid.png"},
+       "--redraw reads the program folder's temp.obj: not with -o"},
+      {{"-o", "outs", "solid.png", "sub/solid.jpg"},
+       "\"solid.png\" and \"sub/solid.jpg\" would both be saved as outs/solid.BTG"},
   };
   for (const Case& c : cases) {
     folder_.Write("kept.BTG", "old bytes");
     const RunResult run = Run(c.arguments);
     const std::string label = c.arguments.join(' ').toStdString();
     EXPECT_EQ(run.exitCode, 2) << label << ": " << run.err;
-    EXPECT_EQ(run.err.rfind("skyloom-batch: " + c.message + "\n", 0), 0u) << label << ": " << run.err;
+    EXPECT_EQ(run.err.rfind("skyloom-batch: " + c.message + "\n", 0), 0u)
+        << label << ": " << run.err;
     EXPECT_EQ(run.out, "") << label;
     EXPECT_EQ(folder_.Read("kept.BTG"), "old bytes") << label;
     EXPECT_FALSE(folder_.Exists("temp.pgm")) << label;
@@ -236,7 +244,8 @@ TEST_F(BatchTest, ManyPicturesConvertAsSingleRunsDoAndOneFailureStopsNothing) {
 
   for (int i = 0; i < 3; ++i) {
     const std::string name = "picture" + std::to_string(i);
-    const RunResult single = Run({"-p", "300", QString::fromStdString(name + ".png"), "single.BTG"});
+    const RunResult single =
+        Run({"-p", "300", QString::fromStdString(name + ".png"), "single.BTG"});
     ASSERT_EQ(single.exitCode, 0) << single.err;
     EXPECT_NE(run.out.find("] " + name + ".png: 300 vertices, "), std::string::npos) << run.out;
     EXPECT_EQ(folder_.Read("outs/" + name + ".BTG"), folder_.Read("single.BTG")) << name;
