@@ -20,9 +20,7 @@ ExportProgress BatchHost::Progress() {
 WaitCallbacks BatchHost::Wait() {
   if (showProgress_) std::fprintf(stderr, "\rmeshing...      \n");
   WaitCallbacks callbacks;
-  callbacks.abandonRequested = [deadline = std::chrono::steady_clock::now() + waitLimit_] {
-    return std::chrono::steady_clock::now() >= deadline;
-  };
+  callbacks.timeLimit = std::chrono::duration_cast<std::chrono::milliseconds>(waitLimit_);
   return callbacks;
 }
 

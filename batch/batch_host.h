@@ -11,8 +11,8 @@ namespace skyloom {
 
 class BatchHost : public MeshCommandHost {
  public:
-  // Progress lines go to stderr when `showProgress` (stderr is a terminal). The wait for the
-  // mesher is abandoned once `waitLimit` has passed since it began.
+  // Progress lines go to stderr when `showProgress` (stderr is a terminal). Once `waitLimit` has
+  // passed since the wait for the mesher began, the run is stopped and fails.
   BatchHost(const PreviewRaster& picture, bool showProgress, std::chrono::seconds waitLimit)
       : picture_(picture), showProgress_(showProgress), waitLimit_(waitLimit) {}
 

@@ -29,8 +29,10 @@ Conversion Failed(int exitCode, std::string message) {
 Conversion ConvertPicture(const ConversionRequest& request) {
   // Load Image.
   QImage picture;
-  if (!LoadPicture(QString::fromStdString(request.picture), &picture).ok()) {
-    return Failed(kExitUsage, " Not a valid image file ");
+  if (const Status loaded = LoadPicture(QString::fromStdString(request.picture), &picture);
+      !loaded.ok()) {
+    // The message, then on a line of its own the file and why it could not be read.
+    return Failed(kExitUsage, " Not a valid image file \n" + loaded.message());
   }
   const PreviewRaster preview(picture);
 
@@ -39,13 +41,9 @@ Conversion ConvertPicture(const ConversionRequest& request) {
   const MeshCommandResult result =
       request.redraw
           ? RedrawMesh(host, request.workFolder)
-          : GenerateBtg(host, request.workFolder, request.vertexTarget, StartCommandFile);
+          : GenerateBtg(host, request.workFolder, request.vertexTarget, SystemProcesses(),
+                        IfFolderBusy::kWait);
   if (!result.status.ok()) return Failed(kExitFailure, result.status.message());
-  if (result.abandoned) {
-    return Failed(kExitFailure, "the mesher did not finish within " +
-                                    std::to_string(request.timeoutSeconds) +
-                                    " s (--timeout); nothing was saved");
-  }
 
   // Save BTG As.
   if (!HasMesh()) return Failed(kExitFailure, " No Mesh to save ");

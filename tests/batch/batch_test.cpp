@@ -205,11 +205,12 @@ TEST_F(BatchTest, BadUsageIsRefusedBeforeAnythingRuns) {
 
 TEST_F(BatchTest, TheWaitForAMesherThatNeverEndsIsBoundedAndSavesNothing) {
   SavePicture("solid.png", Solid(QColor(200, 100, 50)));
-  folder_.Write("terra", "#!/bin/sh\nsleep 4\n");
+  folder_.Write("terra", "#!/bin/sh\nsleep 30\n");
   folder_.Write("kept.BTG", "old bytes");
   const RunResult run = Run({"--timeout", "1", "solid.png", "kept.BTG"});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, "the mesher did not finish within 1 s (--timeout); nothing was saved\n");
+  EXPECT_EQ(run.err,
+            "The mesher did not finish within 1 second, so it was stopped and no mesh was made.\n");
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(folder_.Read("kept.BTG"), "old bytes");
 }
@@ -233,11 +234,14 @@ TEST_F(BatchTest, ManyPicturesConvertAsSingleRunsDoAndOneFailureStopsNothing) {
 
   const RunResult run = Run(arguments, environment);
   EXPECT_EQ(run.exitCode, 1) << run.err;
-  EXPECT_NE(run.out.find("] broken.png: failed: Not a valid image file\n"), std::string::npos)
+  EXPECT_NE(run.out.find("] broken.png: failed: Not a valid image file broken.png: Unsupported "
+                         "image format\n"),
+            std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("[4/4] "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\n3 converted, 1 failed\n"), std::string::npos) << run.out;
-  EXPECT_EQ(run.err, "failed: broken.png: Not a valid image file\n");
+  EXPECT_EQ(run.err,
+            "failed: broken.png: Not a valid image file broken.png: Unsupported image format\n");
   EXPECT_TRUE(std::filesystem::is_empty(folder_ / "tmp"));
   EXPECT_FALSE(folder_.Exists("outs/broken.BTG"));
   EXPECT_FALSE(folder_.Exists("temp.pgm"));  // the program folder's work files are not used
