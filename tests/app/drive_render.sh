@@ -19,16 +19,6 @@ if [ -n "${WINDOW_MANAGER:-}" ]; then
   sleep 1
 fi
 
-# Types a file name into the file dialog titled $1 and accepts it.
-answer_dialog() {
-  local dialog
-  dialog=$(find_window "$1")
-  focus "$dialog"
-  xdotool type --delay 5 "$2"
-  xdotool key Return
-  sleep 0.5
-}
-
 start_skyloom "$program"
 press_splash_ok
 main=$(find_window "Skyloom V3")
@@ -73,10 +63,4 @@ if [ -n "$box" ]; then
 fi
 shot "$render" after_damaged
 
-focus "$main"
-xdotool key alt+f x
-for _ in $(seq 50); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-fact ended "$(kill -0 "$pid" 2>/dev/null && echo no || echo yes)"
+exit_skyloom
