@@ -32,8 +32,10 @@ Conversion Failed(int exitCode, std::string message) {
 Conversion ConvertPicture(const ConversionRequest& request) {
   // Load Image.
   QImage picture;
-  if (!LoadPicture(QString::fromStdString(request.picture), &picture).ok()) {
-    return Failed(kExitUsage, " Not a valid image file ");
+  if (const Status loaded = LoadPicture(QString::fromStdString(request.picture), &picture);
+      !loaded.ok()) {
+    // The message, then on a line of its own the file and why it could not be read.
+    return Failed(kExitUsage, " Not a valid image file \n" + loaded.message());
   }
   const PreviewRaster preview(picture);
 

@@ -8,9 +8,10 @@
 // Exit status: 0 saved; 1 no mesh, a malformed temp.obj, a failed export, start or save, a
 // mesher that did not finish in time, or (with -o) any picture failed; 2 bad usage or a picture
 // that cannot be loaded.
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <cstdio>
-#include <unistd.h>
 
 #include "batch/convert.h"
 #include "batch/exit_codes.h"
