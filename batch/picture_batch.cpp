@@ -63,10 +63,13 @@ Outcome ReadOutcome(QProcess& child) {
   const QByteArray out = child.readAllStandardOutput();
   const std::string message = OneLine(child.readAllStandardError());
   int vertices = 0, polygons = 0;
+  char psnr[32] = "";
   if (child.exitCode() == kExitSuccess &&
-      std::sscanf(out.constData(), "Vertices: %d\nPolygons: %d", &vertices, &polygons) == 2) {
-    return {true,
-            std::to_string(vertices) + " vertices, " + std::to_string(polygons) + " polygons"};
+      std::sscanf(out.constData(), "Vertices: %d\nPolygons: %d\nPSNR: %31s", &vertices, &polygons,
+                  psnr) >= 2) {
+    std::string detail = std::to_string(vertices) + " vertices, " + std::to_string(polygons) + " polygons";
+    if (psnr[0] != '\0') detail.append(", PSNR ").append(psnr).append(" dB");
+    return {true, detail};
   }
   if (!message.empty()) return {false, message};
   return {false, "ended with exit status " + std::to_string(child.exitCode())};
