@@ -5,12 +5,12 @@
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRect>
 #include <filesystem>
 
 #include "app/common_dialog.h"
 #include "app/preview_widget.h"
 #include "app/window_order.h"
+#include "app/window_placement.h"
 #include "platform/preview_raster.h"
 #include "platform/program_folder.h"
 
@@ -69,8 +69,6 @@ class frmMain : public QMainWindow {
   void BuildControls();
   void BuildMenus();
   void CloseOtherWindows();
-  // Keeps the outer frame while the window is in its normal state.
-  void RememberNormalFrame();
 
   PreviewRaster raster_;
   CommonDialog dlgCommonDialog_;
@@ -80,7 +78,7 @@ class frmMain : public QMainWindow {
   // Generate BTG is waiting for the mesher: Generate BTG, Redraw Mesh and Load Image do nothing.
   bool meshRunning_ = false;
   bool closing_ = false;
-  QRect normalFrame_;
+  KeptPlacement placement_;
 
   QLineEdit* Text2_ = nullptr;
   PreviewWidget* Image1_ = nullptr;

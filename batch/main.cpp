@@ -6,6 +6,7 @@
 // 2 bad usage or a picture that cannot be loaded.
 #include <QCoreApplication>
 #include <QString>
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -121,6 +122,8 @@ int Run(const Options& options) {
 }  // namespace skyloom
 
 int main(int argc, char** argv) {
+  // A file-size limit makes a write fail, reported like a full disk, instead of ending the run.
+  std::signal(SIGXFSZ, SIG_IGN);
   int exitCode = 0;
   const std::optional<skyloom::Options> options = skyloom::ParseOptions(argc, argv, &exitCode);
   if (!options) return exitCode;
