@@ -143,8 +143,9 @@ void frmMain::mnuFileOpen_Click() {
   if (file.isEmpty()) return;
 
   QImage picture;
-  if (!LoadPicture(file, &picture).ok()) {
-    ShowMessage(this, " Not a valid image file ", "Image Load Error ");
+  if (const Status loaded = LoadPicture(file, &picture); !loaded.ok()) {
+    ShowMessage(this, " Not a valid image file ", "Image Load Error ",
+                QString::fromStdString(loaded.message()));
     return;
   }
   raster_.SetPicture(picture);

@@ -20,16 +20,23 @@ Status ReadColourAndCull(MeshCommandHost& host, const std::filesystem::path& pro
 }  // namespace
 
 MeshCommandResult GenerateBtg(MeshCommandHost& host, const std::filesystem::path& programFolder,
-                              double vertexTarget, const CommandFileStarter& starter) {
+                              double vertexTarget, FolderProcesses& processes,
+                              IfFolderBusy ifBusy) {
+  const WaitCallbacks wait = host.Wait();
+  const FolderLockResult folder = LockProgramFolder(processes, programFolder, ifBusy, wait);
+  if (folder.lock == nullptr) return {folder.status, folder.abandoned, folder.cancelled};
+
   TokenList.tokenCount = 0;
   Status exported = ExportHeightMap(host.Colors(), programFolder, host.Progress());
-  if (!exported.ok()) return {exported, false};
+  if (!exported.ok()) return {exported};
 
-  MesherRunResult run = RunMesherAndWait(programFolder, vertexTarget, starter, host.Wait());
-  if (!run.status.ok() || run.abandoned) return {run.status, run.abandoned};
+  const MesherRunResult run = RunMesherAndWait(*folder.lock, programFolder, vertexTarget, wait);
+  if (!run.status.ok() || run.abandoned || run.cancelled) {
+    return {run.status, run.abandoned, run.cancelled};
+  }
 
   Status read = ReadColourAndCull(host, programFolder);
-  if (!read.ok()) return {read, false};
+  if (!read.ok()) return {read};
   host.RepaintPreview();
   host.DrawMeshOverlay();
   return {};
@@ -38,7 +45,7 @@ MeshCommandResult GenerateBtg(MeshCommandHost& host, const std::filesystem::path
 MeshCommandResult RedrawMesh(MeshCommandHost& host, const std::filesystem::path& programFolder) {
   TokenList.tokenCount = 0;
   Status read = ReadColourAndCull(host, programFolder);
-  if (!read.ok()) return {read, false};
+  if (!read.ok()) return {read};
   host.DrawMeshOverlay();
   return {};
 }

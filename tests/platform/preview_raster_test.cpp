@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "mesh/grid.h"
@@ -147,6 +149,71 @@ TEST(LoadPictureTest, FailuresNameTheFileAndLeaveThePictureAlone) {
     EXPECT_FALSE(status.ok()) << name;
     EXPECT_NE(status.message().find(path), std::string::npos) << status.message();
     EXPECT_EQ(picture, before) << name;
+  }
+}
+
+TEST(LoadPictureTest, BigPicturesLoadWholeAndTheirFailuresGiveTheirSize) {
+  ScratchFolder folder;
+  const QString file = QString::fromStdString((folder / "big.png").string());
+  ASSERT_TRUE(HalvesPicture(6000, 6000).save(file));
+  QImage loaded;
+  const Status status = LoadPicture(file, &loaded);
+  ASSERT_TRUE(status.ok()) << status.message();
+  EXPECT_EQ(loaded.size(), QSize(6000, 6000));
+  const PreviewRaster raster(loaded);
+  EXPECT_EQ(raster.ColorAt(kPreviewLeft, kPreviewTop), MakeColorValue(255, 0, 0));
+  EXPECT_EQ(raster.ColorAt(kPreviewLeft + 6390, kPreviewTop + 4790), MakeColorValue(0, 0, 255));
+
+  // The same picture cut short: its header still tells the size.
+  folder.Write("cut.png", folder.Read("big.png").substr(0, 2000));
+  const QString cut = QString::fromStdString((folder / "cut.png").string());
+  const Status failed = LoadPicture(cut, &loaded);
+  EXPECT_EQ(failed.message(), cut.toStdString() + " (6000 x 6000 pixels): Unable to read image data");
+}
+
+// Light, colour and fine stripes that differ all over, so that any change of scaling shows.
+QImage DetailedPicture(int width, int height) {
+  QImage picture(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      picture.setPixel(x, y, qRgb(((x * x + y * y) / 97 + (x ^ y)) % 256, x * 7 % 256, y * 3 % 256));
+    }
+  }
+  return picture;
+}
+
+TEST(LoadPictureTest, PicturesTooLargeToDecodeWholeAreDecodedScaledCloseToTheWhole) {
+  ScratchFolder folder;
+  const struct {
+    QSize size;
+    QSize decoded;
+  } cases[] = {
+      {QSize(3000, 2400), QSize(2560, 1920)},
+      {QSize(1000, 3000), QSize(1000, 1920)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size.width());
+    const QString file = QString::fromStdString((folder / "detailed.png").string());
+    ASSERT_TRUE(DetailedPicture(c.size.width(), c.size.height()).save(file));
+    QImage whole, scaled;
+    ASSERT_TRUE(LoadPicture(file, &whole).ok());
+    constexpr qint64 kSmallBudget = 1 << 20;
+    const Status status = LoadPicture(file, &scaled, kSmallBudget);
+    ASSERT_TRUE(status.ok()) << status.message();
+    EXPECT_EQ(whole.size(), c.size);
+    EXPECT_EQ(scaled.size(), c.decoded);
+    // The rasters of both agree within two levels in every channel.
+    const QImage a = PreviewRaster(whole).raster();
+    const QImage b = PreviewRaster(scaled).raster();
+    int largest = 0;
+    for (int y = 0; y < kGridHeight; ++y) {
+      for (int x = 0; x < kGridWidth; ++x) {
+        const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+        largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                            std::abs(qBlue(p) - qBlue(q))});
+      }
+    }
+    EXPECT_LE(largest, 2);
   }
 }
 
