@@ -63,10 +63,4 @@ eval "$(xdotool getwindowgeometry --shell "$main")"
 xdotool mousemove --sync $((X + cancel_x)) $((Y + cancel_y)) click 1
 record_end click
 
-focus "$main"
-xdotool key alt+f x
-for _ in $(seq 50); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-fact ended "$(kill -0 "$pid" 2>/dev/null && echo no || echo yes)"
+exit_skyloom "$main"

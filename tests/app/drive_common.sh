@@ -49,3 +49,14 @@ press_splash_ok() {
   eval "$(xdotool getwindowgeometry --shell "$splash")"
   xdotool mousemove --sync $((X + WIDTH * 3967 / 4500)) $((Y + HEIGHT * 2707 / 3000)) click 1
 }
+
+# Chooses Exit (File, access letter x) in window $1 and records whether the program ended.
+exit_skyloom() {
+  focus "$1"
+  xdotool key alt+f x
+  for _ in $(seq 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  fact ended "$(kill -0 "$pid" 2>/dev/null && echo no || echo yes)"
+}

@@ -86,10 +86,4 @@ focus "$main"
 xdotool key alt+f a
 answer_box "Save Error " no_mesh_save
 
-focus "$main"
-xdotool key alt+f x
-for _ in $(seq 50); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-fact ended "$(kill -0 "$pid" 2>/dev/null && echo no || echo yes)"
+exit_skyloom "$main"
