@@ -21,6 +21,11 @@
 namespace skyloom {
 namespace {
 
+// Whether a mesh command read a mesh into the tables (a failed read leaves none at all).
+bool ReadANewMesh(const MeshCommandResult& result) {
+  return result.status.ok() && !result.abandoned && !result.cancelled;
+}
+
 // The window point of vertex v, in twips of the client area.
 QPoint WindowPoint(int v) {
   const std::int32_t* row = Mesh().VertexTable[v];
@@ -137,8 +142,7 @@ void frmMain::mnuFileClose_Click() {
     result = GenerateBtg(host, programFolder_, vertexTarget_, SystemProcesses(),
                          IfFolderBusy::kFail);
   }
-  // Notes belong to an opened BTG file; a mesh of this run's own mesher has none.
-  if (result.status.ok() && !result.cancelled && !result.abandoned) meshNotes_.clear();
+  if (ReadANewMesh(result)) meshNotes_.clear();
   emit meshChanged();
   if (!result.status.ok() && !closing_) ShowFailure(this, result.status, "Generate Error ");
 }
@@ -151,7 +155,7 @@ void frmMain::Command2_Click() {
   }
   WindowHost host(*this);
   const MeshCommandResult result = RedrawMesh(host, programFolder_);
-  if (result.status.ok()) meshNotes_.clear();
+  if (ReadANewMesh(result)) meshNotes_.clear();
   emit meshChanged();
   if (!result.status.ok()) ShowFailure(this, result.status, "Redraw Error ");
 }

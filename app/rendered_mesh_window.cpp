@@ -65,11 +65,14 @@ frmRenderedMesh::frmRenderedMesh(QWidget* owner, const PreviewRaster& raster,
   picRender_->setObjectName("picRender");
   PlaceInTwips(picRender_, kRightViewLeft, kViewTop, kPreviewWidth, kPreviewHeight);
 
+  const QFont font = DesignedFont("MS Sans Serif", 8.25);
   optRender_ = new QRadioButton("&Render", this);
+  optRender_->setFont(font);
   optRender_->setObjectName("optRender");
   optRender_->setChecked(true);
   PlaceInTwips(optRender_, kMargin, kSwitchTop, 1500, kCaptionHeight);
   optHeatMap_ = new QRadioButton("&Error heat map", this);
+  optHeatMap_->setFont(font);
   optHeatMap_->setObjectName("optHeatMap");
   PlaceInTwips(optHeatMap_, kMargin + 1620, kSwitchTop, 2200, kCaptionHeight);
   PlaceInTwips(MakeLabel(this, "lblLegend",

@@ -95,16 +95,14 @@ void DrawTriangle(const PlainVertex* corners[3], RgbImage* image) {
 
   // Per channel, M = 2 (E_0 c_0 + E_1 c_1 + E_2 c_2) + area2 = mx x + my y + mc, and the pixel's
   // value floor(M / (2 area2)) is the blended value rounded half up. M stays below 511 area2,
-  // which the coordinate limit keeps below 2^31.
+  // which the coordinate limit keeps below 2^31. The a and b of the three edges each sum to 0,
+  // and at corner 0, M = (2 c_0 + 1) area2.
   std::int64_t mx[3], my[3], mc[3];
   for (int ch = 0; ch < 3; ++ch) {
-    mx[ch] = my[ch] = 0;
-    mc[ch] = area2;
-    for (int i = 0; i < 3; ++i) {
-      mx[ch] += 2 * edges[i].a * colour[i][ch];
-      my[ch] += 2 * edges[i].b * colour[i][ch];
-      mc[ch] += 2 * edges[i].c * colour[i][ch];
-    }
+    const std::int64_t d1 = colour[1][ch] - colour[0][ch], d2 = colour[2][ch] - colour[0][ch];
+    mx[ch] = 2 * (edges[1].a * d1 + edges[2].a * d2);
+    my[ch] = 2 * (edges[1].b * d1 + edges[2].b * d2);
+    mc[ch] = (2 * colour[0][ch] + 1) * area2 - mx[ch] * p[0].x - my[ch] * p[0].y;
   }
   const ShiftDivider divider(2 * area2);
   auto paint = [&](std::uint8_t* out, const std::int64_t m[3]) {

@@ -63,4 +63,4 @@ eval "$(xdotool getwindowgeometry --shell "$main")"
 xdotool mousemove --sync $((X + cancel_x)) $((Y + cancel_y)) click 1
 record_end click
 
-exit_skyloom "$main"
+exit_skyloom
