@@ -16,6 +16,7 @@
 #include "mesh/mesh_tables.h"
 #include "platform/command_file.h"
 #include "tests/app/app_test_support.h"
+#include "tests/support/process_state.h"
 #include "tests/support/scratch_folder.h"
 
 namespace skyloom {
@@ -25,15 +26,9 @@ using testing::AnswerNextFileDialog;
 using testing::CloseNextMessageBox;
 using testing::MainWindowTest;
 using testing::ScratchFolder;
+using testing::ProcessEnds;
 
 constexpr QRgb kOverlayColour = 0xFFC8C8C8;
-
-// Whether process `pid` exists and has not ended (a zombie has ended).
-bool Running(int pid) {
-  const std::string stat = ScratchFolder::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  const std::size_t state = stat.rfind(") ");
-  return state != std::string::npos && stat[state + 2] != 'Z';
-}
 
 class MeshCommandsTest : public MainWindowTest {
  protected:
@@ -253,7 +248,7 @@ TEST_F(MeshCommandsTest, CancelOrEscapeStopsTheMesherAndKeepsTheMesh) {
     EXPECT_FALSE(message->seen);
     EXPECT_EQ(window->findChild<QPushButton*>("cmdCancel"), nullptr);
     ExpectTheOneTriangleMesh();
-    EXPECT_FALSE(Running(std::stoi(folder.Read("terra.pid")))) << "the mesher still runs";
+    EXPECT_TRUE(ProcessEnds(std::stoi(folder.Read("terra.pid")))) << "the mesher still runs";
     EXPECT_NE(SystemProcesses().TryLock(folder.path()).lock, nullptr);
   }
 }

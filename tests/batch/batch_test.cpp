@@ -245,14 +245,14 @@ TEST_F(BatchTest, ManyPicturesConvertAsSingleRunsDoAndOneFailureStopsNothing) {
 
   const RunResult run = Run(arguments, environment);
   EXPECT_EQ(run.exitCode, 1) << run.err;
-  EXPECT_NE(run.out.find("] broken.png: failed: Not a valid image file broken.png: Unsupported "
+  EXPECT_NE(run.out.find("] broken.png: failed: Not a valid image file: broken.png: Unsupported "
                          "image format\n"),
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("[4/4] "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\n3 converted, 1 failed\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.err,
-            "failed: broken.png: Not a valid image file broken.png: Unsupported image format\n");
+            "failed: broken.png: Not a valid image file: broken.png: Unsupported image format\n");
   EXPECT_TRUE(std::filesystem::is_empty(folder_ / "tmp"));
   EXPECT_FALSE(folder_.Exists("outs/broken.BTG"));
   EXPECT_FALSE(folder_.Exists("temp.pgm"));  // the program folder's work files are not used
