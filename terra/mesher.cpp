@@ -15,7 +15,9 @@ std::int32_t Prev(std::int32_t halfEdge) { return halfEdge % 3 == 0 ? halfEdge +
 Mesher::Mesher(const HeightMap& map)
     : map_(map),
       scanner_(map),
-      exactTies_(DoublesMayTie(map)),
+      colored_(map.channels == 3),
+      colorScanner_(map),
+      exactTies_(!colored_ && DoublesMayTie(map)),
       heap_(CandidateOrder{exactTies_ ? &exact_ : nullptr}) {
   const std::int32_t right = map.width - 1;
   const std::int32_t bottom = (map.height - 1) * map.width;
@@ -237,6 +239,16 @@ void Mesher::Legalize(std::int32_t halfEdge) {
 }
 
 void Mesher::UpdateCandidate(std::int32_t t) {
+  if (colored_) {
+    const ColorCandidate found =
+        colorScanner_.Find(Corner(3 * t), Corner(3 * t + 1), Corner(3 * t + 2));
+    if (found.index < 0) {
+      heap_.Remove(t);
+    } else {
+      heap_.Update(CandidateEntry(found.priority, found.index, t));
+    }
+    return;
+  }
   const Candidate found = scanner_.Find(Corner(3 * t), Corner(3 * t + 1), Corner(3 * t + 2));
   if (found.index < 0) {
     heap_.Remove(t);
