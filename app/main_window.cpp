@@ -124,6 +124,12 @@ void frmMain::BuildMenus() {
   AddSeparator(file, "mnuFileBar5");
   AddItem(file, "mnuFileExit", "E&xit", this, &frmMain::mnuFileExit_Click);
 
+  QMenu* view = menuBar()->addMenu("&View");
+  view->setObjectName("mnuview");
+  bestQualityItem_ = AddItem(view, "mnuviewbestquality", "&Best Quality", this,
+                             &frmMain::mnuviewbestquality_Click);
+  bestQualityItem_->setCheckable(true);
+
   QMenu* help = menuBar()->addMenu("&Help");
   help->setObjectName("mnuhelp");
   AddItem(help, "mnuhelptips", "Tips on BTG creation", this, &frmMain::mnuhelptips_Click);
@@ -137,6 +143,7 @@ void frmMain::Load() {
   create();
   ApplyOuterPlacement(this, ReadMainPlacement());
   vertexTarget_ = 1000;
+  bestQualityItem_->setChecked(ReadBestQuality());
 }
 
 void frmMain::mnuFileOpen_Click() {
@@ -168,6 +175,12 @@ void frmMain::mnuhelptips_Click() {
 void frmMain::mnuHelpAbout_Click() {
   frmAbout about(this);
   about.exec();
+}
+
+void frmMain::mnuviewbestquality_Click() { WriteBestQuality(bestQualityItem_->isChecked()); }
+
+MeshQuality frmMain::meshQuality() const {
+  return bestQualityItem_->isChecked() ? MeshQuality::kBest : MeshQuality::kStandard;
 }
 
 void frmMain::Text1_Change() { vertexTarget_ = ReadVertexTarget(Text1_->text().toStdString()); }

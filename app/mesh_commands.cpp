@@ -103,7 +103,7 @@ void frmMain::mnuFileClose_Click() {
   {
     MeshRunScope scope(meshRunning_);
     WindowHost host(*this);
-    result = GenerateBtg(host, programFolder_, vertexTarget_, StartCommandFile);
+    result = GenerateBtg(host, programFolder_, vertexTarget_, StartCommandFile, meshQuality());
   }
   if (!result.status.ok() && !closing_) ShowFailure(this, result.status, "Generate Error ");
 }
@@ -115,7 +115,7 @@ void frmMain::Command2_Click() {
     return;
   }
   WindowHost host(*this);
-  const MeshCommandResult result = RedrawMesh(host, programFolder_);
+  const MeshCommandResult result = RedrawMesh(host, programFolder_, meshQuality());
   if (!result.status.ok()) ShowFailure(this, result.status, "Redraw Error ");
 }
 

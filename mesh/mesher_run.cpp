@@ -17,8 +17,9 @@ namespace {
 // this much.
 constexpr std::chrono::microseconds kPollPause{500};
 
-std::string CommandFileBytes(double vertexTarget) {
-  return "terra -p " + TargetText(vertexTarget) + " -o temp.obj obj temp.pgm  \r\nwaitmark.exe";
+std::string CommandFileBytes(double vertexTarget, const std::string& mapFile) {
+  return "terra -p " + TargetText(vertexTarget) + " -o temp.obj obj " + mapFile +
+         "  \r\nwaitmark.exe";
 }
 
 // One poll: open, read the first byte, close. Anything but a readable "1" means not yet.
@@ -49,12 +50,13 @@ std::string TargetText(double vertexTarget) {
 
 MesherRunResult RunMesherAndWait(const std::filesystem::path& programFolder, double vertexTarget,
                                  const CommandFileStarter& starter,
-                                 const WaitCallbacks& callbacks) {
+                                 const WaitCallbacks& callbacks, const std::string& mapFile) {
   const std::filesystem::path commandFile = programFolder / "temp.bat";
   const std::filesystem::path flagFile = programFolder / "wait.tmp";
 
   // Both files are complete and closed before anything starts.
-  if (Status written = WriteWorkFile(commandFile, CommandFileBytes(vertexTarget)); !written.ok()) {
+  if (Status written = WriteWorkFile(commandFile, CommandFileBytes(vertexTarget, mapFile));
+      !written.ok()) {
     return {written};
   }
   if (Status reset = WriteWorkFile(flagFile, "0"); !reset.ok()) return {reset};

@@ -44,12 +44,14 @@ struct MesherRunResult {
 // program folder as working folder, and then polls: runs events, opens wait.tmp, reads its first
 // byte, closes it, until that byte is "1", pausing half a millisecond between polls. A poll that cannot open or read the
 // flag, or finds any other byte, keeps the wait going; it has no time limit of its own.
-// `starter` must not be empty.
+// `starter` must not be empty. `mapFile` names the map the mesher reads, a file of the program
+// folder: temp.pgm, or temp.ppm in Best quality.
 //
-// temp.bat, byte for byte (54 bytes for a target of 1000):
-//   "terra -p " <target text> " -o temp.obj obj temp.pgm  " CR LF "waitmark.exe"
+// temp.bat, byte for byte (54 bytes for a target of 1000 and temp.pgm):
+//   "terra -p " <target text> " -o temp.obj obj " <mapFile> "  " CR LF "waitmark.exe"
 // wait.tmp: its first byte is the flag, "0" while the mesher may run, "1" once it has ended.
 MesherRunResult RunMesherAndWait(const std::filesystem::path& programFolder, double vertexTarget,
-                                 const CommandFileStarter& starter, const WaitCallbacks& callbacks);
+                                 const CommandFileStarter& starter, const WaitCallbacks& callbacks,
+                                 const std::string& mapFile = "temp.pgm");
 
 }  // namespace skyloom
