@@ -1,8 +1,11 @@
 # The four commands of the project; each installs what it needs first.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# The fuzz build (clang with sanitizers) and the time each fuzz target runs in `make fuzz`.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 180
 
-.PHONY: run test bench build deps clean
+.PHONY: run test bench build fuzz deps clean
 
 deps:
 	@scripts/install-deps
@@ -22,5 +25,11 @@ bench: deps
 	@cmake --build $(BUILD) -j $(JOBS)
 	@bench/run
 
+fuzz: deps
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+		-DSKYLOOM_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	@fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD)

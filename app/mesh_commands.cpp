@@ -3,15 +3,19 @@
 // file adds what only the window has: progress bars, events, repaints, the overlay and messages.
 #include <QApplication>
 #include <QLine>
+#include <QPointer>
+#include <QPushButton>
 #include <vector>
 
 #include "app/main_window.h"
 #include "app/message_box.h"
+#include "app/twips_layout.h"
 #include "btg/btg_writer.h"
 #include "mesh/grid.h"
 #include "mesh/mesh_commands.h"
 #include "mesh/mesh_tables.h"
 #include "platform/command_file.h"
+#include "platform/fonts.h"
 
 namespace skyloom {
 namespace {
@@ -28,10 +32,49 @@ void ShowFailure(QWidget* parent, const Status& status, const QString& title) {
   ShowMessage(parent, " " + QString::fromStdString(status.message()) + " ", title);
 }
 
-// The main window's side of the shared mesh commands.
+// Marks the window as waiting for the mesher, with the wait cursor, for one Generate BTG; once
+// the mesher runs, a Cancel button (Escape presses it) lies over the progress bars, whose work
+// is done by then.
+class MeshRunScope {
+ public:
+  MeshRunScope(frmMain& window, bool& running) : window_(window), running_(running) {
+    running_ = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  }
+  ~MeshRunScope() {
+    delete cancel_;
+    QApplication::restoreOverrideCursor();
+    running_ = false;
+  }
+  MeshRunScope(const MeshRunScope&) = delete;
+  MeshRunScope& operator=(const MeshRunScope&) = delete;
+
+  // Shows the Cancel button, the first time only.
+  void OfferCancel() {
+    if (cancel_ != nullptr || cancelled_) return;
+    cancel_ = new QPushButton("Cancel", window_.centralWidget());
+    cancel_->setObjectName("cmdCancel");
+    cancel_->setFont(DesignedFont("Trebuchet MS", 9.75, true));
+    cancel_->setShortcut(QKeySequence(Qt::Key_Escape));
+    // Over both progress bars, as tall as the Redraw Mesh button beside them.
+    PlaceInTwips(cancel_, 2160, 5400, 2295, 495);
+    QObject::connect(cancel_, &QPushButton::clicked, [this] { cancelled_ = true; });
+    cancel_->show();
+  }
+  bool cancelled() const { return cancelled_; }
+
+ private:
+  frmMain& window_;
+  bool& running_;
+  QPointer<QPushButton> cancel_;
+  bool cancelled_ = false;
+};
+
+// The main window's side of the shared mesh commands. `run` is the Generate BTG being run, if
+// any: its wait can be cancelled.
 class WindowHost : public MeshCommandHost {
  public:
-  explicit WindowHost(frmMain& window) : window_(window) {}
+  explicit WindowHost(frmMain& window, MeshRunScope* run = nullptr) : window_(window), run_(run) {}
 
   const ColorSource& Colors() const override { return window_.previewColors(); }
 
@@ -46,8 +89,12 @@ class WindowHost : public MeshCommandHost {
 
   WaitCallbacks Wait() override {
     WaitCallbacks wait;
-    wait.runEvents = [] { QCoreApplication::processEvents(); };
+    wait.runEvents = [this] {
+      if (run_ != nullptr) run_->OfferCancel();
+      QCoreApplication::processEvents();
+    };
     wait.abandonRequested = [this] { return window_.closing(); };
+    wait.cancelRequested = [this] { return run_ != nullptr && run_->cancelled(); };
     return wait;
   }
 
@@ -75,24 +122,7 @@ class WindowHost : public MeshCommandHost {
 
  private:
   frmMain& window_;
-};
-
-// Marks the window as waiting for the mesher, with the wait cursor, for one Generate BTG.
-class MeshRunScope {
- public:
-  explicit MeshRunScope(bool& running) : running_(running) {
-    running_ = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-  }
-  ~MeshRunScope() {
-    QApplication::restoreOverrideCursor();
-    running_ = false;
-  }
-  MeshRunScope(const MeshRunScope&) = delete;
-  MeshRunScope& operator=(const MeshRunScope&) = delete;
-
- private:
-  bool& running_;
+  MeshRunScope* run_;
 };
 
 }  // namespace
@@ -101,9 +131,10 @@ void frmMain::mnuFileClose_Click() {
   if (meshRunning_) return;  // no nested run while the mesher works
   MeshCommandResult result;
   {
-    MeshRunScope scope(meshRunning_);
-    WindowHost host(*this);
-    result = GenerateBtg(host, programFolder_, vertexTarget_, StartCommandFile, meshQuality());
+    MeshRunScope run(*this, meshRunning_);
+    WindowHost host(*this, &run);
+    result = GenerateBtg(host, programFolder_, vertexTarget_, SystemProcesses(),
+                         IfFolderBusy::kFail, meshQuality());
   }
   if (!result.status.ok() && !closing_) ShowFailure(this, result.status, "Generate Error ");
 }

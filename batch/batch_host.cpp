@@ -1,4 +1,4 @@
-// Progress and waiting for the batch program.
+// Progress and the bounded wait of the batch program.
 #include "batch/batch_host.h"
 
 #include <cstdio>
@@ -19,7 +19,9 @@ ExportProgress BatchHost::Progress() {
 
 WaitCallbacks BatchHost::Wait() {
   if (showProgress_) std::fprintf(stderr, "\rmeshing...      \n");
-  return {};
+  WaitCallbacks callbacks;
+  callbacks.timeLimit = std::chrono::duration_cast<std::chrono::milliseconds>(waitLimit_);
+  return callbacks;
 }
 
 }  // namespace skyloom

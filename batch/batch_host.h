@@ -1,6 +1,8 @@
 // The batch program's side of the mesh commands: colours from the loaded picture, progress on a
-// terminal, nothing to repaint or draw.
+// terminal, a bounded wait, nothing to repaint or draw.
 #pragma once
+
+#include <chrono>
 
 #include "mesh/mesh_commands.h"
 #include "platform/preview_raster.h"
@@ -9,9 +11,10 @@ namespace skyloom {
 
 class BatchHost : public MeshCommandHost {
  public:
-  // Progress lines go to stderr when `showProgress` (stderr is a terminal).
-  BatchHost(const PreviewRaster& picture, bool showProgress)
-      : picture_(picture), showProgress_(showProgress) {}
+  // Progress lines go to stderr when `showProgress` (stderr is a terminal). Once `waitLimit` has
+  // passed since the wait for the mesher began, the run is stopped and fails.
+  BatchHost(const PreviewRaster& picture, bool showProgress, std::chrono::seconds waitLimit)
+      : picture_(picture), showProgress_(showProgress), waitLimit_(waitLimit) {}
 
   const ColorSource& Colors() const override { return picture_; }
   ExportProgress Progress() override;
@@ -23,6 +26,7 @@ class BatchHost : public MeshCommandHost {
  private:
   const PreviewRaster& picture_;
   bool showProgress_;
+  std::chrono::seconds waitLimit_;
 };
 
 }  // namespace skyloom

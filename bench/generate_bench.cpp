@@ -59,8 +59,10 @@ void WindowGenerate(benchmark::State& state) {
 void MesherRun(benchmark::State& state) {
   frmMain& window = Window(static_cast<int>(state.range(0)));
   if (!ExportHeightMap(window.previewColors(), Folder(), {}).ok()) state.SkipWithError("export");
+  const std::unique_ptr<FolderLock> lock = SystemProcesses().TryLock(Folder()).lock;
+  if (lock == nullptr) state.SkipWithError("program folder busy");
   for (auto _ : state) {
-    if (!RunMesherAndWait(Folder(), state.range(0), StartCommandFile, {}).status.ok()) {
+    if (lock == nullptr || !RunMesherAndWait(*lock, Folder(), state.range(0), {}).status.ok()) {
       state.SkipWithError("mesher run failed");
     }
   }

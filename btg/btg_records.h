@@ -1,4 +1,4 @@
-// The fixed records of a BTG file and their little-endian encoding.
+// The fixed records of a BTG file and their little-endian encoding and decoding.
 //
 // File layout (V vertices, F polygons, E = 88 + 40 V + 16 F):
 //
@@ -42,6 +42,8 @@ struct BtgHeader {
 
   // Writes exactly kBtgHeaderSize bytes.
   void Encode(std::uint8_t* out) const;
+  // Reads the fields from exactly kBtgHeaderSize bytes; the zero fields are not looked at.
+  static BtgHeader Decode(const std::uint8_t* in);
 };
 
 //  0 x float64 | 8 y float64 | 16 red | 20 green | 24 blue | 28 vertexWord28 | 32 vertexWord32 |
@@ -57,6 +59,8 @@ struct BtgVertex {
 
   // Writes exactly kBtgVertexSize bytes.
   void Encode(std::uint8_t* out) const;
+  // Reads the fields from exactly kBtgVertexSize bytes; the zero fields are not looked at.
+  static BtgVertex Decode(const std::uint8_t* in);
 };
 
 //  0 corner0 | 4 corner1 | 8 corner2 | 12 zero   (corners 0-based)
@@ -67,6 +71,8 @@ struct BtgPolygon {
 
   // Writes exactly kBtgPolygonSize bytes.
   void Encode(std::uint8_t* out) const;
+  // Reads the fields from exactly kBtgPolygonSize bytes; the zero fields are not looked at.
+  static BtgPolygon Decode(const std::uint8_t* in);
 };
 
 //  0..7 zero | 8 trailerDouble8 100.0 | 16 trailerDouble16 100.0 | 24..52 eight words 100
@@ -77,6 +83,8 @@ struct BtgTrailer {
 
   // Writes exactly kBtgTrailerSize bytes.
   void Encode(std::uint8_t* out) const;
+  // Reads the fields from exactly kBtgTrailerSize bytes; the zero fields are not looked at.
+  static BtgTrailer Decode(const std::uint8_t* in);
 };
 
 }  // namespace skyloom

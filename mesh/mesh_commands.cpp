@@ -27,20 +27,26 @@ Status ReadColourAndCull(MeshCommandHost& host, const std::filesystem::path& pro
 }  // namespace
 
 MeshCommandResult GenerateBtg(MeshCommandHost& host, const std::filesystem::path& programFolder,
-                              double vertexTarget, const CommandFileStarter& starter,
-                              MeshQuality quality) {
+                              double vertexTarget, FolderProcesses& processes,
+                              IfFolderBusy ifBusy, MeshQuality quality) {
+  const WaitCallbacks wait = host.Wait();
+  const FolderLockResult folder = LockProgramFolder(processes, programFolder, ifBusy, wait);
+  if (folder.lock == nullptr) return {folder.status, folder.abandoned, folder.cancelled};
+
   TokenList.tokenCount = 0;
   const bool best = quality == MeshQuality::kBest;
   Status exported = best ? ExportColorMap(host.Colors(), programFolder, host.Progress())
                          : ExportHeightMap(host.Colors(), programFolder, host.Progress());
-  if (!exported.ok()) return {exported, false};
+  if (!exported.ok()) return {exported};
 
-  MesherRunResult run = RunMesherAndWait(programFolder, vertexTarget, starter, host.Wait(),
-                                         best ? "temp.ppm" : "temp.pgm");
-  if (!run.status.ok() || run.abandoned) return {run.status, run.abandoned};
+  const MesherRunResult run = RunMesherAndWait(*folder.lock, programFolder, vertexTarget, wait,
+                                               best ? "temp.ppm" : "temp.pgm");
+  if (!run.status.ok() || run.abandoned || run.cancelled) {
+    return {run.status, run.abandoned, run.cancelled};
+  }
 
   Status read = ReadColourAndCull(host, programFolder, quality);
-  if (!read.ok()) return {read, false};
+  if (!read.ok()) return {read};
   host.RepaintPreview();
   host.DrawMeshOverlay();
   return {};
@@ -50,7 +56,7 @@ MeshCommandResult RedrawMesh(MeshCommandHost& host, const std::filesystem::path&
                              MeshQuality quality) {
   TokenList.tokenCount = 0;
   Status read = ReadColourAndCull(host, programFolder, quality);
-  if (!read.ok()) return {read, false};
+  if (!read.ok()) return {read};
   host.DrawMeshOverlay();
   return {};
 }

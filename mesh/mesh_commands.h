@@ -31,20 +31,24 @@ class MeshCommandHost {
 // picture by least squares; the same tables, records and limits.
 enum class MeshQuality { kStandard, kBest };
 
-// How a mesh command ended: ok, abandoned (the wait was given up, nothing was read), or failed
-// with the message of the step that failed. A failed read leaves no mesh.
+// How a mesh command ended: ok, abandoned (the wait was given up, nothing was read), cancelled
+// (the mesher was stopped, nothing was read), or failed with the message of the step that
+// failed. A failed read leaves no mesh; every other failure leaves the mesh as it was.
 struct MeshCommandResult {
   Status status = Status::Ok();
   bool abandoned = false;
+  bool cancelled = false;
 };
 
-// Generate BTG: tokenCount = 0; export the height map (Best: the colour map); run the mesher and
-// wait for it; read temp.obj; repaint window and preview; colour (Best: fit the colours) and cull;
-// repaint the preview; draw the overlay. A failed export or start ends the command before the
-// mesher runs, with the mesh untouched.
+// Generate BTG: take the program folder (waiting for another run, or failing, as `ifBusy` says);
+// tokenCount = 0; export the height map (Best: the colour map); run the mesher and wait for it;
+// read temp.obj; repaint window and preview; colour (Best: fit the colours) and cull; repaint the
+// preview; draw the overlay. The folder is held until the command returns. A busy folder, a failed
+// export or start, and a mesher run that did not write temp.obj anew end the command with the mesh
+// untouched and nothing read.
 MeshCommandResult GenerateBtg(MeshCommandHost& host, const std::filesystem::path& programFolder,
-                              double vertexTarget, const CommandFileStarter& starter,
-                              MeshQuality quality = MeshQuality::kStandard);
+                              double vertexTarget, FolderProcesses& processes,
+                              IfFolderBusy ifBusy, MeshQuality quality = MeshQuality::kStandard);
 
 // The reading half of Redraw Mesh: tokenCount = 0; read temp.obj again; repaint window and
 // preview; colour (Best: fit the colours) from the picture shown now and cull; draw the overlay.

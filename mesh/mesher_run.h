@@ -1,11 +1,15 @@
-// Running the mesher: temp.bat and the wait.tmp flag are written, the command file is started,
-// and the flag is polled until waitmark sets it.
+// Running the mesher: the program folder is taken, temp.bat and the wait.tmp flag are written,
+// the command file is started and watched, and the flag is polled until waitmark sets it.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "mesh/folder_processes.h"
 #include "mesh/status.h"
 
 namespace skyloom {
@@ -16,42 +20,75 @@ namespace skyloom {
 // corners and caps a large one at the grid's point count. Any other finite value is written in
 // its shortest round-trip decimal form ("2.5", "0.001", "1e-07"). Infinities and NaN, which the
 // Vertex Target box never yields, are written "inf", "-inf" and "nan"; the mesher refuses them,
-// so such a run ends like one without a mesher.
+// so such a run fails.
 std::string TargetText(double vertexTarget);
 
-// Starts a command file with the given working folder, without a window and without waiting
-// for it; false when it could not be started (platform's StartCommandFile in the programs).
-using CommandFileStarter = std::function<bool(const std::filesystem::path& commandFile,
-                                              const std::filesystem::path& workingFolder)>;
-
-// The caller's part of the wait. Either callback may be left empty.
+// The caller's part of a wait: for the program folder, then for the mesher. Every member may be
+// left empty.
 struct WaitCallbacks {
-  std::function<void()> runEvents;         // before every poll of the flag
-  std::function<bool()> abandonRequested;  // after the events of each poll; true ends the wait
+  // Before every poll.
+  std::function<void()> runEvents = {};
+  // After the events of each poll; true ends the wait and leaves the command file running on its
+  // own.
+  std::function<bool()> abandonRequested = {};
+  // After the events of each poll; true ends every process of the command file, then the wait.
+  std::function<bool()> cancelRequested = {};
+  // A bound on each wait, counted from its start: once passed, the command file's processes are
+  // ended and the run fails. Empty: no bound.
+  std::optional<std::chrono::milliseconds> timeLimit = {};
 };
 
-// How a run ended. Finished: status ok, not abandoned; the mesher and waitmark have ended.
-// Abandoned: status ok, abandoned; the caller asked to stop, the command file runs on by itself.
-// Failed: status holds a message naming the work file that could not be written or the command
-// file that could not be started; nothing was left running.
+// How a run ended.
+//  Finished: status ok; the mesher ended well and wrote temp.obj anew during this run.
+//  Abandoned: status ok, abandoned; the command file runs on by itself and holds the folder.
+//  Cancelled: status ok, cancelled; every process of the command file has been ended.
+//  Failed: status holds a message naming the cause: a work file that could not be written, a
+//  command file that could not start, a mesher that was missing, failed, was killed or wrote no
+//  temp.obj, a command file that ended without setting the flag, or the time limit passed.
+//  Nothing of the run is left running, except when the command file outlived its flag.
 struct MesherRunResult {
   Status status = Status::Ok();
   bool abandoned = false;
+  bool cancelled = false;
 };
 
 // Writes programFolder / "temp.bat" anew, then programFolder / "wait.tmp" holding "0" (so a "1"
-// left by an earlier run cannot end this wait), starts temp.bat through `starter` with the
-// program folder as working folder, and then polls: runs events, opens wait.tmp, reads its first
-// byte, closes it, until that byte is "1", pausing half a millisecond between polls. A poll that cannot open or read the
-// flag, or finds any other byte, keeps the wait going; it has no time limit of its own.
-// `starter` must not be empty. `mapFile` names the map the mesher reads, a file of the program
-// folder: temp.pgm, or temp.ppm in Best quality.
+// left by an earlier run cannot end this wait), starts temp.bat under `lock` with the program
+// folder as working folder, and then polls: runs events, watches the command file, opens
+// wait.tmp, reads its first byte and closes it, pausing half a millisecond between polls. The
+// wait ends when that byte is "1" (then the command file's own end is awaited briefly), or when
+// the command file has ended without setting it, or as the callbacks ask. A poll that cannot
+// open or read the flag, or finds any other byte, counts as one that found the mesher running.
+// The run has succeeded only when the mesher's line ended with status 0 and temp.obj was written
+// anew since the start; otherwise temp.obj is left as the mesher left it and is not to be read.
+// Unfinished mesher output (temp.obj.tmp followed by digits) is removed before the start and
+// after an end that leaves nothing running. `lock` must hold programFolder. `mapFile` names the
+// map the mesher reads, a file of the program folder: temp.pgm, or temp.ppm in Best quality.
 //
 // temp.bat, byte for byte (54 bytes for a target of 1000 and temp.pgm):
 //   "terra -p " <target text> " -o temp.obj obj " <mapFile> "  " CR LF "waitmark.exe"
 // wait.tmp: its first byte is the flag, "0" while the mesher may run, "1" once it has ended.
-MesherRunResult RunMesherAndWait(const std::filesystem::path& programFolder, double vertexTarget,
-                                 const CommandFileStarter& starter, const WaitCallbacks& callbacks,
+MesherRunResult RunMesherAndWait(FolderLock& lock, const std::filesystem::path& programFolder,
+                                 double vertexTarget, const WaitCallbacks& callbacks,
                                  const std::string& mapFile = "temp.pgm");
+
+// What to do when another run holds the program folder.
+enum class IfFolderBusy { kWait, kFail };
+
+// The program folder taken for one run, or why not. Taken: `lock` set. Otherwise `status`
+// names the cause (busy with kFail, the time limit, a lock that cannot be tried), or the wait for
+// the folder was abandoned or cancelled.
+struct FolderLockResult {
+  std::unique_ptr<FolderLock> lock;
+  Status status = Status::Ok();
+  bool abandoned = false;
+  bool cancelled = false;
+};
+
+// Takes programFolder through `processes`. With kWait, while another run holds it, polls every
+// few milliseconds, running the callbacks as the mesher's wait does.
+FolderLockResult LockProgramFolder(FolderProcesses& processes,
+                                   const std::filesystem::path& programFolder, IfFolderBusy ifBusy,
+                                   const WaitCallbacks& callbacks);
 
 }  // namespace skyloom

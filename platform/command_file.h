@@ -1,22 +1,41 @@
-// Starting a command file (temp.bat) in the background, the way the Windows command interpreter
-// would run it, through a detached POSIX shell.
+// The one place that starts, watches and ends child processes and holds the program-folder lock:
+// a command file (temp.bat) run the way the Windows command interpreter would run it, through a
+// POSIX shell, under a lock on the program folder.
 #pragma once
 
-#include <filesystem>
+#include "mesh/folder_processes.h"
 
 namespace skyloom {
 
-// Starts the lines of `path` one after the other in a detached /bin/sh whose working folder is
-// `workingFolder`, and returns at once; the caller keeps nothing of the process.
+// The lock file in the program folder. It is created empty on the first run and stays; the lock
+// itself is the operating system's lock (flock) on the open file, which ends when the last
+// process holding it ends, however it ends.
+inline constexpr char kLockFileName[] = "skyloom.lock";
+
+// The operating system's side of a mesher run, for both programs.
+//
+// The lock: an exclusive flock on programFolder / kLockFileName, shared by every process on the
+// machine that runs in that folder.
+//
+// A command file started under the lock runs in a /bin/sh of a new session and process group,
+// with the program folder as its working folder:
 //  - Each line loses its trailing CR and blanks and is split into words on blanks (space, tab);
 //    every word reaches the program exactly as written, single-quoted, so nothing in the file
 //    can change what the shell does beyond running that program with those arguments.
 //  - The first word names the program: a file of that name in the working folder runs by its
 //    path there, otherwise the shell looks the name up in PATH, when the line is reached.
-//  - A missing or failing program does not stop the later lines; output goes to the null device.
-// Returns false when the file cannot be read, holds a NUL byte (no shell argument can carry
+//  - A missing or failing program does not stop the later lines; the exit status of each line
+//    is reported through a pipe, in order.
+//  - Standard input and output are the null device; the error output of the shell and of every
+//    program goes through a pipe into CommandFileState::errorOutput (its last 4 KiB), never into
+//    the starting program's own.
+//  - Every process of the command file holds the lock too, so the folder stays held until the
+//    last of them ends, even when the starting program gave the run up, crashed or was killed.
+//  - The shell is not a child that has to be waited for: nothing is left behind as a zombie.
+// Stop ends the whole process group (SIGKILL) and returns once the shell and every process that
+// kept its error output open have ended.
+// Starting fails when the file cannot be read, holds a NUL byte (no shell argument can carry
 // one), or the shell cannot be started in that folder.
-bool StartCommandFile(const std::filesystem::path& path,
-                      const std::filesystem::path& workingFolder);
+FolderProcesses& SystemProcesses();
 
 }  // namespace skyloom

@@ -12,7 +12,8 @@
 #include <cstring>
 #include <type_traits>
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// Clang (the fuzz build) cannot clone templates; it builds the portable version alone.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define TERRA_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define TERRA_VECTOR_CLONES

@@ -1,16 +1,20 @@
 // The window's mesh commands with the real terra and waitmark.exe in a scratch program folder:
-// Generate BTG, the overlay, BTG Mesh Properties, Save BTG As and Redraw Mesh, and what happens
-// to commands chosen while the mesher runs.
+// Generate BTG, the overlay, BTG Mesh Properties, Save BTG As and Redraw Mesh, what happens to
+// commands chosen while the mesher runs, cancelling the wait, and failed mesher runs.
 #include <QAction>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
 
 #include "mesh/grid.h"
 #include "mesh/mesh_tables.h"
+#include "platform/command_file.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/scratch_folder.h"
 
@@ -23,6 +27,13 @@ using testing::MainWindowTest;
 using testing::ScratchFolder;
 
 constexpr QRgb kOverlayColour = 0xFFC8C8C8;
+
+// Whether process `pid` exists and has not ended (a zombie has ended).
+bool Running(int pid) {
+  const std::string stat = ScratchFolder::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t state = stat.rfind(") ");
+  return state != std::string::npos && stat[state + 2] != 'Z';
+}
 
 class MeshCommandsTest : public MainWindowTest {
  protected:
@@ -45,10 +56,16 @@ class MeshCommandsTest : public MainWindowTest {
     return message;
   }
 
-  // A mesher that only sleeps, so that the wait lasts.
-  void UseSlowMesher(const char* seconds) {
-    folder.Write("terra", std::string("#!/bin/sh\nsleep ") + seconds + "\n");
+  // A stand-in mesher: a shell script body.
+  void UseMesher(const std::string& body) {
+    folder.Write("terra", "#!/bin/sh\n" + body);
     std::filesystem::permissions(folder / "terra", std::filesystem::perms::owner_all);
+  }
+
+  // A mesher that sleeps, so that the wait lasts, then writes a mesh of one lit triangle.
+  void UseSlowMesher(const char* seconds) {
+    UseMesher(std::string("sleep ") + seconds + "\nprintf 'v 100 100 0\\nv 300 100 0\\n" +
+              "v 100 300 0\\nf 1 2 3\\n' > temp.obj\n");
   }
 
   void LoadPicture(const QImage& picture, const char* name) {
@@ -78,6 +95,18 @@ class MeshCommandsTest : public MainWindowTest {
     EXPECT_EQ(save->text, " No Mesh to save ");
     EXPECT_EQ(save->title, "Save Error ");
     EXPECT_FALSE(dialog->seen);
+  }
+
+  // A mesh in memory that no run here makes: one triangle of lit corners.
+  void MakeOneTriangleMesh() {
+    ClearMesh();
+    for (int i = 0; i < 3; ++i) AddVertex(100 + 50 * i, 100 + 20 * i);
+    AddTriangle(1, 2, 3);
+  }
+  void ExpectTheOneTriangleMesh() {
+    EXPECT_EQ(Mesh().vertexCount, 3);
+    EXPECT_EQ(Mesh().faceCount, 1);
+    EXPECT_EQ(Mesh().VertexTable[3][kChannelX], 200);
   }
 
   ScratchFolder folder;
@@ -153,9 +182,8 @@ TEST_F(MeshCommandsTest, FailuresOfTheExportAndOfTheMeshFileAreShownAndLeaveNoMe
   EXPECT_FALSE(folder.Exists("temp.bat"));
   std::filesystem::remove(folder / "temp.pgm");
 
-  // A mesher that writes nothing leaves a malformed temp.obj from elsewhere to be read.
-  UseSlowMesher("0");
-  folder.Write("temp.obj", "v 1 1\nv 2 2\nf 1 2 3\n");
+  // A mesher that writes a malformed temp.obj.
+  UseMesher("printf 'v 1 1\\nv 2 2\\nf 1 2 3\\n' > temp.obj\n");
   auto readFailure = MessageOf([&] { Choose("mnuFileClose"); });
   EXPECT_EQ(readFailure->title, "Generate Error ");
   EXPECT_TRUE(readFailure->text.contains("corner 2 names vertex 3"))
@@ -190,8 +218,73 @@ TEST_F(MeshCommandsTest, ClosingTheWindowAbandonsTheWaitAndStoresThePlacement) {
   Choose("mnuFileClose");
   EXPECT_TRUE(window->closing());
   EXPECT_EQ(folder.Read("wait.tmp"), "0");  // returned before the mesher ended
+  // The command file still holds the folder, so no newer run can be ended by its late flag.
+  EXPECT_EQ(SystemProcesses().TryLock(folder.path()).lock, nullptr);
   EXPECT_TRUE(testing::TestSettings().contains("Settings/MainWidth"));
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(MeshCommandsTest, CancelOrEscapeStopsTheMesherAndKeepsTheMesh) {
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  for (const bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "Escape" : "Cancel");
+    MakeOneTriangleMesh();
+    UseMesher("echo $$ > terra.pid\nsleep 60\n");
+    auto message = CloseNextMessageBox();
+    bool offered = false;
+    QTimer::singleShot(300, window.get(), [&] {
+      auto* cancel = window->findChild<QPushButton*>("cmdCancel");
+      ASSERT_NE(cancel, nullptr);
+      offered = cancel->isVisible() && cancel->text() == "Cancel";
+      // Over both progress bars.
+      EXPECT_TRUE(cancel->geometry().contains(window->progressBar1().geometry()));
+      EXPECT_TRUE(cancel->geometry().contains(window->progressBar2().geometry()));
+      if (escape) {
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+      } else {
+        cancel->click();
+      }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    Choose("mnuFileClose");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(offered);
+    EXPECT_FALSE(message->seen);
+    EXPECT_EQ(window->findChild<QPushButton*>("cmdCancel"), nullptr);
+    ExpectTheOneTriangleMesh();
+    EXPECT_FALSE(Running(std::stoi(folder.Read("terra.pid")))) << "the mesher still runs";
+    EXPECT_NE(SystemProcesses().TryLock(folder.path()).lock, nullptr);
+  }
+}
+
+TEST_F(MeshCommandsTest, AFailedMesherRunOrABusyFolderIsShownAndKeepsTheMesh) {
+  const struct {
+    const char* name;
+    const char* mesher;  // a stand-in mesher's script; nullptr: none in the folder
+    bool holdFolder;
+    const char* said;
+  } cases[] = {
+      {"no mesher", nullptr, false, "The mesher terra was found neither in "},
+      {"mesher killed", "printf 'v 1 2 3\\n' > temp.obj.tmp42\nkill -KILL $$\n", false,
+       "The mesher terra was killed by signal 9 before it finished, so no mesh was made."},
+      {"folder busy", "", true, "is in use by another run of Skyloom or skyloom-batch"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeOneTriangleMesh();
+    std::filesystem::remove(folder / "terra");
+    if (c.mesher != nullptr) UseMesher(c.mesher);
+    folder.Write("temp.obj", "v 1 1 1\nan earlier run's mesh");
+    std::unique_ptr<FolderLock> otherRun;
+    if (c.holdFolder) otherRun = SystemProcesses().TryLock(folder.path()).lock;
+    auto message = MessageOf([&] { Choose("mnuFileClose"); });
+    EXPECT_EQ(message->title, "Generate Error ");
+    EXPECT_TRUE(message->text.contains(c.said)) << message->text.toStdString();
+    ExpectTheOneTriangleMesh();
+    EXPECT_EQ(folder.Read("temp.obj"), "v 1 1 1\nan earlier run's mesh");
+    EXPECT_FALSE(folder.Exists("temp.obj.tmp42"));
+  }
 }
 
 }  // namespace

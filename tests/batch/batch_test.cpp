@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "tests/support/bytes.h"
@@ -35,8 +36,10 @@ class BatchTest : public ::testing::Test {
     }
   }
 
-  RunResult Run(const QStringList& arguments) {
+  RunResult Run(const QStringList& arguments,
+                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.setWorkingDirectory(QString::fromStdString(folder_.path().string()));
     process.start(QString::fromStdString((folder_ / "skyloom-batch").string()), arguments);
     EXPECT_TRUE(process.waitForFinished(30000));
@@ -149,10 +152,104 @@ TEST_F(BatchTest, FailuresExitWithTheirMessageAndLeaveTheOutputAlone) {
   }
 }
 
+TEST_F(BatchTest, BadUsageIsRefusedBeforeAnythingRuns) {
+  SavePicture("solid.png", Solid(QColor(200, 100, 50)));
+  SavePicture("other.png", Solid(QColor(10, 20, 30)));
+  const std::string target = "-p TARGET must be a whole number from 1 to 30000 (the most "
+                             "vertices a mesh holds), not ";
+  struct Case {
+    QStringList arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"-p", "abc", "solid.png", "kept.BTG"}, target + "\"abc\""},
+      {{"-p", "1,000", "solid.png", "kept.BTG"}, target + "\"1,000\""},
+      {{"-p", " ", "solid.png", "kept.BTG"}, target + "\" \""},
+      {{"-p", "", "solid.png", "kept.BTG"}, target + "\"\""},
+      {{"-p", "2.5", "solid.png", "kept.BTG"}, target + "\"2.5\""},
+      {{"-p", " 500", "solid.png", "kept.BTG"}, target + "\" 500\""},
+      {{"-p", "+500", "solid.png", "kept.BTG"}, target + "\"+500\""},
+      {{"-p", "0", "solid.png", "kept.BTG"}, target + "\"0\""},
+      {{"-p", "30001", "solid.png", "kept.BTG"}, target + "\"30001\""},
+      {{"-p", "100000", "solid.png", "kept.BTG"}, target + "\"100000\""},
+      {{"-p", "99999999999999999999", "solid.png", "kept.BTG"}, target + "\"99999999999999999999\""},
+      {{"--timeout", "0", "solid.png", "kept.BTG"}, "--timeout SECONDS must be a whole number from 1, not \"0\""},
+      {{"--timeout", "1m", "solid.png", "kept.BTG"}, "--timeout SECONDS must be a whole number from 1, not \"1m\""},
+      {{"-j", "0", "-o", "outs", "solid.png"}, "-j JOBS must be a whole number from 1 to 64, not \"0\""},
+      {{"-j", "2", "solid.png", "kept.BTG"}, "-j needs -o OUTDIR"},
+      {{"-o", "outs"}, "expected at least one PICTURE after -o OUTDIR"},
+      {{"--redraw", "-o", "outs", "solid.png"}, "--redraw reads the program folder's temp.obj: not with -o"},
+      {{"-o", "outs", "solid.png", "sub/solid.jpg"}, "\"solid.png\" and \"sub/solid.jpg\" would both be saved as outs/solid.BTG"},
+  };
+  for (const Case& c : cases) {
+    folder_.Write("kept.BTG", "old bytes");
+    const RunResult run = Run(c.arguments);
+    const std::string label = c.arguments.join(' ').toStdString();
+    EXPECT_EQ(run.exitCode, 2) << label << ": " << run.err;
+    EXPECT_EQ(run.err.rfind("skyloom-batch: " + c.message + "\n", 0), 0u) << label << ": " << run.err;
+    EXPECT_EQ(run.out, "") << label;
+    EXPECT_EQ(folder_.Read("kept.BTG"), "old bytes") << label;
+    EXPECT_FALSE(folder_.Exists("temp.pgm")) << label;
+    EXPECT_FALSE(folder_.Exists("outs")) << label;
+  }
+}
+
+TEST_F(BatchTest, TheWaitForAMesherThatNeverEndsIsBoundedAndSavesNothing) {
+  SavePicture("solid.png", Solid(QColor(200, 100, 50)));
+  folder_.Write("terra", "#!/bin/sh\nsleep 30\n");
+  folder_.Write("kept.BTG", "old bytes");
+  const RunResult run = Run({"--timeout", "1", "solid.png", "kept.BTG"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err,
+            "The mesher did not finish within 1 second, so it was stopped and no mesh was made.\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(folder_.Read("kept.BTG"), "old bytes");
+}
+
+// Many pictures in one call: each output equals the one-picture run's, byte for byte, and a bad
+// picture among them fails alone, with no private folder left behind.
+TEST_F(BatchTest, ManyPicturesConvertAsSingleRunsDoAndOneFailureStopsNothing) {
+  const QColor colours[] = {QColor(200, 100, 50), QColor(20, 200, 90), QColor(90, 60, 250)};
+  QStringList arguments = {"-j", "2", "-p", "300", "-o", "outs"};
+  for (int i = 0; i < 3; ++i) {
+    QImage picture = Nebula();
+    QPainter(&picture).fillRect(40 * i, 30, 120, 90, colours[i]);
+    SavePicture("picture" + std::to_string(i) + ".png", picture);
+    arguments << QString("picture%1.png").arg(i);
+    if (i == 1) arguments << "broken.png";
+  }
+  folder_.Write("broken.png", "not a picture");
+  std::filesystem::create_directory(folder_ / "tmp");
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("TMPDIR", QString::fromStdString((folder_ / "tmp").string()));
+
+  const RunResult run = Run(arguments, environment);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.out.find("] broken.png: failed: Not a valid image file\n"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("[4/4] "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\n3 converted, 1 failed\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err, "failed: broken.png: Not a valid image file\n");
+  EXPECT_TRUE(std::filesystem::is_empty(folder_ / "tmp"));
+  EXPECT_FALSE(folder_.Exists("outs/broken.BTG"));
+  EXPECT_FALSE(folder_.Exists("temp.pgm"));  // the program folder's work files are not used
+
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = "picture" + std::to_string(i);
+    const RunResult single = Run({"-p", "300", QString::fromStdString(name + ".png"), "single.BTG"});
+    ASSERT_EQ(single.exitCode, 0) << single.err;
+    EXPECT_NE(run.out.find("] " + name + ".png: 300 vertices, "), std::string::npos) << run.out;
+    EXPECT_EQ(folder_.Read("outs/" + name + ".BTG"), folder_.Read("single.BTG")) << name;
+  }
+}
+
 TEST_F(BatchTest, HelpGoesToStandardOutput) {
   const RunResult run = Run({"-h"});
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.out.rfind("usage: skyloom-batch [-p TARGET] [--redraw] PICTURE OUTPUT\n", 0), 0u);
+  EXPECT_EQ(run.out.rfind("usage: skyloom-batch [-p TARGET] [--timeout SECONDS] [--redraw] "
+                          "PICTURE OUTPUT\n",
+                          0),
+            0u);
   EXPECT_EQ(run.err, "");
 }
 

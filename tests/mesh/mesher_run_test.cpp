@@ -53,26 +53,54 @@ TEST(TargetText, HugeWholeNumbersAreWrittenInFullAndReadBackTheSame) {
   EXPECT_EQ(TargetText(std::numeric_limits<double>::max()).size(), 309u);
 }
 
-// A starter that records what it was given and what the files held at that moment, and sets
-// the flag when told to, as the command file's last line would.
-struct FakeStarter {
+// Stands in for the operating system's side of a run: records what the work files held when the
+// command file started, and plays the command file as told: as terra, writes temp.obj anew; as
+// waitmark, sets the flag; then ends with the given line statuses and error output.
+class FakeCommandFile : public FolderLock {
+ public:
+  explicit FakeCommandFile(const ScratchFolder& folder) : folder_(folder) {}
+
   bool startSucceeds = true;
+  bool writeMesh = true;
   bool setFlag = true;
-  int calls = 0;
-  std::filesystem::path commandFile, workingFolder;
+  bool ended = true;
+  std::vector<int> lineStatuses = {0, 0};
+  std::string errorOutput;
+
+  int starts = 0;
+  bool stopped = false;
+  std::filesystem::path commandFile;
   std::string commandBytes, flagBytes;
 
-  CommandFileStarter Starter() {
-    return [this](const std::filesystem::path& file, const std::filesystem::path& folder) {
-      ++calls;
-      commandFile = file;
-      workingFolder = folder;
-      commandBytes = ScratchFolder::ReadFile(file);
-      flagBytes = ScratchFolder::ReadFile(folder / "wait.tmp");
-      if (startSucceeds && setFlag) std::ofstream(folder / "wait.tmp", std::ios::binary) << "1";
-      return startSucceeds;
-    };
+  std::unique_ptr<CommandFileRun> StartCommandFile(const std::filesystem::path& file,
+                                                   Status* status) override {
+    ++starts;
+    commandFile = file;
+    commandBytes = ScratchFolder::ReadFile(file);
+    flagBytes = folder_.Read("wait.tmp");
+    if (!startSucceeds) {
+      *status = Status::Error("Could not start the command file " + file.string());
+      return nullptr;
+    }
+    if (writeMesh) folder_.Write("temp.obj", "v 1 2 3\nnew mesh " + std::to_string(starts));
+    if (setFlag) folder_.Write("wait.tmp", "1");
+    return std::make_unique<Run>(*this);
   }
+
+ private:
+  class Run : public CommandFileRun {
+   public:
+    explicit Run(FakeCommandFile& file) : file_(file) {}
+    CommandFileState Poll() override {
+      return {file_.ended, file_.lineStatuses, file_.errorOutput};
+    }
+    void Stop() override { file_.stopped = true; }
+
+   private:
+    FakeCommandFile& file_;
+  };
+
+  const ScratchFolder& folder_;
 };
 
 WaitCallbacks CountingEvents(int& events) {
@@ -96,25 +124,27 @@ TEST(RunMesherAndWait, CommandFileBytesForEachTarget) {
   ScratchFolder folder;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
-    FakeStarter fake;
-    const MesherRunResult result = RunMesherAndWait(folder.path(), c.target, fake.Starter(), {});
+    FakeCommandFile fake(folder);
+    const MesherRunResult result = RunMesherAndWait(fake, folder.path(), c.target, {});
     ASSERT_TRUE(result.status.ok()) << result.status.message();
     EXPECT_FALSE(result.abandoned);
     EXPECT_EQ(fake.commandBytes, c.bytes);
     EXPECT_EQ(folder.Read("temp.bat"), c.bytes);
     EXPECT_EQ(fake.commandFile, folder / "temp.bat");
-    EXPECT_EQ(fake.workingFolder, folder.path());
+    // The stamp of temp.obj must differ from the next run's.
+    std::filesystem::remove(folder / "temp.obj");
   }
-  FakeStarter fake;
-  RunMesherAndWait(folder.path(), 1000, fake.Starter(), {});
+  FakeCommandFile fake(folder);
+  RunMesherAndWait(fake, folder.path(), 1000, {});
   EXPECT_EQ(fake.commandBytes.size(), 54u);
 }
 
 TEST(RunMesherAndWait, StaleFlagIsResetBeforeTheStartAndOnlyAFirstOneEndsTheWait) {
   ScratchFolder folder;
   folder.Write("wait.tmp", "1 left by an earlier run");
-  FakeStarter fake;
+  FakeCommandFile fake(folder);
   fake.setFlag = false;
+  fake.ended = false;
   // What the flag holds at each poll, set by the events that run just before it.
   const std::vector<std::function<void()>> flagAtPoll = {
       [] {},
@@ -130,6 +160,7 @@ TEST(RunMesherAndWait, StaleFlagIsResetBeforeTheStartAndOnlyAFirstOneEndsTheWait
       [&] {
         std::filesystem::remove(folder / "wait.tmp");
         folder.Write("wait.tmp", "1abc");
+        fake.ended = true;
       },
   };
   const int pollsNeeded = static_cast<int>(flagAtPoll.size());
@@ -143,36 +174,131 @@ TEST(RunMesherAndWait, StaleFlagIsResetBeforeTheStartAndOnlyAFirstOneEndsTheWait
       // A wait that goes on past the last state has missed the "1": stop it there.
       .abandonRequested = [&] { return polls > pollsNeeded; },
   };
-  const MesherRunResult result = RunMesherAndWait(folder.path(), 1000, fake.Starter(), callbacks);
+  const MesherRunResult result = RunMesherAndWait(fake, folder.path(), 1000, callbacks);
 
   EXPECT_EQ(fake.flagBytes, "0");
-  ASSERT_TRUE(result.status.ok());
+  ASSERT_TRUE(result.status.ok()) << result.status.message();
   EXPECT_FALSE(result.abandoned);
   EXPECT_EQ(polls, pollsNeeded);
 }
 
 TEST(RunMesherAndWait, EventsRunBeforeTheFirstPoll) {
   ScratchFolder folder;
-  FakeStarter fake;
+  FakeCommandFile fake(folder);
   int events = 0;
   const MesherRunResult result =
-      RunMesherAndWait(folder.path(), 1000, fake.Starter(), CountingEvents(events));
+      RunMesherAndWait(fake, folder.path(), 1000, CountingEvents(events));
   EXPECT_TRUE(result.status.ok());
   EXPECT_EQ(events, 1);
   EXPECT_EQ(folder.Read("wait.tmp"), "1");
 }
 
-TEST(RunMesherAndWait, CallerCanAbandonTheWait) {
+TEST(RunMesherAndWait, AbandonLeavesTheCommandFileRunningCancelAndTimeLimitStopIt) {
+  const struct {
+    const char* name;
+    WaitCallbacks callbacks;
+    bool abandoned, cancelled, stopped;
+    const char* message;
+  } cases[] = {
+      {"abandon", {.abandonRequested = [] { return true; }}, true, false, false, ""},
+      {"cancel", {.cancelRequested = [] { return true; }}, false, true, true, ""},
+      {"time limit",
+       {.timeLimit = std::chrono::milliseconds(30)},
+       false,
+       false,
+       true,
+       "The mesher did not finish within 0.03 seconds, so it was stopped and no mesh was made."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    folder.Write("temp.obj", "old");
+    FakeCommandFile fake(folder);
+    fake.setFlag = false;
+    fake.ended = false;
+    fake.writeMesh = false;
+    const MesherRunResult result = RunMesherAndWait(fake, folder.path(), 1000, c.callbacks);
+    EXPECT_EQ(result.abandoned, c.abandoned);
+    EXPECT_EQ(result.cancelled, c.cancelled);
+    EXPECT_EQ(fake.stopped, c.stopped);
+    EXPECT_EQ(result.status.message(), c.message);
+    EXPECT_EQ(folder.Read("temp.obj"), "old");
+  }
+}
+
+TEST(RunMesherAndWait, OnlyAWellEndedMesherThatWroteTemporaryObjAnewSucceeds) {
+  const struct {
+    const char* name;
+    std::vector<int> lineStatuses;
+    bool writeMesh, setFlag;
+    std::string errorOutput;
+    std::string message;  // with FOLDER for the program folder; empty: success
+  } cases[] = {
+      {"success", {0, 0}, true, true, "", ""},
+      {"mesher missing", {127, 0}, false, true, "sh: 1: terra: not found\n",
+       "The mesher terra was found neither in FOLDER nor on the PATH, so no mesh was made."},
+      {"mesher not runnable", {126, 0}, false, true, "",
+       "The mesher terra could not be run (exit status 126), so no mesh was made."},
+      {"mesher killed", {137, 0}, false, true, "Killed\n",
+       "The mesher terra was killed by signal 9 before it finished, so no mesh was made."},
+      {"mesher failed", {1, 0}, false, true,
+       "terra: temp.obj: cannot write: No space left on device\n\n",
+       "The mesher terra failed with exit status 1 (terra: temp.obj: cannot write: No space "
+       "left on device), so no mesh was made."},
+      {"mesher failed writing after all", {1, 0}, true, true, "",
+       "The mesher terra failed with exit status 1, so no mesh was made."},
+      {"mesher wrote nothing", {0, 0}, false, true, "",
+       "The mesher terra ended without writing FOLDER/temp.obj, so no mesh was made."},
+      {"waitmark missing", {0, 127}, true, false, "",
+       "The command file FOLDER/temp.bat ended without setting the flag in FOLDER/wait.tmp: "
+       "waitmark.exe was not found in FOLDER."},
+      {"waitmark could not write", {0, 1}, true, false, "waitmark.exe: wait.tmp: Read-only\n",
+       "The command file FOLDER/temp.bat ended without setting the flag in FOLDER/wait.tmp: "
+       "waitmark.exe failed with exit status 1 (waitmark.exe: wait.tmp: Read-only)."},
+      {"command file ended early", {0}, true, false, "",
+       "The command file FOLDER/temp.bat ended without setting the flag in FOLDER/wait.tmp: "
+       "it ended before waitmark.exe ran."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    folder.Write("temp.obj", "an earlier mesh");
+    FakeCommandFile fake(folder);
+    fake.lineStatuses = c.lineStatuses;
+    fake.writeMesh = c.writeMesh;
+    fake.setFlag = c.setFlag;
+    fake.errorOutput = c.errorOutput;
+    const MesherRunResult result = RunMesherAndWait(fake, folder.path(), 1000, {});
+    std::string expected = c.message;
+    for (std::size_t at; (at = expected.find("FOLDER")) != std::string::npos;) {
+      expected.replace(at, 6, folder.path().string());
+    }
+    EXPECT_EQ(result.status.message(), expected);
+    EXPECT_EQ(result.status.ok(), expected.empty());
+    EXPECT_FALSE(fake.stopped);
+  }
+}
+
+TEST(RunMesherAndWait, UnfinishedMesherOutputIsRemovedBeforeAndAfter) {
   ScratchFolder folder;
-  FakeStarter fake;
-  fake.setFlag = false;
-  int events = 0;
-  const MesherRunResult result = RunMesherAndWait(
-      folder.path(), 1000, fake.Starter(),
-      {.runEvents = [&] { ++events; }, .abandonRequested = [&] { return events == 5; }});
-  EXPECT_TRUE(result.status.ok());
-  EXPECT_TRUE(result.abandoned);
-  EXPECT_EQ(events, 5);
+  for (const char* name : {"temp.obj.tmp1", "temp.obj.tmp987654321", "temp.obj.tmp", "temp.obj.tmpx",
+                           "temp.obj.tmp12a", "other.tmp1"}) {
+    folder.Write(name, "x");
+  }
+  FakeCommandFile fake(folder);
+  bool seenAtStart = false;
+  const WaitCallbacks callbacks{.runEvents = [&] {
+    seenAtStart = folder.Exists("temp.obj.tmp1");
+    folder.Write("temp.obj.tmp55", "left by a killed mesher");
+  }};
+  ASSERT_TRUE(RunMesherAndWait(fake, folder.path(), 1000, callbacks).status.ok());
+  EXPECT_FALSE(seenAtStart);
+  for (const char* gone : {"temp.obj.tmp1", "temp.obj.tmp987654321", "temp.obj.tmp55"}) {
+    EXPECT_FALSE(folder.Exists(gone)) << gone;
+  }
+  for (const char* kept : {"temp.obj.tmp", "temp.obj.tmpx", "temp.obj.tmp12a", "other.tmp1"}) {
+    EXPECT_TRUE(folder.Exists(kept)) << kept;
+  }
 }
 
 TEST(RunMesherAndWait, FailuresEndTheRunWithAMessageAndNoWait) {
@@ -191,17 +317,74 @@ TEST(RunMesherAndWait, FailuresEndTheRunWithAMessageAndNoWait) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
     if (c.blocked != nullptr) std::filesystem::create_directory(folder / c.blocked);
-    FakeStarter fake;
+    FakeCommandFile fake(folder);
     fake.startSucceeds = c.startSucceeds;
     int events = 0;
     const MesherRunResult result =
-        RunMesherAndWait(folder.path(), 1000, fake.Starter(), CountingEvents(events));
+        RunMesherAndWait(fake, folder.path(), 1000, CountingEvents(events));
     ASSERT_FALSE(result.status.ok());
     EXPECT_FALSE(result.abandoned);
     EXPECT_NE(result.status.message().find((folder / c.named).string()), std::string::npos)
         << result.status.message();
-    EXPECT_EQ(fake.calls, c.starts);
+    EXPECT_EQ(fake.starts, c.starts);
     EXPECT_EQ(events, 0);
+  }
+}
+
+// A lock that is busy for the first `busyAttempts` tries.
+class FakeProcesses : public FolderProcesses {
+ public:
+  explicit FakeProcesses(int busyAttempts) : busyAttempts_(busyAttempts) {}
+  int attempts = 0;
+  LockAttempt TryLock(const std::filesystem::path&) override {
+    if (attempts++ < busyAttempts_) return {};
+    return {std::make_unique<FakeCommandFile>(folder_)};
+  }
+
+ private:
+  int busyAttempts_;
+  ScratchFolder folder_;
+};
+
+TEST(LockProgramFolder, ABusyFolderIsWaitedForOrRefusedAsAsked) {
+  const std::filesystem::path folder = "/programs/skyloom";
+  {
+    FakeProcesses processes(3);
+    int events = 0;
+    const FolderLockResult taken =
+        LockProgramFolder(processes, folder, IfFolderBusy::kWait, CountingEvents(events));
+    EXPECT_NE(taken.lock, nullptr);
+    EXPECT_EQ(processes.attempts, 4);
+    EXPECT_EQ(events, 3);
+  }
+  {
+    FakeProcesses processes(1);
+    const FolderLockResult refused = LockProgramFolder(processes, folder, IfFolderBusy::kFail, {});
+    EXPECT_EQ(refused.lock, nullptr);
+    EXPECT_EQ(refused.status.message(),
+              "The program folder /programs/skyloom is in use by another run of Skyloom or "
+              "skyloom-batch; try again once it has finished.");
+  }
+  const struct {
+    const char* name;
+    WaitCallbacks callbacks;
+    bool abandoned, cancelled;
+    const char* message;
+  } interrupted[] = {
+      {"abandon", {.abandonRequested = [] { return true; }}, true, false, ""},
+      {"cancel", {.cancelRequested = [] { return true; }}, false, true, ""},
+      {"time limit", {.timeLimit = std::chrono::milliseconds(100)}, false, false,
+       "The program folder /programs/skyloom stayed in use by another run for 0.1 seconds."},
+  };
+  for (const auto& c : interrupted) {
+    SCOPED_TRACE(c.name);
+    FakeProcesses processes(1000000);
+    const FolderLockResult result =
+        LockProgramFolder(processes, folder, IfFolderBusy::kWait, c.callbacks);
+    EXPECT_EQ(result.lock, nullptr);
+    EXPECT_EQ(result.abandoned, c.abandoned);
+    EXPECT_EQ(result.cancelled, c.cancelled);
+    EXPECT_EQ(result.status.message(), c.message);
   }
 }
 

@@ -1,15 +1,18 @@
-// Starting a command file: line order, exact words, program lookup, output, failures; and the
-// whole mesher run through it with the real waitmark.exe (and the real terra when built).
+// Starting a command file: line order, exact words, program lookup, statuses, output, failures;
+// the program-folder lock and stopping; and the whole mesher run through it with the real
+// waitmark.exe (and the real terra when built).
 #include "platform/command_file.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "mesh/grid.h"
 #include "mesh/height_map.h"
@@ -46,44 +49,61 @@ void WriteRecorder(const ScratchFolder& folder, const std::string& name = "recor
                "for a in \"$@\"; do printf '[%s]' \"$a\"; done >> log\necho >> log\n");
 }
 
-// Runs the command file and waits until its log has `lines` lines.
-std::string RunAndReadLog(const ScratchFolder& folder, const std::string& commands, int lines) {
+std::unique_ptr<FolderLock> Lock(const ScratchFolder& folder) {
+  LockAttempt attempt = SystemProcesses().TryLock(folder.path());
+  EXPECT_TRUE(attempt.status.ok()) << attempt.status.message();
+  EXPECT_NE(attempt.lock, nullptr) << "the folder is busy";
+  return std::move(attempt.lock);
+}
+
+bool FolderIsFree(const ScratchFolder& folder) {
+  return SystemProcesses().TryLock(folder.path()).lock != nullptr;
+}
+
+// Starts `commands` as a command file under the folder's lock and watches it to its end.
+CommandFileState RunToEnd(const ScratchFolder& folder, const std::string& commands) {
   folder.Write("commands.bat", commands);
-  EXPECT_TRUE(StartCommandFile(folder / "commands.bat", folder.path()));
-  const bool done = WaitFor([&] {
-    const std::string log = folder.Read("log");
-    return std::count(log.begin(), log.end(), '\n') >= lines;
-  });
-  EXPECT_TRUE(done) << "log so far: " << folder.Read("log");
-  return folder.Read("log");
+  const std::unique_ptr<FolderLock> lock = Lock(folder);
+  Status status = Status::Ok();
+  const std::unique_ptr<CommandFileRun> run = lock->StartCommandFile(folder / "commands.bat", &status);
+  EXPECT_NE(run, nullptr) << status.message();
+  if (run == nullptr) return {};
+  CommandFileState state;
+  EXPECT_TRUE(WaitFor([&] { return (state = run->Poll()).ended; })) << "the command file never ended";
+  return state;
 }
 
 TEST(StartCommandFile, RunsLinesInOrderPassingEveryWordExactly) {
   ScratchFolder folder;
   WriteRecorder(folder);
-  const std::string log = RunAndReadLog(folder,
-                                        "record one  two\tthree \t \r\n"
-                                        "\r\n"
-                                        "   \r\n"
-                                        "  record it's \"dq\" $(touch x1) `touch x2` ;touch x3 "
-                                        "|x &x >x4 <log * $HOME \\n '' %PATH%\r\n"
-                                        "record last",
-                                        3);
-  EXPECT_EQ(log,
+  const CommandFileState state = RunToEnd(folder,
+                                          "record one  two\tthree \t \r\n"
+                                          "\r\n"
+                                          "   \r\n"
+                                          "  record it's \"dq\" $(touch x1) `touch x2` ;touch x3 "
+                                          "|x &x >x4 <log * $HOME \\n '' %PATH%\r\n"
+                                          "record last");
+  EXPECT_EQ(folder.Read("log"),
             "[one][two][three]\n"
             "[it's][\"dq\"][$(touch][x1)][`touch][x2`][;touch][x3][|x][&x][>x4][<log][*][$HOME]"
             "[\\n][''][%PATH%]\n"
             "[last]\n");
+  EXPECT_EQ(state.lineStatuses, std::vector<int>({0, 0, 0}));
   for (const char* made : {"x1", "x2", "x3", "x4", "x"}) EXPECT_FALSE(folder.Exists(made)) << made;
 }
 
-TEST(StartCommandFile, MissingOrFailingProgramDoesNotStopLaterLines) {
+TEST(StartCommandFile, MissingOrFailingProgramDoesNotStopLaterLinesAndEachStatusIsReported) {
   ScratchFolder folder;
   WriteRecorder(folder);
-  WriteProgram(folder, "fails", "exit 3\n");
-  const std::string log =
-      RunAndReadLog(folder, "no-such-program-anywhere a\r\nfails\r\nfalse\r\nrecord after\r\n", 1);
-  EXPECT_EQ(log, "[after]\n");
+  WriteProgram(folder, "fails", "echo 'fails: out of luck' >&2\nexit 3\n");
+  WriteProgram(folder, "dies", "kill -KILL $$\n");
+  const CommandFileState state = RunToEnd(
+      folder, "no-such-program-anywhere a\r\nfails\r\nfalse\r\ndies\r\nrecord after\r\n");
+  EXPECT_EQ(folder.Read("log"), "[after]\n");
+  EXPECT_EQ(state.lineStatuses, std::vector<int>({127, 3, 1, 128 + 9, 0}));
+  EXPECT_NE(state.errorOutput.find("no-such-program-anywhere: not found\n"), std::string::npos)
+      << state.errorOutput;
+  EXPECT_NE(state.errorOutput.find("fails: out of luck\n"), std::string::npos) << state.errorOutput;
 }
 
 TEST(StartCommandFile, WorkingFolderComesBeforePath) {
@@ -92,27 +112,85 @@ TEST(StartCommandFile, WorkingFolderComesBeforePath) {
   // runs in the working folder; a file that is not executable is passed over.
   WriteRecorder(folder, "true");
   folder.Write("touch", "not a program");
-  const std::string log = RunAndReadLog(folder, "touch made\r\ntrue local\r\n", 1);
-  EXPECT_EQ(log, "[local]\n");
+  RunToEnd(folder, "touch made\r\ntrue local\r\n");
+  EXPECT_EQ(folder.Read("log"), "[local]\n");
   EXPECT_TRUE(folder.Exists("made"));
 }
 
-TEST(StartCommandFile, ProgramOutputGoesToTheNullDevice) {
+TEST(StartCommandFile, OutputGoesToTheNullDeviceAndTheLastOfTheErrorOutputIsKept) {
   ScratchFolder folder;
   WriteProgram(folder, "where",
-               "printf '%s %s\\n' \"$(readlink /proc/$$/fd/1)\" \"$(readlink /proc/$$/fd/2)\" "
-               ">> log\n");
-  EXPECT_EQ(RunAndReadLog(folder, "where", 1), "/dev/null /dev/null\n");
+               "printf '%s %s\\n' \"$(readlink /proc/$$/fd/0)\" \"$(readlink /proc/$$/fd/1)\" "
+               ">> log\n"
+               "i=0; while [ $i -lt 1000 ]; do echo \"error line $i\" >&2; i=$((i+1)); done\n");
+  const CommandFileState state = RunToEnd(folder, "where");
+  EXPECT_EQ(folder.Read("log"), "/dev/null /dev/null\n");
+  EXPECT_EQ(state.errorOutput.size(), 4096u);
+  EXPECT_EQ(state.errorOutput.substr(state.errorOutput.size() - 15), "error line 999\n");
 }
 
 TEST(StartCommandFile, ReportsAStartThatFails) {
   ScratchFolder folder;
-  folder.Write("good.bat", "true");
   folder.Write("nul.bat", std::string("true\r\nrecord a\0b", 16));
-  EXPECT_FALSE(StartCommandFile(folder / "absent.bat", folder.path()));
-  EXPECT_FALSE(StartCommandFile(folder / "good.bat", folder / "absent"));
-  EXPECT_FALSE(StartCommandFile(folder / "nul.bat", folder.path()));
-  EXPECT_TRUE(StartCommandFile(folder / "good.bat", folder.path()));
+  const std::unique_ptr<FolderLock> lock = Lock(folder);
+  for (const char* name : {"absent.bat", "nul.bat"}) {
+    Status status = Status::Ok();
+    EXPECT_EQ(lock->StartCommandFile(folder / name, &status), nullptr) << name;
+    EXPECT_NE(status.message().find((folder / name).string()), std::string::npos)
+        << status.message();
+  }
+  const LockAttempt absent = SystemProcesses().TryLock(folder / "absent");
+  EXPECT_EQ(absent.lock, nullptr);
+  EXPECT_NE(absent.status.message().find((folder / "absent" / "skyloom.lock").string()),
+            std::string::npos)
+      << absent.status.message();
+}
+
+TEST(FolderLock, OneRunAtATimeAndAStartedCommandFileHoldsTheFolderUntilItEnds) {
+  ScratchFolder folder;
+  ScratchFolder other;
+  WriteProgram(folder, "slow", "sleep 0.5\n");
+  folder.Write("commands.bat", "slow");
+  std::unique_ptr<CommandFileRun> run;
+  {
+    const std::unique_ptr<FolderLock> lock = Lock(folder);
+    EXPECT_FALSE(FolderIsFree(folder));
+    EXPECT_TRUE(FolderIsFree(other));
+    Status status = Status::Ok();
+    run = lock->StartCommandFile(folder / "commands.bat", &status);
+    ASSERT_NE(run, nullptr) << status.message();
+  }
+  // The starter gave the folder up; the command file still holds it, to its end.
+  EXPECT_FALSE(FolderIsFree(folder));
+  EXPECT_TRUE(WaitFor([&] { return run->Poll().ended; }));
+  EXPECT_TRUE(WaitFor([&] { return FolderIsFree(folder); }));
+  EXPECT_TRUE(folder.Exists("skyloom.lock"));
+}
+
+TEST(FolderLock, StopEndsEveryProcessOfTheCommandFile) {
+  ScratchFolder folder;
+  // A program that leaves a child behind it, then hangs.
+  WriteProgram(folder, "hang", "sleep 60 &\necho $! > child\necho $$ > parent\nsleep 60\n");
+  folder.Write("commands.bat", "hang\r\nhang");
+  std::unique_ptr<CommandFileRun> run;
+  {
+    const std::unique_ptr<FolderLock> lock = Lock(folder);
+    Status status = Status::Ok();
+    run = lock->StartCommandFile(folder / "commands.bat", &status);
+    ASSERT_NE(run, nullptr) << status.message();
+  }
+  ASSERT_TRUE(WaitFor([&] { return folder.Exists("parent") && folder.Exists("child"); }));
+  const auto start = std::chrono::steady_clock::now();
+  run->Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  const CommandFileState state = run->Poll();
+  EXPECT_TRUE(state.ended);
+  EXPECT_TRUE(state.lineStatuses.empty());
+  for (const char* name : {"parent", "child"}) {
+    const pid_t pid = std::stoi(folder.Read(name));
+    EXPECT_TRUE(WaitFor([&] { return ::kill(pid, 0) != 0; })) << name << " " << pid;
+  }
+  EXPECT_TRUE(FolderIsFree(folder));
 }
 
 // The whole run as the commands make it: temp.bat started for real, waitmark.exe copied in.
@@ -123,15 +201,13 @@ class MesherRun : public ::testing::Test {
   }
 
   MesherRunResult Run(double vertexTarget) {
-    const auto giveUp = std::chrono::steady_clock::now() + kPatience;
-    WaitCallbacks callbacks;
-    callbacks.abandonRequested = [giveUp] { return std::chrono::steady_clock::now() > giveUp; };
-    return RunMesherAndWait(folder_.path(), vertexTarget, StartCommandFile, callbacks);
+    const std::unique_ptr<FolderLock> lock = Lock(folder_);
+    if (lock == nullptr) return {Status::Error("busy")};
+    return RunMesherAndWait(*lock, folder_.path(), vertexTarget, {.timeLimit = kPatience});
   }
 
   void ExpectFinished(const MesherRunResult& result) {
     ASSERT_TRUE(result.status.ok()) << result.status.message();
-    ASSERT_FALSE(result.abandoned) << "the flag never turned to 1";
     EXPECT_EQ(folder_.Read("wait.tmp"), "1");
   }
 
@@ -147,10 +223,29 @@ TEST_F(MesherRun, StandInMesherGetsItsArgumentsThenTheWaitEnds) {
   EXPECT_EQ(folder_.Read("temp.obj"), "v 0 0 0\n");
 }
 
-TEST_F(MesherRun, MissingMesherStillEndsTheWaitAndLeavesTheOldMesh) {
-  folder_.Write("temp.obj", "v 1 2 3\nthe old mesh");
-  ExpectFinished(Run(1000));
-  EXPECT_EQ(folder_.Read("temp.obj"), "v 1 2 3\nthe old mesh");
+// A run given up while its mesher works keeps the folder: the next run waits for it, and so
+// reads its own mesh, never the late one of the earlier run ended by its late flag.
+TEST_F(MesherRun, AnAbandonedRunsLateFlagNeverEndsTheNextRun) {
+  // Target 1: half a second, then mesh "first"; target 2: a second, then mesh "second".
+  WriteProgram(folder_, "terra",
+               "if [ \"$2\" = 1 ]; then touch started; sleep 0.5; printf first > temp.obj; "
+               "else sleep 1; printf second > temp.obj; fi\n");
+  {
+    const std::unique_ptr<FolderLock> lock = Lock(folder_);
+    const MesherRunResult first =
+        RunMesherAndWait(*lock, folder_.path(), 1, {.abandonRequested = [&] {
+                                                      return folder_.Exists("started");
+                                                    }});
+    ASSERT_TRUE(first.abandoned);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const FolderLockResult second =
+      LockProgramFolder(SystemProcesses(), folder_.path(), IfFolderBusy::kWait, {});
+  ASSERT_NE(second.lock, nullptr);
+  EXPECT_EQ(folder_.Read("temp.obj"), "first");  // taken only once the first run had ended
+  EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  ExpectFinished(RunMesherAndWait(*second.lock, folder_.path(), 2, {.timeLimit = kPatience}));
+  EXPECT_EQ(folder_.Read("temp.obj"), "second");
 }
 
 // Rings of light and dark: detail everywhere, so every vertex asked for is placed.

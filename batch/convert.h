@@ -1,0 +1,33 @@
+// One picture to one BTG file: Load Image, Generate BTG (or the reading half of Redraw Mesh), and
+// Save BTG As, in the order the window runs them.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace skyloom {
+
+struct ConversionRequest {
+  std::string picture;
+  std::string output;  // used as given, no extension added
+  double vertexTarget = 1000;
+  bool redraw = false;  // read the temp.obj already in workFolder instead of running the mesher
+  std::filesystem::path workFolder;  // holds the work files, terra and waitmark.exe
+  int timeoutSeconds = 600;          // the wait for the mesher is given up after this
+  bool showProgress = false;         // progress lines on stderr
+};
+
+// How a conversion ended: exitCode 0 with the saved mesh's counts, or a batch exit status with
+// the message to print on stderr. A failed conversion leaves `output` as it was.
+struct Conversion {
+  int exitCode = 0;
+  std::string message;
+  int vertexCount = 0;
+  int faceCount = 0;
+};
+
+// Runs the whole conversion in this process; it uses the program-wide mesh tables, so one
+// conversion runs at a time per process. Needs a QCoreApplication.
+Conversion ConvertPicture(const ConversionRequest& request);
+
+}  // namespace skyloom

@@ -1,0 +1,177 @@
+// Parsing skyloom-batch's command line against one table of options.
+#include "batch/options.h"
+
+#include <optional>
+#include <string_view>
+
+#include "mesh/mesh_tables.h"
+
+namespace skyloom {
+
+const char* const kUsage =
+    "usage: skyloom-batch [-p TARGET] [--timeout SECONDS] [--redraw] PICTURE OUTPUT\n"
+    "       skyloom-batch [-p TARGET] [--timeout SECONDS] [-j JOBS] -o OUTDIR PICTURE...\n"
+    "  Turns PICTURE into a BTG background mesh saved as OUTPUT (used as given, no extension\n"
+    "  added), with the work files and the mesher in this program's folder. With -o, turns\n"
+    "  each PICTURE into OUTDIR/<its name without extension>.BTG, each run in a private\n"
+    "  temporary folder of its own, and prints a line per picture and a summary.\n"
+    "  -p TARGET          vertices asked of the mesher, a whole number from 1 to 30000\n"
+    "                     (default 1000)\n"
+    "  --timeout SECONDS  give up a picture whose mesher has not finished after SECONDS,\n"
+    "                     saving nothing (default 600)\n"
+    "  -o OUTDIR          the folder for the BTG files (made when missing)\n"
+    "  -j JOBS            with -o, pictures converted at once, 1 to 64 (default 1)\n"
+    "  --redraw           do not run the mesher: read the temp.obj already in the program\n"
+    "                     folder and colour it from PICTURE (not with -o)\n"
+    "  --work-folder DIR  keep the work files in DIR, which holds copies of terra and\n"
+    "                     waitmark.exe, instead of this program's folder\n"
+    "  -h, --help         show this text\n"
+    "On success prints the mesh's vertex and polygon counts. Exit status: 0 saved; 1 a\n"
+    "picture failed (nothing saved for it); 2 bad usage or a picture that cannot be loaded.\n";
+
+namespace {
+
+// At most this many pictures at once: far beyond the processors of any desktop machine, where
+// each run is a process, a mesher and a private folder.
+constexpr int kMaxJobs = 64;
+
+// One option: its name, the name of its value (nullptr for a flag), and how it is taken into the
+// options. `apply` returns an empty string, or what is wrong with the value.
+struct OptionSpec {
+  const char* name;
+  const char* valueName;
+  std::string (*apply)(std::string_view value, Options* options);
+};
+
+// `text` as a whole number from `least` to `most`: decimal digits alone, nothing else, not even a
+// blank or a sign.
+std::optional<int> WholeNumber(std::string_view text, int least, int most) {
+  if (text.empty()) return std::nullopt;
+  long long value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+    if (value > most) return std::nullopt;
+  }
+  if (value < least) return std::nullopt;
+  return static_cast<int>(value);
+}
+
+std::string Quoted(std::string_view value) { return "\"" + std::string(value) + "\""; }
+
+const OptionSpec kOptionSpecs[] = {
+    {"-p", "TARGET",
+     [](std::string_view value, Options* options) {
+       const std::optional<int> target = WholeNumber(value, 1, kMaxVertices);
+       if (!target) {
+         return "-p TARGET must be a whole number from 1 to " + std::to_string(kMaxVertices) +
+                " (the most vertices a mesh holds), not " + Quoted(value);
+       }
+       options->vertexTarget = *target;
+       return std::string();
+     }},
+    {"--timeout", "SECONDS",
+     [](std::string_view value, Options* options) {
+       const std::optional<int> seconds = WholeNumber(value, 1, INT32_MAX);
+       if (!seconds) return "--timeout SECONDS must be a whole number from 1, not " + Quoted(value);
+       options->timeoutSeconds = *seconds;
+       return std::string();
+     }},
+    {"-o", "OUTDIR",
+     [](std::string_view value, Options* options) {
+       if (value.empty()) return std::string("-o OUTDIR must not be empty");
+       options->outputFolder = value;
+       return std::string();
+     }},
+    {"-j", "JOBS",
+     [](std::string_view value, Options* options) {
+       const std::optional<int> jobs = WholeNumber(value, 1, kMaxJobs);
+       if (!jobs) {
+         return "-j JOBS must be a whole number from 1 to " + std::to_string(kMaxJobs) + ", not " +
+                Quoted(value);
+       }
+       options->jobs = *jobs;
+       return std::string();
+     }},
+    {"--redraw", nullptr,
+     [](std::string_view, Options* options) {
+       options->redraw = true;
+       return std::string();
+     }},
+    {"--work-folder", "DIR",
+     [](std::string_view value, Options* options) {
+       if (value.empty()) return std::string("--work-folder DIR must not be empty");
+       options->workFolder = value;
+       return std::string();
+     }},
+};
+
+const OptionSpec* FindOption(std::string_view name) {
+  for (const OptionSpec& spec : kOptionSpecs) {
+    if (name == spec.name) return &spec;
+  }
+  return nullptr;
+}
+
+ParsedCommandLine UsageError(std::string error) {
+  ParsedCommandLine parsed;
+  parsed.outcome = ParsedCommandLine::Outcome::kUsageError;
+  parsed.error = std::move(error);
+  return parsed;
+}
+
+// The operands and the options that only go with one form of the call.
+std::string CheckForm(Options* options, std::vector<std::string> operands) {
+  if (options->outputFolder.empty()) {
+    if (operands.size() != 2) return "expected PICTURE and OUTPUT";
+    if (options->jobs != 1) return "-j needs -o OUTDIR";
+    options->pictures = {operands[0]};
+    options->output = operands[1];
+    return "";
+  }
+  if (operands.empty()) return "expected at least one PICTURE after -o OUTDIR";
+  if (options->redraw) return "--redraw reads the program folder's temp.obj: not with -o";
+  if (!options->workFolder.empty()) return "--work-folder: not with -o, which makes its own";
+  options->pictures = std::move(operands);
+  return "";
+}
+
+}  // namespace
+
+ParsedCommandLine ParseOptions(int argc, const char* const* argv) {
+  ParsedCommandLine parsed;
+  std::vector<std::string> operands;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      parsed.outcome = ParsedCommandLine::Outcome::kHelp;
+      return parsed;
+    }
+    if (arg == "--") {
+      operands.insert(operands.end(), argv + i + 1, argv + argc);
+      break;
+    }
+    if (arg.size() < 2 || arg[0] != '-') {
+      operands.emplace_back(arg);
+      continue;
+    }
+    const OptionSpec* spec = FindOption(arg);
+    if (spec == nullptr) return UsageError("unknown option " + std::string(arg));
+    std::string_view value;
+    if (spec->valueName != nullptr) {
+      if (i + 1 == argc) {
+        return UsageError(std::string(arg) + " needs a " + spec->valueName);
+      }
+      value = argv[++i];
+    }
+    if (std::string error = spec->apply(value, &parsed.options); !error.empty()) {
+      return UsageError(std::move(error));
+    }
+  }
+  if (std::string error = CheckForm(&parsed.options, std::move(operands)); !error.empty()) {
+    return UsageError(std::move(error));
+  }
+  return parsed;
+}
+
+}  // namespace skyloom

@@ -1,0 +1,37 @@
+// The command line of skyloom-batch: what a call asks for, and the usage text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace skyloom {
+
+struct Options {
+  int vertexTarget = 1000;
+  bool redraw = false;
+  // Bound on the wait for the mesher: generous, as a 30000-vertex mesh of a large picture takes
+  // seconds on a slow machine; it only ends runs that would otherwise never end.
+  int timeoutSeconds = 600;
+  int jobs = 1;               // pictures converted at once, with an output folder
+  std::string outputFolder;   // -o: every picture to outputFolder/<base name>.BTG
+  std::string workFolder;     // work files and programs here instead of the program folder
+  std::vector<std::string> pictures;  // one, unless outputFolder is set
+  std::string output;                 // the output file, when outputFolder is not set
+};
+
+struct ParsedCommandLine {
+  enum class Outcome { kRun, kHelp, kUsageError };
+  Outcome outcome = Outcome::kRun;
+  Options options;    // complete when kRun
+  std::string error;  // what was wrong, when kUsageError
+};
+
+// Reads argv[1..argc-1]. Options may come anywhere among the operands; "--" ends them.
+// "-h" or "--help" asks for the usage text. Every value is checked here, so a call with a bad
+// one is refused before anything runs.
+ParsedCommandLine ParseOptions(int argc, const char* const* argv);
+
+// The text printed by --help, and after a usage error.
+extern const char* const kUsage;
+
+}  // namespace skyloom

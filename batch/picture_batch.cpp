@@ -1,0 +1,185 @@
+// Many pictures in one call: a pool of child skyloom-batch processes, one per picture, each in a
+// private work folder.
+#include "batch/picture_batch.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProcess>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "batch/exit_codes.h"
+#include "batch/private_folder.h"
+#include "platform/program_folder.h"
+
+namespace skyloom {
+namespace {
+
+struct Picture {
+  std::string name;  // as given on the command line
+  std::filesystem::path output;
+};
+
+struct Outcome {
+  bool converted = false;
+  std::string detail;  // the counts, or why it failed
+};
+
+// outputFolder/<base name>.BTG per picture, or a message naming two pictures that would share one.
+std::string PlanOutputs(const Options& options, std::vector<Picture>* pictures) {
+  std::map<std::filesystem::path, std::string> taken;
+  for (const std::string& name : options.pictures) {
+    const std::filesystem::path output =
+        std::filesystem::path(options.outputFolder) /
+        std::filesystem::path(name).stem().concat(".BTG");
+    if (const auto [it, added] = taken.emplace(output, name); !added) {
+      return "\"" + it->second + "\" and \"" + name + "\" would both be saved as " +
+             output.string();
+    }
+    pictures->push_back({name, output});
+  }
+  return "";
+}
+
+std::string Simplified(const QByteArray& text) {
+  return QString::fromLocal8Bit(text).simplified().toStdString();
+}
+
+// What a finished child reported: its counts on stdout, or its message on stderr.
+Outcome ReadOutcome(QProcess& child) {
+  if (child.exitStatus() == QProcess::CrashExit) return {false, "the conversion crashed"};
+  const QByteArray out = child.readAllStandardOutput();
+  const std::string message = Simplified(child.readAllStandardError());
+  int vertices = 0, polygons = 0;
+  if (child.exitCode() == kExitSuccess &&
+      std::sscanf(out.constData(), "Vertices: %d\nPolygons: %d", &vertices, &polygons) == 2) {
+    return {true, std::to_string(vertices) + " vertices, " + std::to_string(polygons) + " polygons"};
+  }
+  if (!message.empty()) return {false, message};
+  return {false, "ended with exit status " + std::to_string(child.exitCode())};
+}
+
+// Runs the children, `jobs` at a time, and reports each as it ends.
+class Pool {
+ public:
+  Pool(const Options& options, std::vector<Picture> pictures)
+      : options_(options), pictures_(std::move(pictures)), outcomes_(pictures_.size()) {}
+
+  // Converts every picture; the outcomes in the pictures' order.
+  const std::vector<Outcome>& Run() {
+    for (int i = 0; i < options_.jobs; ++i) StartNext();
+    if (running_ > 0) loop_.exec();
+    return outcomes_;
+  }
+
+ private:
+  // A running conversion: its folder, and its process (owned by owner_ until deleted).
+  struct Child {
+    std::unique_ptr<PrivateFolder> folder;
+    QProcess* process;
+  };
+
+  void StartNext() {
+    while (next_ < pictures_.size()) {
+      const std::size_t index = next_++;
+      auto folder = std::make_unique<PrivateFolder>();
+      if (const Status made = folder->Create(ProgramFolder()); !made.ok()) {
+        Report(index, {false, made.message()});
+        continue;
+      }
+      auto* process = new QProcess(&owner_);
+      process->setStandardInputFile(QProcess::nullDevice());
+      QObject::connect(process, &QProcess::finished,
+                       [this, index, process] { Ended(index, ReadOutcome(*process)); });
+      QObject::connect(process, &QProcess::errorOccurred,
+                       [this, index, process](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart) return;
+                         Ended(index, {false, "could not start " +
+                                                  process->program().toStdString() + ": " +
+                                                  process->errorString().toStdString()});
+                       });
+      const Picture& picture = pictures_[index];
+      const QStringList arguments = {
+          "-p", QString::number(options_.vertexTarget),
+          "--timeout", QString::number(options_.timeoutSeconds),
+          "--work-folder", QString::fromStdString(folder->path().string()),
+          "--", QString::fromStdString(picture.name),
+          QString::fromStdString(picture.output.string())};
+      children_[index] = Child{std::move(folder), process};
+      ++running_;
+      process->start(QCoreApplication::applicationFilePath(), arguments);
+      return;
+    }
+  }
+
+  // A child ended: its folder goes, its line is printed, and the next picture starts.
+  void Ended(std::size_t index, Outcome outcome) {
+    const auto found = children_.find(index);
+    if (found == children_.end()) return;
+    Child child = std::move(found->second);
+    children_.erase(found);
+    child.process->disconnect();
+    child.process->deleteLater();  // it is in the middle of emitting a signal
+    child.folder.reset();
+    --running_;
+    Report(index, std::move(outcome));
+    StartNext();
+    if (running_ == 0) loop_.quit();
+  }
+
+  void Report(std::size_t index, Outcome outcome) {
+    ++reported_;
+    std::printf("[%zu/%zu] %s: %s%s\n", reported_, pictures_.size(), pictures_[index].name.c_str(),
+                outcome.converted ? "" : "failed: ", outcome.detail.c_str());
+    std::fflush(stdout);
+    outcomes_[index] = std::move(outcome);
+  }
+
+  const Options& options_;
+  const std::vector<Picture> pictures_;
+  std::vector<Outcome> outcomes_;
+  QObject owner_;
+  std::map<std::size_t, Child> children_;
+  std::size_t next_ = 0;
+  std::size_t reported_ = 0;
+  int running_ = 0;
+  QEventLoop loop_;
+};
+
+}  // namespace
+
+int ConvertPictures(const Options& options) {
+  // Every output decided, and the output folder made, before any picture runs.
+  std::vector<Picture> pictures;
+  if (const std::string clash = PlanOutputs(options, &pictures); !clash.empty()) {
+    std::fprintf(stderr, "skyloom-batch: %s\n", clash.c_str());
+    return kExitUsage;
+  }
+  std::error_code error;
+  std::filesystem::create_directories(options.outputFolder, error);
+  if (error) {
+    std::fprintf(stderr, "skyloom-batch: cannot make the output folder %s: %s\n",
+                 options.outputFolder.c_str(), error.message().c_str());
+    return kExitFailure;
+  }
+
+  // The pictures, then the summary.
+  Pool pool(options, std::move(pictures));
+  const std::vector<Outcome>& outcomes = pool.Run();
+  std::size_t failed = 0;
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    if (outcomes[i].converted) continue;
+    ++failed;
+    std::fprintf(stderr, "failed: %s: %s\n", options.pictures[i].c_str(), outcomes[i].detail.c_str());
+  }
+  std::printf("%zu converted, %zu failed\n", outcomes.size() - failed, failed);
+  return failed == 0 ? kExitSuccess : kExitFailure;
+}
+
+}  // namespace skyloom

@@ -1,0 +1,26 @@
+// A private work folder for one conversion: a fresh temporary folder holding the mesher and the
+// completion-flag program, so that runs side by side never share a work file. The folder and all
+// it holds go when the object goes, on every path out of its owner.
+#pragma once
+
+#include <QTemporaryDir>
+#include <filesystem>
+
+#include "mesh/status.h"
+
+namespace skyloom {
+
+class PrivateFolder {
+ public:
+  // Makes the folder in the system's temporary folder and puts terra and waitmark.exe from
+  // `programFolder` in it: hard links where the file system allows, copies otherwise (never
+  // symbolic links: waitmark writes its flag beside its own resolved executable).
+  Status Create(const std::filesystem::path& programFolder);
+
+  std::filesystem::path path() const;
+
+ private:
+  QTemporaryDir folder_{QDir::tempPath() + "/skyloom-batch-XXXXXX"};
+};
+
+}  // namespace skyloom
