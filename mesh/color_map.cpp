@@ -17,15 +17,14 @@ void Notify(const std::function<void(Args...)>& callback, Args... values) {
   if (callback) callback(values...);
 }
 
-RgbPicture Sample(const ColorSource& colors, const std::function<void(int)>& columnStarted) {
-  RgbPicture picture{kGridWidth, kGridHeight,
-                     std::vector<std::uint8_t>(3 * std::size_t{kGridWidth} * kGridHeight)};
+RgbImage Sample(const ColorSource& colors, const std::function<void(int)>& columnStarted) {
+  RgbImage picture;
   for (int x = 0; x < kGridWidth; ++x) {
     Notify(columnStarted, x + 1);
     for (int y = 0; y < kGridHeight; ++y) {
       const ColorValue c =
           colors.ColorAt(kPreviewLeft + kTwipsPerGridUnit * x, kPreviewTop + kTwipsPerGridUnit * y);
-      std::uint8_t* pixel = picture.rgb.data() + 3 * (std::size_t{y} * kGridWidth + x);
+      std::uint8_t* pixel = picture.Pixel(x, y);
       for (int channel = 0; channel < 3; ++channel)
         pixel[channel] = static_cast<std::uint8_t>(ColorChannel(c, channel));
     }
@@ -35,7 +34,7 @@ RgbPicture Sample(const ColorSource& colors, const std::function<void(int)>& col
 
 }  // namespace
 
-RgbPicture SampleGridPicture(const ColorSource& colors) { return Sample(colors, {}); }
+RgbImage SampleGridPicture(const ColorSource& colors) { return Sample(colors, {}); }
 
 Status ExportColorMap(const ColorSource& colors, const std::filesystem::path& programFolder,
                       const ExportProgress& progress) {
@@ -45,7 +44,7 @@ Status ExportColorMap(const ColorSource& colors, const std::filesystem::path& pr
   Notify(progress.repaintPreview);
   Notify(progress.runEvents);
 
-  const RgbPicture picture = Sample(colors, progress.setProgressBar1);
+  const RgbImage picture = Sample(colors, progress.setProgressBar1);
   std::string bytes(kPpmHeader);
   bytes.reserve(kPpmHeader.size() + picture.rgb.size());
   const std::size_t rowBytes = 3 * std::size_t{kGridWidth};

@@ -7,13 +7,13 @@
 #include "mesh/color_source.h"
 #include "mesh/height_map.h"
 #include "mesh/status.h"
-#include "quality/color_fit.h"
+#include "render/rgb_image.h"
 
 namespace skyloom {
 
 // The picture as the preview shows it, 640 x 480: pixel (x, y) is the colour at window point
 // (kPreviewLeft + 10 x, kPreviewTop + 10 y), where vertex colouring reads grid point (x, y).
-RgbPicture SampleGridPicture(const ColorSource& colors);
+RgbImage SampleGridPicture(const ColorSource& colors);
 
 // Sets both bars to 0, repaints the preview and runs pending events once (as the height-map export
 // does); samples the grid picture, advancing ProgressBar1 by column; then writes

@@ -9,15 +9,23 @@
 namespace skyloom {
 namespace {
 
-RgbPicture Picture(int width, int height, std::uint8_t (*colour)(int x, int y, int channel)) {
-  RgbPicture picture{width, height, std::vector<std::uint8_t>(3 * width * height)};
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      for (int c = 0; c < 3; ++c) picture.rgb[3 * (y * width + x) + c] = colour(x, y, c);
+RgbImage Picture(std::uint8_t (*colour)(int x, int y, int channel)) {
+  RgbImage picture;
+  for (int y = 0; y < RgbImage::kHeight; ++y)
+    for (int x = 0; x < RgbImage::kWidth; ++x)
+      for (int c = 0; c < 3; ++c) picture.Pixel(x, y)[c] = colour(x, y, c);
   return picture;
 }
 
-// A 9 x 7 picture split into four triangles around an inner vertex:
+PlainMesh MakeMesh(const std::vector<std::array<int, 2>>& points,
+                   const std::vector<std::array<int, 3>>& triangles) {
+  PlainMesh mesh;
+  for (const auto& p : points) mesh.vertices.push_back({p[0], p[1]});
+  for (const auto& t : triangles) mesh.faces.push_back({{t[0], t[1], t[2]}});
+  return mesh;
+}
+
+// The top-left 9 x 7 pixels split into four triangles around an inner vertex:
 //
 //   0 ----------- 1
 //   | \         / |
@@ -26,20 +34,21 @@ RgbPicture Picture(int width, int height, std::uint8_t (*colour)(int x, int y, i
 //   |   /     \   |
 //   | /         \ |
 //   3 ----------- 2
-const std::vector<FitVertex> kFan = {{0, 0}, {8, 0}, {8, 6}, {0, 6}, {5, 3}};
-const std::vector<FitTriangle> kFanTriangles = {{0, 4, 1}, {1, 4, 2}, {2, 4, 3}, {3, 4, 0}};
+const PlainMesh kFan = MakeMesh({{0, 0}, {8, 0}, {8, 6}, {0, 6}, {5, 3}},
+                                {{0, 4, 1}, {1, 4, 2}, {2, 4, 3}, {3, 4, 0}});
 
 // The least-squares colours worked out the slow way: every pixel looks for a triangle holding it,
 // and the dense normal equations are solved directly.
-Eigen::MatrixX3d BruteForce(const RgbPicture& picture, const std::vector<FitVertex>& v,
-                            const std::vector<FitTriangle>& triangles) {
-  const int n = static_cast<int>(v.size());
+Eigen::MatrixX3d BruteForce(const RgbImage& picture, const PlainMesh& mesh) {
+  const int n = static_cast<int>(mesh.vertices.size());
   Eigen::MatrixXd normal = Eigen::MatrixXd::Zero(n, n);
   Eigen::MatrixX3d right = Eigen::MatrixX3d::Zero(n, 3);
-  for (int y = 0; y < picture.height; ++y) {
-    for (int x = 0; x < picture.width; ++x) {
-      for (const FitTriangle& t : triangles) {
-        const FitVertex a = v[t[0]], b = v[t[1]], c = v[t[2]];
+  for (int y = 0; y < RgbImage::kHeight; ++y) {
+    for (int x = 0; x < RgbImage::kWidth; ++x) {
+      for (const PlainFace& face : mesh.faces) {
+        const int* t = face.corners;
+        const PlainVertex a = mesh.vertices[t[0]], b = mesh.vertices[t[1]],
+                          c = mesh.vertices[t[2]];
         const double det = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
         const double l1 = ((x - a.x) * (c.y - a.y) - (c.x - a.x) * (y - a.y)) / det;
         const double l2 = ((b.x - a.x) * (y - a.y) - (x - a.x) * (b.y - a.y)) / det;
@@ -47,7 +56,7 @@ Eigen::MatrixX3d BruteForce(const RgbPicture& picture, const std::vector<FitVert
         if (w[0] < -1e-12 || w[1] < -1e-12 || w[2] < -1e-12) continue;
         for (int i = 0; i < 3; ++i) {
           for (int j = 0; j < 3; ++j) normal(t[i], t[j]) += w[i] * w[j];
-          for (int ch = 0; ch < 3; ++ch) right(t[i], ch) += w[i] * picture.At(x, y)[ch];
+          for (int ch = 0; ch < 3; ++ch) right(t[i], ch) += w[i] * picture.Pixel(x, y)[ch];
         }
         break;
       }
@@ -56,55 +65,62 @@ Eigen::MatrixX3d BruteForce(const RgbPicture& picture, const std::vector<FitVert
   return normal.ldlt().solve(right);
 }
 
+int Channel(const PlainVertex& v, int c) { return c == 0 ? v.red : c == 1 ? v.green : v.blue; }
+
 TEST(FitVertexColors, MatchesDenseLeastSquaresOnAFan) {
-  const RgbPicture picture = Picture(9, 7, [](int x, int y, int c) {
+  const RgbImage picture = Picture([](int x, int y, int c) {
     return static_cast<std::uint8_t>((x * 37 + y * 91 + c * 53 + x * y * 13) % 200 + 30);
   });
-  const std::vector<FitColor> fitted = FitVertexColors(picture, kFan, kFanTriangles);
-  const Eigen::MatrixX3d expected = BruteForce(picture, kFan, kFanTriangles);
-  ASSERT_EQ(fitted.size(), kFan.size());
-  for (std::size_t v = 0; v < kFan.size(); ++v) {
+  PlainMesh fitted = kFan;
+  FitVertexColors(picture, &fitted);
+  const Eigen::MatrixX3d expected = BruteForce(picture, kFan);
+  for (std::size_t v = 0; v < kFan.vertices.size(); ++v) {
+    EXPECT_EQ(fitted.vertices[v].x, kFan.vertices[v].x);
     for (int c = 0; c < 3; ++c) {
       const double want = std::clamp(std::round(expected(v, c)), 0.0, 255.0);
-      EXPECT_NEAR(fitted[v][c], want, 1.0) << "vertex " << v << " channel " << c;
+      EXPECT_NEAR(Channel(fitted.vertices[v], c), want, 1.0) << "vertex " << v << " channel " << c;
     }
   }
 }
 
 TEST(FitVertexColors, ReproducesAPictureThatIsLinearOverEachTriangle) {
   // One plane over the whole picture is linear over every triangle, so the fit is exact.
-  const RgbPicture picture = Picture(9, 7, [](int x, int y, int c) {
-    return static_cast<std::uint8_t>(10 + 20 * x + 5 * y + c);
+  const RgbImage picture = Picture([](int x, int y, int c) {
+    return static_cast<std::uint8_t>(std::min(255, 10 + 20 * x + 5 * y + c));
   });
-  const std::vector<FitColor> fitted = FitVertexColors(picture, kFan, kFanTriangles);
-  for (std::size_t v = 0; v < kFan.size(); ++v)
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(fitted[v][c], 10 + 20 * kFan[v].x + 5 * kFan[v].y + c);
+  PlainMesh fitted = kFan;
+  FitVertexColors(picture, &fitted);
+  for (const PlainVertex& v : fitted.vertices)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(Channel(v, c), 10 + 20 * v.x + 5 * v.y + c);
 }
 
 TEST(FitVertexColors, RoundsClampsAndDropsTheNoiseFloor) {
   // Left half black but for a faint 3, right half white: the fitted ramp overshoots both ends,
   // and the faint side falls under the noise floor.
-  const RgbPicture picture = Picture(9, 7, [](int x, int, int c) {
+  const RgbImage picture = Picture([](int x, int, int c) {
     return static_cast<std::uint8_t>(x < 4 ? (c == 0 ? 3 : 0) : 255);
   });
-  const std::vector<FitVertex> square = {{0, 0}, {8, 0}, {8, 6}, {0, 6}};
-  const std::vector<FitColor> fitted = FitVertexColors(picture, square, {{0, 2, 1}, {0, 3, 2}});
-  for (int c = 0; c < 3; ++c) {
-    EXPECT_EQ(fitted[0][c], 0);
-    EXPECT_EQ(fitted[3][c], 0);
-    EXPECT_EQ(fitted[1][c], 255);
-    EXPECT_EQ(fitted[2][c], 255);
-  }
+  PlainMesh fitted = MakeMesh({{0, 0}, {8, 0}, {8, 6}, {0, 6}}, {{0, 2, 1}, {0, 3, 2}});
+  FitVertexColors(picture, &fitted);
+  const std::vector<int> expected = {0, 255, 255, 0};
+  for (std::size_t v = 0; v < 4; ++v)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(Channel(fitted.vertices[v], c), expected[v]);
 }
 
-TEST(FitVertexColors, AVertexNoTriangleNamesKeepsItsPixel) {
-  const RgbPicture picture = Picture(9, 7, [](int x, int y, int c) {
-    return static_cast<std::uint8_t>(x == 6 && y == 2 ? 100 + c : 50);
+TEST(FitVertexColors, VerticesNoFaceCoversKeepTheirPixelAndBadFacesAreSkipped) {
+  const RgbImage picture = Picture([](int x, int y, int c) {
+    return static_cast<std::uint8_t>(x == 6 && y == 2 ? 100 + c : x == 639 && y == 479 ? 7 : 50);
   });
-  std::vector<FitVertex> vertices = {{0, 0}, {8, 0}, {8, 6}, {0, 6}, {6, 2}};
-  const std::vector<FitColor> fitted = FitVertexColors(picture, vertices, {{0, 2, 1}, {0, 3, 2}});
-  EXPECT_EQ(fitted[4], (FitColor{100, 101, 102}));
-  EXPECT_TRUE(FitVertexColors(picture, {}, {}).empty());
+  // Vertex 4 is named by no face, vertex 5 lies off the grid, and two faces name no vertex.
+  PlainMesh fitted = MakeMesh({{0, 0}, {8, 0}, {8, 6}, {0, 6}, {6, 2}, {700, 500}},
+                              {{0, 2, 1}, {0, 3, 2}, {0, 9, 1}, {-1, 0, 1}});
+  FitVertexColors(picture, &fitted);
+  EXPECT_EQ(fitted.vertices[4], (PlainVertex{6, 2, 100, 101, 102}));
+  EXPECT_EQ(fitted.vertices[5], (PlainVertex{700, 500, 7, 7, 7}));
+  EXPECT_EQ(fitted.vertices[0], (PlainVertex{0, 0, 50, 50, 50}));
+  PlainMesh empty;
+  FitVertexColors(picture, &empty);
+  EXPECT_TRUE(empty.vertices.empty());
 }
 
 }  // namespace
