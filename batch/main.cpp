@@ -1,7 +1,7 @@
 // skyloom-batch: Generate BTG (or the reading half of Redraw Mesh) and Save BTG As, for scripts.
 //
-//   skyloom-batch [-p TARGET] [--timeout SECONDS] [--redraw] PICTURE OUTPUT
-//   skyloom-batch [-p TARGET] [--timeout SECONDS] [-j JOBS] -o OUTDIR PICTURE...
+//   skyloom-batch [-p TARGET] [--quality Q] [--timeout SECONDS] [--redraw] PICTURE OUTPUT
+//   skyloom-batch [-p TARGET] [--quality Q] [--timeout SECONDS] [-j JOBS] -o OUTDIR PICTURE...
 //
 // Exit status: 0 saved; 1 no mesh, a malformed temp.obj, a failed export, start or save, a
 // mesher that did not finish in time, or (with -o) any picture failed; 2 bad usage or a picture
@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
   request.output = options.output;
   request.vertexTarget = options.vertexTarget;
   request.redraw = options.redraw;
+  request.bestQuality = options.bestQuality;
   request.workFolder =
       options.workFolder.empty() ? ProgramFolder() : std::filesystem::path(options.workFolder);
   request.timeoutSeconds = options.timeoutSeconds;

@@ -9,14 +9,18 @@
 namespace skyloom {
 
 const char* const kUsage =
-    "usage: skyloom-batch [-p TARGET] [--timeout SECONDS] [--redraw] PICTURE OUTPUT\n"
-    "       skyloom-batch [-p TARGET] [--timeout SECONDS] [-j JOBS] -o OUTDIR PICTURE...\n"
+    "usage: skyloom-batch [-p TARGET] [--quality Q] [--timeout SECONDS] [--redraw] PICTURE OUTPUT\n"
+    "       skyloom-batch [-p TARGET] [--quality Q] [--timeout SECONDS] [-j JOBS] -o OUTDIR\n"
+    "                     PICTURE...\n"
     "  Turns PICTURE into a BTG background mesh saved as OUTPUT (used as given, no extension\n"
     "  added), with the work files and the mesher in this program's folder. With -o, turns\n"
     "  each PICTURE into OUTDIR/<its name without extension>.BTG, each run in a private\n"
     "  temporary folder of its own, and prints a line per picture and a summary.\n"
     "  -p TARGET          vertices asked of the mesher, a whole number from 1 to 30000\n"
     "                     (default 1000)\n"
+    "  --quality Q        standard (default): the grey map and the colour under each vertex;\n"
+    "                     best: a colour map and colours fitted to the picture, closer to\n"
+    "                     it at the same vertex count, in a little more time\n"
     "  --timeout SECONDS  give up a picture whose mesher has not finished after SECONDS,\n"
     "                     saving nothing (default 600)\n"
     "  -o OUTDIR          the folder for the BTG files (made when missing)\n"
@@ -91,6 +95,13 @@ const OptionSpec kOptionSpecs[] = {
                 Quoted(value);
        }
        options->jobs = *jobs;
+       return std::string();
+     }},
+    {"--quality", "Q",
+     [](std::string_view value, Options* options) {
+       if (value != "best" && value != "standard")
+         return "--quality Q must be best or standard, not " + Quoted(value);
+       options->bestQuality = value == "best";
        return std::string();
      }},
     {"--redraw", nullptr,

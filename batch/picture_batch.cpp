@@ -108,6 +108,7 @@ class Pool {
       const QStringList arguments = {
           "-p", QString::number(options_.vertexTarget),
           "--timeout", QString::number(options_.timeoutSeconds),
+          "--quality", options_.bestQuality ? "best" : "standard",
           "--work-folder", QString::fromStdString(folder->path().string()),
           "--", QString::fromStdString(picture.name),
           QString::fromStdString(picture.output.string())};
