@@ -27,6 +27,11 @@ class Mesher {
   // or until no triangle's error (on a colour map: its priority) exceeds maxError.
   void Run(std::int64_t targetVertices, double maxError);
 
+  // On a colour map: flips every inner edge whose flip lowers the squared colour error of its two
+  // triangles, pass after pass, at most `passes` passes. The mesh then need not be Delaunay, and
+  // no more points may be inserted. Nothing on a grey map.
+  void FlipToLowerError(int passes);
+
   // Inserts the point of largest error if that error exceeds maxError; false when it does not.
   bool InsertNext(double maxError);
 
@@ -55,6 +60,8 @@ class Mesher {
   void SplitTriangle(std::int32_t t, std::int32_t p);
   void SplitEdge(std::int32_t halfEdge, std::int32_t p);
   void Legalize(std::int32_t halfEdge);
+  void MakeSideZero(std::int32_t halfEdge);
+  void Flip(std::int32_t halfEdge);
   void UpdateCandidate(std::int32_t t);
 
   const HeightMap& map_;

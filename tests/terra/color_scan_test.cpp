@@ -105,5 +105,47 @@ TEST(ColorScanTest, TheMesherFollowsAHueEdgeThatGreyLevelsHide) {
   }
 }
 
+// The squared colour error of a whole mesh: the sum of its triangles' shares.
+double MeshColorError(const HeightMap& map, const Mesher& mesher) {
+  ColorScanner scanner(map);
+  double total = 0;
+  const auto& t = mesher.triangles();
+  for (std::size_t i = 0; i < t.size(); i += 3)
+    total += scanner
+                 .Find(map.PointOf(mesher.vertices()[t[i]]), map.PointOf(mesher.vertices()[t[i + 1]]),
+                       map.PointOf(mesher.vertices()[t[i + 2]]))
+                 .priority;
+  return total;
+}
+
+TEST(ColorScanTest, FlipsLowerTheErrorAndKeepATiling) {
+  std::mt19937 random(9);
+  const HeightMap map = ColorMap(48, 36, [&](int x, int y, int k) {
+    // Diagonal hue bands with noise: edges that a Delaunay mesh crosses at an angle.
+    return ((x + 2 * y + 7 * k) / 9 % 2) * 180 + static_cast<int>(random() % 30);
+  });
+  Mesher mesher(map);
+  mesher.Run(120, 0.0);
+  const double before = MeshColorError(map, mesher);
+  const std::vector<std::int32_t> vertices = mesher.vertices();
+  const std::vector<std::int32_t> delaunay = mesher.triangles();
+  mesher.FlipToLowerError(2);
+  EXPECT_EQ(mesher.vertices(), vertices);
+  EXPECT_EQ(mesher.triangles().size(), delaunay.size());
+  EXPECT_NE(mesher.triangles(), delaunay);
+  testing::ExpectTiling(map, mesher.vertices(), mesher.triangles());
+  EXPECT_LT(MeshColorError(map, mesher), 0.97 * before);
+
+  // A grey map is left alone.
+  HeightMap grey = map;
+  grey.channels = 1;
+  grey.colors.clear();
+  Mesher greyMesher(grey);
+  greyMesher.Run(120, 0.0);
+  const std::vector<std::int32_t> triangles = greyMesher.triangles();
+  greyMesher.FlipToLowerError(2);
+  EXPECT_EQ(greyMesher.triangles(), triangles);
+}
+
 }  // namespace
 }  // namespace skyloom
