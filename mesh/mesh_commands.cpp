@@ -16,11 +16,11 @@ Status ReadColourAndCull(MeshCommandHost& host, const std::filesystem::path& pro
   host.RepaintWindowAndPreview();
   if (!read.ok()) return read;
   if (quality == MeshQuality::kBest) {
-    FitColorVertices(host.Colors());
+    FitColorsAndCull(host.Colors());
   } else {
     ColorVertices(host.Colors());
+    CullBlackFaces();
   }
-  CullBlackFaces();
   return Status::Ok();
 }
 
