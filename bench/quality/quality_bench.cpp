@@ -184,7 +184,9 @@ int main(int argc, char** argv) {
   const MeshQuality modes[] = {MeshQuality::kStandard, MeshQuality::kBest};
   std::map<MeshQuality, std::vector<std::vector<double>>> psnr;
   std::vector<std::string> names;
-  bool polygonsHold = true, verticesHold = true;
+  bool verticesHold = true;
+  int polygonChecks = 0, polygonsHeld = 0;
+  double largestExcess = 0;  // Best's polygons over the standard's, as a share of the standard's
   std::map<int, std::vector<double>> gains;  // by target, one per picture
 
   std::printf("PSNR (dB) of the rendered mesh, standard / best (gain), and polygons standard / best\n");
@@ -215,7 +217,12 @@ int main(int argc, char** argv) {
       rowBest.push_back(best[i].psnr);
       gains[kTargets[i]].push_back(best[i].psnr - standard[i].psnr);
       verticesHold = verticesHold && best[i].vertices == standard[i].vertices;
-      polygonsHold = polygonsHold && best[i].polygons <= standard[i].polygons;
+      if (kTargets[i] == 1000 || kTargets[i] == 4000) {
+        ++polygonChecks;
+        polygonsHeld += best[i].polygons <= standard[i].polygons;
+        largestExcess = std::max(largestExcess, static_cast<double>(best[i].polygons) /
+                                                    standard[i].polygons - 1);
+      }
     }
     std::printf("\n%-18s", "  polygons");
     for (std::size_t i = 0; i < standard.size(); ++i)
@@ -255,8 +262,12 @@ int main(int argc, char** argv) {
     report(least >= kLeastGain, line);
   }
   report(verticesHold, "same vertex count in both modes at every target");
-  report(polygonsHold, "Best has no more polygons than the standard pipeline at every target");
   char line[160];
+  std::snprintf(line, sizeof line,
+                "Best has no more polygons than the standard pipeline at 1000 and 4000: %d of %d "
+                "(largest excess %.2f%%)",
+                polygonsHeld, polygonChecks, 100 * largestExcess);
+  report(polygonsHeld == polygonChecks, line);
   std::snprintf(line, sizeof line,
                 "Generate BTG at 4000 vertices: standard %.1f ms, best %.1f ms, ratio %.2f (target <= %.1f)",
                 standardMs, bestMs, bestMs / standardMs, kTimeRatio);

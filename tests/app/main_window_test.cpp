@@ -34,6 +34,7 @@ TEST_F(MainWindowTest, MenusFollowTheMenuTable) {
       {"mnufile", "mnuFileSaveAs", "Save BTG &As"},
       {"mnufile", "mnuFileBar5", "-"},
       {"mnufile", "mnuFileExit", "E&xit"},
+      {"mnuview", "mnuviewbestquality", "&Best Quality"},
       {"mnuhelp", "mnuhelptips", "Tips on BTG creation"},
       {"mnuhelp", "mnufilebar6", "-"},
       {"mnuhelp", "mnuHelpAbout", "&About Skyloom"},
@@ -48,11 +49,13 @@ TEST_F(MainWindowTest, MenusFollowTheMenuTable) {
       actual.push_back({menu->objectName(), item->objectName(), item->isSeparator() ? "-" : item->text()});
       EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
       EXPECT_TRUE(item->isVisible()) << item->objectName().toStdString();
-      EXPECT_FALSE(item->isCheckable()) << item->objectName().toStdString();
+      // Only the View menu's choices are checkable.
+      EXPECT_EQ(item->isCheckable(), menu->objectName() == "mnuview")
+          << item->objectName().toStdString();
       EXPECT_TRUE(item->shortcut().isEmpty()) << item->objectName().toStdString();
     }
   }
-  EXPECT_EQ(menuCaptions, QStringList({"&File", "&Help"}));
+  EXPECT_EQ(menuCaptions, QStringList({"&File", "&View", "&Help"}));
   ASSERT_EQ(actual.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(actual[i].menu, expected[i].menu) << i;
