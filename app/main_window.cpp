@@ -10,6 +10,7 @@
 #include "app/about_window.h"
 #include "app/art.h"
 #include "app/message_box.h"
+#include "app/rendered_mesh_window.h"
 #include "app/tips_window.h"
 #include "app/twips_layout.h"
 #include "app/window_placement.h"
@@ -126,8 +127,11 @@ void frmMain::BuildMenus() {
 
   QMenu* view = menuBar()->addMenu("&View");
   view->setObjectName("mnuview");
-  bestQualityItem_ = AddItem(view, "mnuviewbestquality", "&Best Quality", this,
-                             &frmMain::mnuviewbestquality_Click);
+  AddItem(view, "mnuViewRenderedMesh", "&Rendered Mesh", this, &frmMain::mnuViewRenderedMesh_Click);
+  AddItem(view, "mnuViewOpenBtg", "&Open BTG\u2026", this, &frmMain::mnuViewOpenBtg_Click);
+  AddSeparator(view, "mnuViewBar0");
+  bestQualityItem_ = AddItem(view, "mnuViewBestQuality", "&Best Quality", this,
+                             &frmMain::mnuViewBestQuality_Click);
   bestQualityItem_->setCheckable(true);
 
   QMenu* help = menuBar()->addMenu("&Help");
@@ -154,8 +158,9 @@ void frmMain::mnuFileOpen_Click() {
   if (file.isEmpty()) return;
 
   QImage picture;
-  if (!LoadPicture(file, &picture).ok()) {
-    ShowMessage(this, " Not a valid image file ", "Image Load Error ");
+  if (const Status loaded = LoadPicture(file, &picture); !loaded.ok()) {
+    ShowMessage(this, " Not a valid image file ", "Image Load Error ",
+                QString::fromStdString(loaded.message()));
     return;
   }
   raster_.SetPicture(picture);
@@ -163,6 +168,7 @@ void frmMain::mnuFileOpen_Click() {
   Text2_->setText("Image: " + file);
   // Shows the start of a long path, not its end.
   Text2_->setCursorPosition(0);
+  emit pictureChanged();
 }
 
 void frmMain::mnuFileExit_Click() { close(); }
@@ -177,10 +183,21 @@ void frmMain::mnuHelpAbout_Click() {
   about.exec();
 }
 
-void frmMain::mnuviewbestquality_Click() { WriteBestQuality(bestQualityItem_->isChecked()); }
+void frmMain::mnuViewBestQuality_Click() { WriteBestQuality(bestQualityItem_->isChecked()); }
 
 MeshQuality frmMain::meshQuality() const {
   return bestQualityItem_->isChecked() ? MeshQuality::kBest : MeshQuality::kStandard;
+}
+
+void frmMain::mnuViewRenderedMesh_Click() {
+  if (renderedMesh_ == nullptr) {
+    renderedMesh_ = new frmRenderedMesh(this, raster_, meshNotes_);
+    connect(this, &frmMain::meshChanged, renderedMesh_, &frmRenderedMesh::Refresh);
+    connect(this, &frmMain::pictureChanged, renderedMesh_, &frmRenderedMesh::Refresh);
+  }
+  renderedMesh_->show();
+  renderedMesh_->raise();
+  renderedMesh_->activateWindow();
 }
 
 void frmMain::Text1_Change() { vertexTarget_ = ReadVertexTarget(Text1_->text().toStdString()); }

@@ -7,7 +7,9 @@
 namespace skyloom {
 
 // Shows `text` under the title `title`, both exactly as given (leading and trailing blanks
-// included), and returns when the user has pressed OK or closed the box.
-void ShowMessage(QWidget* parent, const QString& text, const QString& title);
+// included), with `details` below the text when not empty, and returns when the user has pressed
+// OK or closed the box.
+void ShowMessage(QWidget* parent, const QString& text, const QString& title,
+                 const QString& details = QString());
 
 }  // namespace skyloom

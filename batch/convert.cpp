@@ -8,11 +8,14 @@
 
 #include "batch/batch_host.h"
 #include "batch/exit_codes.h"
+#include "batch/render_output.h"
 #include "btg/btg_writer.h"
 #include "mesh/mesh_commands.h"
 #include "mesh/mesh_tables.h"
+#include "mesh/plain_mesh.h"
 #include "platform/command_file.h"
 #include "platform/preview_raster.h"
+#include "platform/raster_image.h"
 
 namespace skyloom {
 namespace {
@@ -29,8 +32,10 @@ Conversion Failed(int exitCode, std::string message) {
 Conversion ConvertPicture(const ConversionRequest& request) {
   // Load Image.
   QImage picture;
-  if (!LoadPicture(QString::fromStdString(request.picture), &picture).ok()) {
-    return Failed(kExitUsage, " Not a valid image file ");
+  if (const Status loaded = LoadPicture(QString::fromStdString(request.picture), &picture);
+      !loaded.ok()) {
+    // The message, then on a line of its own the file and why it could not be read.
+    return Failed(kExitUsage, " Not a valid image file \n" + loaded.message());
   }
   const PreviewRaster preview(picture);
 
@@ -44,8 +49,17 @@ Conversion ConvertPicture(const ConversionRequest& request) {
                         IfFolderBusy::kWait, quality);
   if (!result.status.ok()) return Failed(kExitFailure, result.status.message());
 
-  // Save BTG As.
   if (!HasMesh()) return Failed(kExitFailure, " No Mesh to save ");
+
+  // The render against the picture, and its files: before the save, so that a render file that
+  // cannot be written leaves the output as it was.
+  const RgbImage shown = RgbImageOf(preview.raster());
+  ErrorFigures figures;
+  const Status rendered =
+      RenderAndMeasure(CopyMeshTables(), &shown, {request.renderPng, request.errorsPng}, &figures);
+  if (!rendered.ok()) return Failed(kExitFailure, rendered.message());
+
+  // Save BTG As.
   const Status saved = WriteBtgFile(request.output);
   if (!saved.ok()) return Failed(kExitFailure, " Could not save the BTG file: " + saved.message());
 
@@ -53,6 +67,7 @@ Conversion ConvertPicture(const ConversionRequest& request) {
   Conversion conversion;
   conversion.vertexCount = Mesh().vertexCount;
   conversion.faceCount = Mesh().faceCount;
+  conversion.psnr = figures.psnr;
   return conversion;
 }
 

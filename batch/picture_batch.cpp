@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "batch/exit_codes.h"
+#include "batch/interrupt_watch.h"
 #include "batch/private_folder.h"
 #include "platform/program_folder.h"
 
@@ -35,9 +36,8 @@ struct Outcome {
 std::string PlanOutputs(const Options& options, std::vector<Picture>* pictures) {
   std::map<std::filesystem::path, std::string> taken;
   for (const std::string& name : options.pictures) {
-    const std::filesystem::path output =
-        std::filesystem::path(options.outputFolder) /
-        std::filesystem::path(name).stem().concat(".BTG");
+    const std::filesystem::path output = std::filesystem::path(options.outputFolder) /
+                                         std::filesystem::path(name).stem().concat(".BTG");
     if (const auto [it, added] = taken.emplace(output, name); !added) {
       return "\"" + it->second + "\" and \"" + name + "\" would both be saved as " +
              output.string();
@@ -47,19 +47,29 @@ std::string PlanOutputs(const Options& options, std::vector<Picture>* pictures) 
   return "";
 }
 
-std::string Simplified(const QByteArray& text) {
-  return QString::fromLocal8Bit(text).simplified().toStdString();
+// A child's message on one line: each line trimmed of blanks, the non-empty ones joined by ": "
+// (" Not a valid image file " and the reason below it read "Not a valid image file: reason").
+std::string OneLine(const QByteArray& text) {
+  QStringList lines;
+  for (const QString& line : QString::fromLocal8Bit(text).split('\n')) {
+    if (const QString trimmed = line.simplified(); !trimmed.isEmpty()) lines << trimmed;
+  }
+  return lines.join(": ").toStdString();
 }
 
 // What a finished child reported: its counts on stdout, or its message on stderr.
 Outcome ReadOutcome(QProcess& child) {
   if (child.exitStatus() == QProcess::CrashExit) return {false, "the conversion crashed"};
   const QByteArray out = child.readAllStandardOutput();
-  const std::string message = Simplified(child.readAllStandardError());
+  const std::string message = OneLine(child.readAllStandardError());
   int vertices = 0, polygons = 0;
+  char psnr[32] = "";
   if (child.exitCode() == kExitSuccess &&
-      std::sscanf(out.constData(), "Vertices: %d\nPolygons: %d", &vertices, &polygons) == 2) {
-    return {true, std::to_string(vertices) + " vertices, " + std::to_string(polygons) + " polygons"};
+      std::sscanf(out.constData(), "Vertices: %d\nPolygons: %d\nPSNR: %31s", &vertices, &polygons,
+                  psnr) >= 2) {
+    std::string detail = std::to_string(vertices) + " vertices, " + std::to_string(polygons) + " polygons";
+    if (psnr[0] != '\0') detail.append(", PSNR ").append(psnr).append(" dB");
+    return {true, detail};
   }
   if (!message.empty()) return {false, message};
   return {false, "ended with exit status " + std::to_string(child.exitCode())};
@@ -73,6 +83,7 @@ class Pool {
 
   // Converts every picture; the outcomes in the pictures' order.
   const std::vector<Outcome>& Run() {
+    const InterruptWatch watch([this](int signalNumber) { Abort(signalNumber); });
     for (int i = 0; i < options_.jobs; ++i) StartNext();
     if (running_ > 0) loop_.exec();
     return outcomes_;
@@ -97,21 +108,24 @@ class Pool {
       process->setStandardInputFile(QProcess::nullDevice());
       QObject::connect(process, &QProcess::finished,
                        [this, index, process] { Ended(index, ReadOutcome(*process)); });
-      QObject::connect(process, &QProcess::errorOccurred,
-                       [this, index, process](QProcess::ProcessError error) {
-                         if (error != QProcess::FailedToStart) return;
-                         Ended(index, {false, "could not start " +
-                                                  process->program().toStdString() + ": " +
-                                                  process->errorString().toStdString()});
-                       });
+      QObject::connect(
+          process, &QProcess::errorOccurred, [this, index, process](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart) return;
+            Ended(index, {false, "could not start " + process->program().toStdString() + ": " +
+                                     process->errorString().toStdString()});
+          });
       const Picture& picture = pictures_[index];
-      const QStringList arguments = {
-          "-p", QString::number(options_.vertexTarget),
-          "--timeout", QString::number(options_.timeoutSeconds),
-          "--quality", options_.bestQuality ? "best" : "standard",
-          "--work-folder", QString::fromStdString(folder->path().string()),
-          "--", QString::fromStdString(picture.name),
-          QString::fromStdString(picture.output.string())};
+      const QStringList arguments = {"-p",
+                                     QString::number(options_.vertexTarget),
+                                     "--timeout",
+                                     QString::number(options_.timeoutSeconds),
+                                     "--quality",
+                                     options_.bestQuality ? "best" : "standard",
+                                     "--work-folder",
+                                     QString::fromStdString(folder->path().string()),
+                                     "--",
+                                     QString::fromStdString(picture.name),
+                                     QString::fromStdString(picture.output.string())};
       children_[index] = Child{std::move(folder), process};
       ++running_;
       process->start(QCoreApplication::applicationFilePath(), arguments);
@@ -132,6 +146,18 @@ class Pool {
     Report(index, std::move(outcome));
     StartNext();
     if (running_ == 0) loop_.quit();
+  }
+
+  // The batch was interrupted: the children are ended and their folders removed, then the batch
+  // ends by the same signal.
+  [[noreturn]] void Abort(int signalNumber) {
+    for (auto& [index, child] : children_) {
+      child.process->disconnect();
+      child.process->kill();
+      child.process->waitForFinished();
+    }
+    children_.clear();
+    InterruptWatch::EndBySignal(signalNumber);
   }
 
   void Report(std::size_t index, Outcome outcome) {
@@ -156,12 +182,14 @@ class Pool {
 }  // namespace
 
 int ConvertPictures(const Options& options) {
-  // Every output decided, and the output folder made, before any picture runs.
+  // Every output decided, and the output folder made, before any picture runs; folders left by
+  // a batch that was killed go first.
   std::vector<Picture> pictures;
   if (const std::string clash = PlanOutputs(options, &pictures); !clash.empty()) {
     std::fprintf(stderr, "skyloom-batch: %s\n", clash.c_str());
     return kExitUsage;
   }
+  RemoveAbandonedPrivateFolders();
   std::error_code error;
   std::filesystem::create_directories(options.outputFolder, error);
   if (error) {
@@ -177,7 +205,8 @@ int ConvertPictures(const Options& options) {
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
     if (outcomes[i].converted) continue;
     ++failed;
-    std::fprintf(stderr, "failed: %s: %s\n", options.pictures[i].c_str(), outcomes[i].detail.c_str());
+    std::fprintf(stderr, "failed: %s: %s\n", options.pictures[i].c_str(),
+                 outcomes[i].detail.c_str());
   }
   std::printf("%zu converted, %zu failed\n", outcomes.size() - failed, failed);
   return failed == 0 ? kExitSuccess : kExitFailure;

@@ -12,15 +12,22 @@ namespace skyloom {
 
 class PrivateFolder {
  public:
-  // Makes the folder in the system's temporary folder and puts terra and waitmark.exe from
-  // `programFolder` in it: hard links where the file system allows, copies otherwise (never
+  // Makes the folder in the system's temporary folder.
+  PrivateFolder();
+
+  // Puts terra and waitmark.exe from `programFolder` in the folder, or says why the folder
+  // could not be made or filled: hard links where the file system allows, copies otherwise (never
   // symbolic links: waitmark writes its flag beside its own resolved executable).
   Status Create(const std::filesystem::path& programFolder);
 
   std::filesystem::path path() const;
 
  private:
-  QTemporaryDir folder_{QDir::tempPath() + "/skyloom-batch-XXXXXX"};
+  QTemporaryDir folder_;
 };
+
+// Removes the private folders in the system's temporary folder whose owning process has ended
+// without removing them. Folders of a running owner are left alone.
+void RemoveAbandonedPrivateFolders();
 
 }  // namespace skyloom

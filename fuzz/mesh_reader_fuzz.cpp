@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,27 +14,34 @@
 
 namespace {
 
-// A folder of this process's own for temp.obj, made at the first input and removed at exit.
-const std::filesystem::path& WorkFolder() {
-  static const std::filesystem::path folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mesh-reader-fuzz-XXXXXX").string();
+// A folder of its own for each input's temp.obj, removed as soon as the input is read, so that a
+// fuzzer stopped between inputs leaves none behind.
+class WorkFolder {
+ public:
+  WorkFolder() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "mesh-reader-fuzz-XXXXXX").string();
     FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr);
-    std::atexit([] { std::filesystem::remove_all(WorkFolder()); });
-    return std::filesystem::path(pattern);
-  }();
-  return folder;
-}
+    path_ = pattern;
+  }
+  ~WorkFolder() { std::filesystem::remove_all(path_); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace skyloom;
+  const WorkFolder folder;
   {
-    std::ofstream file(WorkFolder() / "temp.obj", std::ios::binary | std::ios::trunc);
+    std::ofstream file(folder.path() / "temp.obj", std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     FUZZ_CHECK(file.good());
   }
-  const Status status = ReadMeshFile(WorkFolder());
+  const Status status = ReadMeshFile(folder.path());
   const MeshTables& mesh = Mesh();
   if (!status.ok()) {
     FUZZ_CHECK(!status.message().empty());
@@ -47,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(TokenList.tokenCount >= 0 && TokenList.tokenCount <= kTokenCapacity);
   for (int k = 1; k <= mesh.vertexCount; ++k) {
     for (const int channel : {kChannelX, kChannelY}) {
-      FUZZ_CHECK(mesh.VertexTable[k][channel] >= INT16_MIN && mesh.VertexTable[k][channel] <= INT16_MAX);
+      FUZZ_CHECK(mesh.VertexTable[k][channel] >= INT16_MIN &&
+                 mesh.VertexTable[k][channel] <= INT16_MAX);
     }
   }
   for (int j = 1; j <= mesh.faceCount; ++j) {

@@ -6,6 +6,7 @@
 // Input bytes: width - 2, height - 2 (each taken modulo 15, so sides of 2 to 16 points), the
 // vertex target (two bytes), the largest height (two bytes), the error bound in sixteenths, then
 // two bytes per height, row by row; missing bytes read as 0.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -70,7 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(v >= 0 && v < static_cast<std::int32_t>(vertices.size()));
     return map.PointOf(vertices[v]);
   };
-  const auto next = [](std::int32_t halfEdge) { return halfEdge % 3 == 2 ? halfEdge - 2 : halfEdge + 1; };
+  const auto next = [](std::int32_t halfEdge) {
+    return halfEdge % 3 == 2 ? halfEdge - 2 : halfEdge + 1;
+  };
   std::int64_t doubledArea = 0;
   for (std::size_t t = 0; t < corners.size(); t += 3) {
     const std::int64_t turn = Turn(point(t), point(t + 1), point(t + 2));
@@ -80,19 +83,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(doubledArea == 2 * std::int64_t{map.width - 1} * (map.height - 1));
 
   // Every grid point: a vertex, on some triangle's edge, or strictly inside exactly one triangle.
-  for (std::int32_t index = 0; index < points; ++index) {
-    const GridPoint p = map.PointOf(index);
-    int inside = 0, onEdge = 0;
-    for (std::size_t t = 0; t < corners.size(); t += 3) {
-      const std::int64_t a = Turn(point(t), point(t + 1), p);
-      const std::int64_t b = Turn(point(t + 1), point(t + 2), p);
-      const std::int64_t c = Turn(point(t + 2), point(t), p);
-      if (a > 0 && b > 0 && c > 0) ++inside;
-      if (a >= 0 && b >= 0 && c >= 0 && (a == 0 || b == 0 || c == 0)) ++onEdge;
+  // Each triangle looks only at the grid points of its bounding box.
+  std::vector<int> inside(points, 0), onEdge(points, 0);
+  for (std::size_t t = 0; t < corners.size(); t += 3) {
+    const GridPoint p0 = point(t), p1 = point(t + 1), p2 = point(t + 2);
+    for (std::int32_t y = std::min({p0.y, p1.y, p2.y}); y <= std::max({p0.y, p1.y, p2.y}); ++y) {
+      for (std::int32_t x = std::min({p0.x, p1.x, p2.x}); x <= std::max({p0.x, p1.x, p2.x}); ++x) {
+        const GridPoint p{x, y};
+        const std::int64_t a = Turn(p0, p1, p), b = Turn(p1, p2, p), c = Turn(p2, p0, p);
+        if (a > 0 && b > 0 && c > 0) ++inside[y * map.width + x];
+        if (a >= 0 && b >= 0 && c >= 0 && (a == 0 || b == 0 || c == 0)) ++onEdge[y * map.width + x];
+      }
     }
-    FUZZ_CHECK(inside <= 1);
-    FUZZ_CHECK(inside + onEdge >= 1);
-    FUZZ_CHECK(inside == 0 || (onEdge == 0 && isVertex[index] == 0));
+  }
+  for (std::int64_t index = 0; index < points; ++index) {
+    FUZZ_CHECK(inside[index] <= 1);
+    FUZZ_CHECK(inside[index] + onEdge[index] >= 1);
+    FUZZ_CHECK(inside[index] == 0 || (onEdge[index] == 0 && isVertex[index] == 0));
   }
 
   // Neighbours: mutual, running the other way, none on the rim, and locally Delaunay.

@@ -1,4 +1,5 @@
-// The picture as stretched into the preview: a 640 x 480 raster, the only source of picture colours.
+// The picture as stretched into the preview: a 640 x 480 raster, the only source of picture
+// colours.
 #pragma once
 
 #include <QImage>
@@ -31,10 +32,19 @@ class PreviewRaster : public ColorSource {
   QImage raster_;
 };
 
+// Pictures whose pixels take up to this much memory (4 bytes each) are decoded whole: 1 GiB
+// holds 16384 x 16384 pixels.
+inline constexpr qint64 kWholeDecodeBytes = qint64(1) << 30;
+
 // Reads the picture file at `file` with Qt's image readers (PNG, JPEG, BMP, GIF and every other
 // format with a plugin; the format is told from the content, not the name) into `picture`, as an
-// opaque image: transparent parts are laid over black. On failure `picture` is unchanged and the
-// status names the file and the reason. Needs a QCoreApplication for the format plugins.
-Status LoadPicture(const QString& file, QImage* picture);
+// opaque image: transparent parts are laid over black. Any picture that fits in memory loads:
+// one up to `wholeDecodeBytes` is decoded whole (Qt's own allocation limit does not apply), so
+// the preview raster is the smooth scale of all its pixels; a larger one is decoded already
+// scaled to at most 4 times the grid each way when its reader can, and whole otherwise. On
+// failure `picture` is unchanged and the status names the file, its size when known, and the
+// reason. Needs a QCoreApplication for the format plugins.
+Status LoadPicture(const QString& file, QImage* picture,
+                   qint64 wholeDecodeBytes = kWholeDecodeBytes);
 
 }  // namespace skyloom

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -49,6 +50,8 @@ struct SeenMessage {
   bool seen = false;
   QString text;
   QString title;
+  QString details;  // the informative text under the text
+  bool detailsArePlain = true;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QList<QAbstractButton*>::size_type buttonCount = 0;
   bool hasOk = false;
@@ -61,6 +64,10 @@ inline std::shared_ptr<SeenMessage> CloseNextMessageBox() {
     seen->seen = true;
     seen->text = box->text();
     seen->title = box->windowTitle();
+    seen->details = box->informativeText();
+    if (auto* label = box->findChild<QLabel*>("qt_msgbox_informativelabel")) {
+      seen->detailsArePlain = label->textFormat() == Qt::PlainText;
+    }
     seen->icon = box->icon();
     seen->buttonCount = box->buttons().size();
     QAbstractButton* ok = box->button(QMessageBox::Ok);

@@ -70,12 +70,21 @@ TEST_F(LoadImageTest, CancellingChangesNothingAndSaysNothing) {
 TEST_F(LoadImageTest, FilesThatAreNoPictureGiveTheMessageAndChangeNothing) {
   folder.Write("notes.txt", "plain words\n");
   folder.Write("fake.png", "\x89PNG but not really");
-  for (const char* name : {"notes.txt", "fake.png", "missing.jpg"}) {
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {"notes.txt", "Unsupported image format"},
+      {"fake.png", "Unsupported image format"},
+      {"missing.jpg", "File not found"},
+  };
+  for (const auto& [name, reason] : cases) {
     const auto message = CloseNextMessageBox();
     LoadImage(PathOf(name));
     ASSERT_TRUE(message->seen) << name;
     EXPECT_EQ(message->text, " Not a valid image file ") << name;
     EXPECT_EQ(message->title, "Image Load Error ") << name;
+    EXPECT_EQ(message->details, PathOf(name) + ": " + reason) << name;
     EXPECT_EQ(message->icon, QMessageBox::NoIcon) << name;
     EXPECT_EQ(message->buttonCount, 1) << name;
     EXPECT_TRUE(message->hasOk) << name;

@@ -34,7 +34,10 @@ TEST_F(MainWindowTest, MenusFollowTheMenuTable) {
       {"mnufile", "mnuFileSaveAs", "Save BTG &As"},
       {"mnufile", "mnuFileBar5", "-"},
       {"mnufile", "mnuFileExit", "E&xit"},
-      {"mnuview", "mnuviewbestquality", "&Best Quality"},
+      {"mnuview", "mnuViewRenderedMesh", "&Rendered Mesh"},
+      {"mnuview", "mnuViewOpenBtg", "&Open BTG\u2026"},
+      {"mnuview", "mnuViewBar0", "-"},
+      {"mnuview", "mnuViewBestQuality", "&Best Quality"},
       {"mnuhelp", "mnuhelptips", "Tips on BTG creation"},
       {"mnuhelp", "mnufilebar6", "-"},
       {"mnuhelp", "mnuHelpAbout", "&About Skyloom"},
@@ -49,8 +52,8 @@ TEST_F(MainWindowTest, MenusFollowTheMenuTable) {
       actual.push_back({menu->objectName(), item->objectName(), item->isSeparator() ? "-" : item->text()});
       EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
       EXPECT_TRUE(item->isVisible()) << item->objectName().toStdString();
-      // Only the View menu's choices are checkable.
-      EXPECT_EQ(item->isCheckable(), menu->objectName() == "mnuview")
+      // Only Best Quality is a choice that stays checked.
+      EXPECT_EQ(item->isCheckable(), item->objectName() == "mnuViewBestQuality")
           << item->objectName().toStdString();
       EXPECT_TRUE(item->shortcut().isEmpty()) << item->objectName().toStdString();
     }

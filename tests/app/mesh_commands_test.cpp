@@ -16,6 +16,7 @@
 #include "mesh/mesh_tables.h"
 #include "platform/command_file.h"
 #include "tests/app/app_test_support.h"
+#include "tests/support/process_state.h"
 #include "tests/support/scratch_folder.h"
 
 namespace skyloom {
@@ -25,15 +26,9 @@ using testing::AnswerNextFileDialog;
 using testing::CloseNextMessageBox;
 using testing::MainWindowTest;
 using testing::ScratchFolder;
+using testing::ProcessEnds;
 
 constexpr QRgb kOverlayColour = 0xFFC8C8C8;
-
-// Whether process `pid` exists and has not ended (a zombie has ended).
-bool Running(int pid) {
-  const std::string stat = ScratchFolder::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  const std::size_t state = stat.rfind(") ");
-  return state != std::string::npos && stat[state + 2] != 'Z';
-}
 
 class MeshCommandsTest : public MainWindowTest {
  protected:
@@ -155,7 +150,7 @@ TEST_F(MeshCommandsTest, GenerateDrawsTheMeshThatPropertiesReportAndSaveWrites) 
 }
 
 TEST_F(MeshCommandsTest, BestQualityIsKeptAndMeshesTheColourMap) {
-  QAction* best = window->findChild<QAction*>("mnuviewbestquality");
+  QAction* best = window->findChild<QAction*>("mnuViewBestQuality");
   ASSERT_NE(best, nullptr);
   EXPECT_TRUE(best->isCheckable());
   EXPECT_FALSE(best->isChecked());
@@ -174,7 +169,7 @@ TEST_F(MeshCommandsTest, BestQualityIsKeptAndMeshesTheColourMap) {
   // A window loaded later shows the kept choice; turned off, the standard command file returns.
   frmMain later;
   later.Load();
-  EXPECT_TRUE(later.findChild<QAction*>("mnuviewbestquality")->isChecked());
+  EXPECT_TRUE(later.findChild<QAction*>("mnuViewBestQuality")->isChecked());
   best->trigger();
   Choose("mnuFileClose");
   EXPECT_EQ(folder.Read("temp.bat"), "terra -p 1000 -o temp.obj obj temp.pgm  \r\nwaitmark.exe");
@@ -281,7 +276,7 @@ TEST_F(MeshCommandsTest, CancelOrEscapeStopsTheMesherAndKeepsTheMesh) {
     EXPECT_FALSE(message->seen);
     EXPECT_EQ(window->findChild<QPushButton*>("cmdCancel"), nullptr);
     ExpectTheOneTriangleMesh();
-    EXPECT_FALSE(Running(std::stoi(folder.Read("terra.pid")))) << "the mesher still runs";
+    EXPECT_TRUE(ProcessEnds(std::stoi(folder.Read("terra.pid")))) << "the mesher still runs";
     EXPECT_NE(SystemProcesses().TryLock(folder.path()).lock, nullptr);
   }
 }

@@ -1,4 +1,4 @@
-// Message boxes: OK only, no icon, text and title exactly as given.
+// Message boxes: OK only, no icon, text, title and details exactly as given.
 #include <gtest/gtest.h>
 
 #include "app/message_box.h"
@@ -20,11 +20,13 @@ TEST_F(MessageBoxTest, ShowsTextAndTitleExactlyWithOkOnlyAndNoIcon) {
   EXPECT_TRUE(seen->hasOk);
 }
 
-TEST_F(MessageBoxTest, TextIsNeverReadAsMarkup) {
+TEST_F(MessageBoxTest, TextAndDetailsAreNeverReadAsMarkup) {
   const auto seen = testing::CloseNextMessageBox();
-  ShowMessage(nullptr, "<b>x</b> & y", "T");
+  ShowMessage(nullptr, "<b>x</b> & y", "T", "/pictures/<i>a</i>.png: Unsupported image format");
   ASSERT_TRUE(seen->seen);
   EXPECT_EQ(seen->text, "<b>x</b> & y");
+  EXPECT_EQ(seen->details, "/pictures/<i>a</i>.png: Unsupported image format");
+  EXPECT_TRUE(seen->detailsArePlain);
 }
 
 }  // namespace

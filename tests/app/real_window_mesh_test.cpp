@@ -1,5 +1,8 @@
-// The mesh commands in the real skyloom, in a real X window under xvfb-run, with the real mesher.
-// Screenshots are left in the artefact folder (before, generated, properties, black, no_mesh_*).
+// The mesh commands in the real skyloom, in a real X window under xvfb-run, with the real mesher,
+// and the View menu's Open BTG and Rendered Mesh. Screenshots are left in the artefact folder
+// (real_window_mesh: before, generated, properties, black, no_mesh_*; real_window_render:
+// no_mesh, rendered, opened, heat_map, damaged, after_damaged).
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -11,6 +14,14 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "app/picture_view.h"
+#include "app/rendered_mesh_window.h"
+#include "btg/btg_writer.h"
+#include "mesh/mesh_tables.h"
+#include "mesh/plain_mesh.h"
+#include "platform/raster_image.h"
+#include "render/image_error.h"
+#include "render/mesh_render.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/bytes.h"
 #include "tests/support/scratch_folder.h"
@@ -93,6 +104,67 @@ TEST_F(RealWindowMeshTest, GenerateDrawsSavesAndABlackPictureLeavesNoMesh) {
   EXPECT_EQ(facts.value("box_no_mesh_redraw"), "yes");
   EXPECT_EQ(facts.value("box_no_mesh_properties"), "yes");
   EXPECT_EQ(facts.value("box_no_mesh_save"), "yes");
+  EXPECT_EQ(facts.value("ended"), "yes");
+}
+
+// Pixels of `shot` inside `area` that differ from `expected` (of the area's size).
+int DifferentPixels(const QImage& shot, const QRect& area, const QImage& expected) {
+  const QImage part = shot.copy(area).convertToFormat(QImage::Format_RGB32);
+  const QImage want = expected.convertToFormat(QImage::Format_RGB32);
+  if (part.size() != want.size()) return area.width() * area.height();
+  int count = 0;
+  for (int y = 0; y < part.height(); ++y)
+    for (int x = 0; x < part.width(); ++x) count += part.pixel(x, y) != want.pixel(x, y);
+  return count;
+}
+
+TEST_F(RealWindowMeshTest, OpenBtgShowsTheCoreRenderAndRefusesADamagedFile) {
+  // A BTG written by Skyloom: Generate BTG on the built-in picture here, then Save BTG As.
+  ScratchFolder folder;
+  folder.CopyProgram(std::filesystem::path(SKYLOOM_BIN_DIR) / "terra");
+  folder.CopyProgram(std::filesystem::path(SKYLOOM_BIN_DIR) / "waitmark.exe");
+  window->SetProgramFolder(folder.path());
+  window->findChild<QAction*>("mnuFileClose")->trigger();
+  ASSERT_GT(Mesh().faceCount, 0);
+  ASSERT_TRUE(WriteBtgFile(folder / "good.BTG").ok());
+  const std::string good = folder.Read("good.BTG");
+  folder.Write("damaged.BTG", good.substr(0, good.size() - 1));
+  RgbImage render;
+  RenderMesh(CopyMeshTables(), &render);
+  const RgbImage heatMap = ErrorHeatMap(render, RgbImageOf(window->previewRaster().raster()));
+
+  // Where the render lies in the Rendered Mesh window, as the same window lays it out here.
+  window->findChild<QAction*>("mnuViewRenderedMesh")->trigger();
+  const QRect view = window->findChild<frmRenderedMesh*>()->findChild<PictureView*>("picRender")->geometry();
+  auto stretched = [&](const RgbImage& image) {
+    return QImageOf(image).scaled(view.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  };
+
+  const QString artefacts = SKYLOOM_ARTEFACT_DIR "/real_window_render";
+  QDir(artefacts).removeRecursively();
+  QProcess run;
+  run.setProcessChannelMode(QProcess::ForwardedChannels);
+  run.start("xvfb-run", {"--auto-servernum", "--server-args=-screen 0 1280x1024x24", "bash",
+                         SKYLOOM_SOURCE_DIR "/tests/app/drive_render.sh", SKYLOOM_BIN_DIR "/skyloom",
+                         artefacts, QString::fromStdString((folder / "good.BTG").string()),
+                         QString::fromStdString((folder / "damaged.BTG").string())});
+  ASSERT_TRUE(run.waitForFinished(100000)) << "the real window run did not finish";
+  EXPECT_EQ(run.exitCode(), 0);
+  const QMap<QString, QString> facts = ReadFacts(artefacts + "/facts.txt");
+  EXPECT_EQ(facts.value("render_window"), "yes");
+
+  // No mesh: the render side is black. Then the opened file's render, pixel for pixel as the
+  // core renders it and the view stretches it, and the heat map.
+  QImage allBlack(view.size(), QImage::Format_RGB32);
+  allBlack.fill(Qt::black);
+  EXPECT_EQ(DifferentPixels(QImage(artefacts + "/no_mesh.png"), view, allBlack), 0);
+  EXPECT_EQ(DifferentPixels(QImage(artefacts + "/rendered.png"), view, stretched(render)), 0);
+  EXPECT_EQ(DifferentPixels(QImage(artefacts + "/heat_map.png"), view, stretched(heatMap)), 0);
+  EXPECT_GT(OverlayPixels(QImage(artefacts + "/opened.png")), 2000);
+
+  // The damaged file: a message box, and the window still shows the good mesh.
+  EXPECT_EQ(facts.value("damaged_box"), "yes");
+  EXPECT_EQ(DifferentPixels(QImage(artefacts + "/after_damaged.png"), view, stretched(render)), 0);
   EXPECT_EQ(facts.value("ended"), "yes");
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -82,10 +83,14 @@ TEST_F(BatchTest, GeneratesAndSavesTheMeshAndPrintsItsCounts) {
   const RunResult run = Run({"-p", "500", "nebula.png", "out.BTG"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   int vertices = 0, polygons = 0;
-  ASSERT_EQ(std::sscanf(run.out.c_str(), "Vertices: %d\nPolygons: %d\n", &vertices, &polygons), 2)
+  double psnr = 0;
+  ASSERT_EQ(std::sscanf(run.out.c_str(), "Vertices: %d\nPolygons: %d\nPSNR: %lf dB\n", &vertices,
+                        &polygons, &psnr),
+            3)
       << run.out;
   EXPECT_EQ(vertices, 500);
   EXPECT_GT(polygons, 0);
+  EXPECT_GT(psnr, 20);
   const std::string btg = folder_.Read("out.BTG");
   EXPECT_EQ(btg.size(), 140u + 40u * vertices + 16u * polygons);
   EXPECT_EQ(Int32At(btg, 4), vertices);
@@ -161,7 +166,7 @@ TEST_F(BatchTest, RedrawColoursAHandWrittenMeshFromThePicture) {
   folder_.Write("temp.obj", "v 0 0 0\nv 639 0 0\nv 0 479 0\nv 639 479 0\nf 1 3 2\nf 2 3 4\n");
   const RunResult run = Run({"--redraw", "solid.png", "hand.BTG"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, "Vertices: 4\nPolygons: 2\n");
+  EXPECT_EQ(run.out, "Vertices: 4\nPolygons: 2\nPSNR: inf dB\n");  // one colour, drawn exactly
 
   const std::string colour = "c8 00 00 00 | 64 00 00 00 | 32 00 00 00 | ff 00 00 00 | ff 00 00 00";
   const std::string expected = Hex(
@@ -205,6 +210,8 @@ TEST_F(BatchTest, FailuresExitWithTheirMessageAndLeaveTheOutputAlone) {
       {{"--bogus", "solid.png", "kept.BTG"}, "", 2, "unknown option --bogus\nusage:"},
       {{"solid.png"}, "", 2, "usage:"},
       {{"solid.png", "kept.BTG", "-p"}, "", 2, "-p needs a TARGET"},
+      {{"--redraw", "--render", "missing/r.png", "solid.png", "kept.BTG"}, "v 0 0\nv 9 0\nv 0 9\nf 1 2 3\n", 1,
+       "Could not save the render: missing/r.png: "},
   };
   for (const Case& c : cases) {
     folder_.Write("kept.BTG", "old bytes");
@@ -221,8 +228,9 @@ TEST_F(BatchTest, FailuresExitWithTheirMessageAndLeaveTheOutputAlone) {
 TEST_F(BatchTest, BadUsageIsRefusedBeforeAnythingRuns) {
   SavePicture("solid.png", Solid(QColor(200, 100, 50)));
   SavePicture("other.png", Solid(QColor(10, 20, 30)));
-  const std::string target = "-p TARGET must be a whole number from 1 to 30000 (the most "
-                             "vertices a mesh holds), not ";
+  const std::string target =
+      "-p TARGET must be a whole number from 1 to 30000 (the most "
+      "vertices a mesh holds), not ";
   struct Case {
     QStringList arguments;
     std::string message;
@@ -238,21 +246,33 @@ TEST_F(BatchTest, BadUsageIsRefusedBeforeAnythingRuns) {
       {{"-p", "0", "solid.png", "kept.BTG"}, target + "\"0\""},
       {{"-p", "30001", "solid.png", "kept.BTG"}, target + "\"30001\""},
       {{"-p", "100000", "solid.png", "kept.BTG"}, target + "\"100000\""},
-      {{"-p", "99999999999999999999", "solid.png", "kept.BTG"}, target + "\"99999999999999999999\""},
-      {{"--timeout", "0", "solid.png", "kept.BTG"}, "--timeout SECONDS must be a whole number from 1, not \"0\""},
-      {{"--timeout", "1m", "solid.png", "kept.BTG"}, "--timeout SECONDS must be a whole number from 1, not \"1m\""},
-      {{"-j", "0", "-o", "outs", "solid.png"}, "-j JOBS must be a whole number from 1 to 64, not \"0\""},
+      {{"-p", "99999999999999999999", "solid.png", "kept.BTG"},
+       target + "\"99999999999999999999\""},
+      {{"--timeout", "0", "solid.png", "kept.BTG"},
+       "--timeout SECONDS must be a whole number from 1, not \"0\""},
+      {{"--timeout", "1m", "solid.png", "kept.BTG"},
+       "--timeout SECONDS must be a whole number from 1, not \"1m\""},
+      {{"-j", "0", "-o", "outs", "solid.png"},
+       "-j JOBS must be a whole number from 1 to 64, not \"0\""},
       {{"-j", "2", "solid.png", "kept.BTG"}, "-j needs -o OUTDIR"},
       {{"-o", "outs"}, "expected at least one PICTURE after -o OUTDIR"},
-      {{"--redraw", "-o", "outs", "solid.png"}, "--redraw reads the program folder's temp.obj: not with -o"},
-      {{"-o", "outs", "solid.png", "sub/solid.jpg"}, "\"solid.png\" and \"sub/solid.jpg\" would both be saved as outs/solid.BTG"},
+      {{"--redraw", "-o", "outs", "solid.png"},
+       "--redraw reads the program folder's temp.obj: not with -o"},
+      {{"-o", "outs", "solid.png", "sub/solid.jpg"},
+       "\"solid.png\" and \"sub/solid.jpg\" would both be saved as outs/solid.BTG"},
+      {{"--render", "r.png", "-o", "outs", "solid.png"}, "--render and --errors: not with -o"},
+      {{"--show", "kept.BTG", "-o", "outs"}, "--show: not with -o"},
+      {{"--show", "kept.BTG", "--redraw"}, "--show reads a BTG file: not with --redraw"},
+      {{"--show", "kept.BTG", "solid.png", "other.png"}, "--show FILE.BTG takes at most one PICTURE"},
+      {{"--show", "kept.BTG", "--errors", "e.png"}, "--errors needs a PICTURE"},
   };
   for (const Case& c : cases) {
     folder_.Write("kept.BTG", "old bytes");
     const RunResult run = Run(c.arguments);
     const std::string label = c.arguments.join(' ').toStdString();
     EXPECT_EQ(run.exitCode, 2) << label << ": " << run.err;
-    EXPECT_EQ(run.err.rfind("skyloom-batch: " + c.message + "\n", 0), 0u) << label << ": " << run.err;
+    EXPECT_EQ(run.err.rfind("skyloom-batch: " + c.message + "\n", 0), 0u)
+        << label << ": " << run.err;
     EXPECT_EQ(run.out, "") << label;
     EXPECT_EQ(folder_.Read("kept.BTG"), "old bytes") << label;
     EXPECT_FALSE(folder_.Exists("temp.pgm")) << label;
@@ -291,31 +311,115 @@ TEST_F(BatchTest, ManyPicturesConvertAsSingleRunsDoAndOneFailureStopsNothing) {
 
   const RunResult run = Run(arguments, environment);
   EXPECT_EQ(run.exitCode, 1) << run.err;
-  EXPECT_NE(run.out.find("] broken.png: failed: Not a valid image file\n"), std::string::npos)
+  EXPECT_NE(run.out.find("] broken.png: failed: Not a valid image file: broken.png: Unsupported "
+                         "image format\n"),
+            std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("[4/4] "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\n3 converted, 1 failed\n"), std::string::npos) << run.out;
-  EXPECT_EQ(run.err, "failed: broken.png: Not a valid image file\n");
+  EXPECT_EQ(run.err,
+            "failed: broken.png: Not a valid image file: broken.png: Unsupported image format\n");
   EXPECT_TRUE(std::filesystem::is_empty(folder_ / "tmp"));
   EXPECT_FALSE(folder_.Exists("outs/broken.BTG"));
   EXPECT_FALSE(folder_.Exists("temp.pgm"));  // the program folder's work files are not used
 
   for (int i = 0; i < 3; ++i) {
     const std::string name = "picture" + std::to_string(i);
-    const RunResult single = Run({"-p", "300", QString::fromStdString(name + ".png"), "single.BTG"});
+    const RunResult single =
+        Run({"-p", "300", QString::fromStdString(name + ".png"), "single.BTG"});
     ASSERT_EQ(single.exitCode, 0) << single.err;
     EXPECT_NE(run.out.find("] " + name + ".png: 300 vertices, "), std::string::npos) << run.out;
     EXPECT_EQ(folder_.Read("outs/" + name + ".BTG"), folder_.Read("single.BTG")) << name;
   }
 }
 
+// The render files of a conversion, and --show on the file it saved: the same render, the same
+// figures, and the notes of a file made elsewhere.
+TEST_F(BatchTest, RendersAndShowsAMeshWithItsFigures) {
+  SavePicture("solid.png", Solid(QColor(200, 100, 50)));
+  SavePicture("other.png", Solid(QColor(100, 100, 50)));
+  folder_.Write("temp.obj", "v 0 0 0\nv 639 0 0\nv 0 479 0\nv 639 479 0\nf 1 3 2\nf 2 3 4\n");
+  const RunResult made =
+      Run({"--redraw", "--render", "made.png", "--errors", "errors.png", "solid.png", "hand.BTG"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const QImage render(QString::fromStdString((folder_ / "made.png").string()));
+  ASSERT_EQ(render.size(), QSize(640, 480));
+  EXPECT_EQ(render.convertToFormat(QImage::Format_RGB32), Solid(QColor(200, 100, 50)));
+  EXPECT_EQ(QImage(QString::fromStdString((folder_ / "errors.png").string())).convertToFormat(QImage::Format_RGB32),
+            Solid(Qt::black));
+
+  // Against another picture every channel of red is 100 away: MSE 10000 / 3, PSNR 12.90 dB.
+  const RunResult shown = Run({"--show", "hand.BTG", "--render", "shown.png", "other.png"});
+  ASSERT_EQ(shown.exitCode, 0) << shown.err;
+  EXPECT_EQ(shown.out, "Vertices: 4\nPolygons: 2\nFile size: 332 bytes\nPSNR: 12.90 dB\nMean error: 33.33\n");
+  EXPECT_EQ(folder_.Read("shown.png"), folder_.Read("made.png"));
+
+  const RunResult alone = Run({"--show", "hand.BTG"});
+  EXPECT_EQ(alone.out, "Vertices: 4\nPolygons: 2\nFile size: 332 bytes\n");
+
+  std::string foreign = folder_.Read("hand.BTG");
+  foreign[16] = 100;
+  folder_.Write("foreign.BTG", foreign);
+  const RunResult noted = Run({"--show", "foreign.BTG"});
+  EXPECT_EQ(noted.out, "Vertices: 4\nPolygons: 2\nFile size: 332 bytes\n"
+                       "Note: header offset 16 holds 100 where Skyloom writes 200\n");
+
+  folder_.Write("cut.BTG", foreign.substr(0, 300));
+  const RunResult cut = Run({"--show", "cut.BTG"});
+  EXPECT_EQ(cut.exitCode, 1);
+  EXPECT_EQ(cut.err, "cut.BTG: trailer is cut short: the file ends at byte 300, but vertexCount 4 "
+                     "and polygonCount 2 make a file of 332 bytes\n");
+  EXPECT_EQ(cut.out, "");
+}
+
+// Private folders go with the batch that made them: on a termination signal at once, and after a
+// kill by the next batch (a folder named for a process that has ended).
+TEST_F(BatchTest, PrivateFoldersDoNotOutliveTheirBatch) {
+  SavePicture("solid.png", Solid(QColor(200, 100, 50)));
+  SavePicture("black.png", Solid(Qt::black));
+  folder_.Write("terra", "#!/bin/sh\nsleep 10\n");
+  std::filesystem::create_directory(folder_ / "tmp");
+  QProcess ended;
+  ended.start("true", {});
+  const qint64 endedId = ended.processId();
+  ASSERT_TRUE(ended.waitForFinished(5000));
+  ASSERT_GT(endedId, 0);
+  const std::string abandoned = "skyloom-batch-" + std::to_string(endedId) + "-abcdef";
+  std::filesystem::create_directories(folder_ / "tmp" / abandoned / "sub");
+  std::filesystem::create_directory(folder_ / "tmp" / "skyloom-batch-notes");
+
+  QProcess batch;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("TMPDIR", QString::fromStdString((folder_ / "tmp").string()));
+  batch.setProcessEnvironment(environment);
+  batch.setWorkingDirectory(QString::fromStdString(folder_.path().string()));
+  batch.start(QString::fromStdString((folder_ / "skyloom-batch").string()),
+              {"-j", "2", "-o", "outs", "solid.png", "black.png"});
+  // Both pictures are waiting for their (never ending) mesher: two private folders and the one
+  // that is not a private folder.
+  const auto count = [&] {
+    return std::distance(std::filesystem::directory_iterator(folder_ / "tmp"), {});
+  };
+  for (int i = 0; i < 400 && count() != 3; ++i) batch.waitForFinished(25);
+  ASSERT_EQ(count(), 3);
+  EXPECT_FALSE(folder_.Exists("tmp/" + abandoned));
+  batch.terminate();
+  ASSERT_TRUE(batch.waitForFinished(10000));
+  EXPECT_EQ(batch.exitStatus(), QProcess::CrashExit);
+  EXPECT_EQ(batch.exitCode(), SIGTERM);
+  EXPECT_EQ(count(), 1);
+  EXPECT_TRUE(folder_.Exists("tmp/skyloom-batch-notes"));
+}
+
 TEST_F(BatchTest, HelpGoesToStandardOutput) {
   const RunResult run = Run({"-h"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out.rfind("usage: skyloom-batch [-p TARGET] [--quality Q] [--timeout SECONDS] "
-                          "[--redraw] PICTURE OUTPUT\n",
+                          "[--redraw]\n",
                           0),
             0u);
+  EXPECT_NE(run.out.find("skyloom-batch --show FILE.BTG [--render PNG] [--errors PNG] [PICTURE]\n"),
+            std::string::npos);
   EXPECT_EQ(run.err, "");
 }
 

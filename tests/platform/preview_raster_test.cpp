@@ -1,11 +1,13 @@
 // The preview raster: grid addressing in twips, edge clamping, scaling, transparency, and loading.
 #include "platform/preview_raster.h"
 
+#include <gtest/gtest.h>
+
 #include <QColor>
 #include <QImage>
 #include <QPainter>
-#include <gtest/gtest.h>
-
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "mesh/grid.h"
@@ -21,7 +23,8 @@ using skyloom::testing::ScratchFolder;
 QImage CoordinatePicture() {
   QImage picture(kGridWidth, kGridHeight, QImage::Format_RGB32);
   for (int y = 0; y < kGridHeight; ++y) {
-    for (int x = 0; x < kGridWidth; ++x) picture.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+    for (int x = 0; x < kGridWidth; ++x)
+      picture.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
   }
   return picture;
 }
@@ -86,10 +89,10 @@ TEST(PreviewRasterTest, TransparencyShowsBlackAndNothingIsAllBlack) {
 
 // A 2 x 1 GIF drawn by hand (Qt writes no GIF): a red pixel, then a blue one.
 constexpr char kRedBlueGifBytes[] =
-    "GIF89a\x02\x00\x01\x00\xF0\x00\x00"   // screen 2 x 1, global table of 2 colours
-    "\xFF\x00\x00\x00\x00\xFF"             // red, blue
+    "GIF89a\x02\x00\x01\x00\xF0\x00\x00"        // screen 2 x 1, global table of 2 colours
+    "\xFF\x00\x00\x00\x00\xFF"                  // red, blue
     "\x2C\x00\x00\x00\x00\x02\x00\x01\x00\x00"  // image at 0,0, 2 x 1
-    "\x02\x02\x44\x0A\x00"                 // LZW, minimum code size 2: clear, 0, 1, end
+    "\x02\x02\x44\x0A\x00"                      // LZW, minimum code size 2: clear, 0, 1, end
     "\x3B";
 const std::string kRedBlueGif(kRedBlueGifBytes, sizeof kRedBlueGifBytes - 1);
 
@@ -97,7 +100,8 @@ TEST(LoadPictureTest, ReadsTheCommonFormatsWhateverTheirName) {
   ScratchFolder folder;
   const QImage halves = HalvesPicture(64, 48);
   for (const char* format : {"PNG", "BMP", "JPG"}) {
-    const QString file = QString::fromStdString((folder / (std::string("picture.") + format)).string());
+    const QString file =
+        QString::fromStdString((folder / (std::string("picture.") + format)).string());
     ASSERT_TRUE(halves.save(file, format));
     QImage loaded;
     const Status status = LoadPicture(file, &loaded);
@@ -110,7 +114,8 @@ TEST(LoadPictureTest, ReadsTheCommonFormatsWhateverTheirName) {
   folder.Write("really-a-gif.jpg", kRedBlueGif);
   for (const char* name : {"redblue.gif", "really-a-gif.jpg"}) {
     QImage loaded;
-    ASSERT_TRUE(LoadPicture(QString::fromStdString((folder / name).string()), &loaded).ok()) << name;
+    ASSERT_TRUE(LoadPicture(QString::fromStdString((folder / name).string()), &loaded).ok())
+        << name;
     EXPECT_EQ(loaded.pixel(0, 0), qRgb(255, 0, 0)) << name;
     EXPECT_EQ(loaded.pixel(1, 0), qRgb(0, 0, 255)) << name;
   }
@@ -147,6 +152,73 @@ TEST(LoadPictureTest, FailuresNameTheFileAndLeaveThePictureAlone) {
     EXPECT_FALSE(status.ok()) << name;
     EXPECT_NE(status.message().find(path), std::string::npos) << status.message();
     EXPECT_EQ(picture, before) << name;
+  }
+}
+
+TEST(LoadPictureTest, BigPicturesLoadWholeAndTheirFailuresGiveTheirSize) {
+  ScratchFolder folder;
+  const QString file = QString::fromStdString((folder / "big.png").string());
+  ASSERT_TRUE(HalvesPicture(6000, 6000).save(file));
+  QImage loaded;
+  const Status status = LoadPicture(file, &loaded);
+  ASSERT_TRUE(status.ok()) << status.message();
+  EXPECT_EQ(loaded.size(), QSize(6000, 6000));
+  const PreviewRaster raster(loaded);
+  EXPECT_EQ(raster.ColorAt(kPreviewLeft, kPreviewTop), MakeColorValue(255, 0, 0));
+  EXPECT_EQ(raster.ColorAt(kPreviewLeft + 6390, kPreviewTop + 4790), MakeColorValue(0, 0, 255));
+
+  // The same picture cut short: its header still tells the size.
+  folder.Write("cut.png", folder.Read("big.png").substr(0, 2000));
+  const QString cut = QString::fromStdString((folder / "cut.png").string());
+  const Status failed = LoadPicture(cut, &loaded);
+  EXPECT_EQ(failed.message(),
+            cut.toStdString() + " (6000 x 6000 pixels): Unable to read image data");
+}
+
+// Light, colour and fine stripes that differ all over, so that any change of scaling shows.
+QImage DetailedPicture(int width, int height) {
+  QImage picture(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      picture.setPixel(x, y,
+                       qRgb(((x * x + y * y) / 97 + (x ^ y)) % 256, x * 7 % 256, y * 3 % 256));
+    }
+  }
+  return picture;
+}
+
+TEST(LoadPictureTest, PicturesTooLargeToDecodeWholeAreDecodedScaledCloseToTheWhole) {
+  ScratchFolder folder;
+  const struct {
+    QSize size;
+    QSize decoded;
+  } cases[] = {
+      {QSize(3000, 2400), QSize(2560, 1920)},
+      {QSize(1000, 3000), QSize(1000, 1920)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size.width());
+    const QString file = QString::fromStdString((folder / "detailed.png").string());
+    ASSERT_TRUE(DetailedPicture(c.size.width(), c.size.height()).save(file));
+    QImage whole, scaled;
+    ASSERT_TRUE(LoadPicture(file, &whole).ok());
+    constexpr qint64 kSmallBudget = 1 << 20;
+    const Status status = LoadPicture(file, &scaled, kSmallBudget);
+    ASSERT_TRUE(status.ok()) << status.message();
+    EXPECT_EQ(whole.size(), c.size);
+    EXPECT_EQ(scaled.size(), c.decoded);
+    // The rasters of both agree within two levels in every channel.
+    const QImage a = PreviewRaster(whole).raster();
+    const QImage b = PreviewRaster(scaled).raster();
+    int largest = 0;
+    for (int y = 0; y < kGridHeight; ++y) {
+      for (int x = 0; x < kGridWidth; ++x) {
+        const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+        largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                            std::abs(qBlue(p) - qBlue(q))});
+      }
+    }
+    EXPECT_LE(largest, 2);
   }
 }
 
