@@ -128,6 +128,10 @@ void frmMain::BuildMenus() {
   view->setObjectName("mnuview");
   AddItem(view, "mnuViewRenderedMesh", "&Rendered Mesh", this, &frmMain::mnuViewRenderedMesh_Click);
   AddItem(view, "mnuViewOpenBtg", "&Open BTG\u2026", this, &frmMain::mnuViewOpenBtg_Click);
+  AddSeparator(view, "mnuViewBar0");
+  bestQualityItem_ = AddItem(view, "mnuViewBestQuality", "&Best Quality", this,
+                             &frmMain::mnuViewBestQuality_Click);
+  bestQualityItem_->setCheckable(true);
 
   QMenu* help = menuBar()->addMenu("&Help");
   help->setObjectName("mnuhelp");
@@ -139,6 +143,7 @@ void frmMain::BuildMenus() {
 void frmMain::Load() {
   placement_.Restore(this, ReadMainPlacement());
   vertexTarget_ = 1000;
+  bestQualityItem_->setChecked(ReadBestQuality());
 }
 
 void frmMain::mnuFileOpen_Click() {
@@ -172,6 +177,12 @@ void frmMain::mnuhelptips_Click() {
 void frmMain::mnuHelpAbout_Click() {
   frmAbout about(this);
   about.exec();
+}
+
+void frmMain::mnuViewBestQuality_Click() { WriteBestQuality(bestQualityItem_->isChecked()); }
+
+MeshQuality frmMain::meshQuality() const {
+  return bestQualityItem_->isChecked() ? MeshQuality::kBest : MeshQuality::kStandard;
 }
 
 void frmMain::mnuViewRenderedMesh_Click() {

@@ -1,6 +1,7 @@
 // The main window frmMain: preview, Vertex Target box, progress bars, Redraw Mesh, menus.
 #pragma once
 
+#include <QAction>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QProgressBar>
@@ -13,6 +14,7 @@
 #include "app/preview_widget.h"
 #include "app/window_order.h"
 #include "app/window_placement.h"
+#include "mesh/mesh_commands.h"
 #include "platform/preview_raster.h"
 #include "platform/program_folder.h"
 
@@ -29,8 +31,8 @@ class frmMain : public QMainWindow {
  public:
   explicit frmMain(QWidget* parent = nullptr);
 
-  // Loads the window without showing it: restores the kept placement and sets vertexTarget to
-  // 1000.
+  // Loads the window without showing it: restores the kept placement and quality choice and sets
+  // vertexTarget to 1000.
   void Load();
 
   // What the mesh commands use. The raster is the picture as stretched into the preview, the
@@ -43,6 +45,8 @@ class frmMain : public QMainWindow {
   // The vertex count asked of the mesher: 1000 at load, then the number read from every new
   // text of the Vertex Target box.
   double vertexTarget() const { return vertexTarget_; }
+  // Best when View > Best Quality is checked; the mesh commands run in this quality.
+  MeshQuality meshQuality() const;
   // Where the work files are written and the mesher and waitmark.exe are found: the program
   // folder, unless a test gives a scratch folder of its own.
   void SetProgramFolder(const std::filesystem::path& folder) { programFolder_ = folder; }
@@ -58,6 +62,7 @@ class frmMain : public QMainWindow {
   void mnuhelptips_Click();  // Tips on BTG creation
   void mnuHelpAbout_Click(); // About Skyloom
   void Text1_Change();       // every change of the Vertex Target box
+  void mnuViewBestQuality_Click();  // Best Quality turned on or off: kept in the settings store
 
   // The mesh commands (app/mesh_commands.cpp).
   void mnuFileClose_Click();       // Generate BTG
@@ -107,6 +112,7 @@ class frmMain : public QMainWindow {
   QPushButton* Command2_ = nullptr;
   QLineEdit* Text3_ = nullptr;
   QLineEdit* Text1_ = nullptr;
+  QAction* bestQualityItem_ = nullptr;
 };
 
 }  // namespace skyloom

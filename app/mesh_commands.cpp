@@ -140,7 +140,7 @@ void frmMain::mnuFileClose_Click() {
     MeshRunScope run(*this, meshRunning_);
     WindowHost host(*this, &run);
     result = GenerateBtg(host, programFolder_, vertexTarget_, SystemProcesses(),
-                         IfFolderBusy::kFail);
+                         IfFolderBusy::kFail, meshQuality());
   }
   if (ReadANewMesh(result)) meshNotes_.clear();
   emit meshChanged();
@@ -154,7 +154,7 @@ void frmMain::Command2_Click() {
     return;
   }
   WindowHost host(*this);
-  const MeshCommandResult result = RedrawMesh(host, programFolder_);
+  const MeshCommandResult result = RedrawMesh(host, programFolder_, meshQuality());
   if (ReadANewMesh(result)) meshNotes_.clear();
   emit meshChanged();
   if (!result.status.ok()) ShowFailure(this, result.status, "Redraw Error ");

@@ -41,11 +41,12 @@ Conversion ConvertPicture(const ConversionRequest& request) {
 
   // Generate BTG, or the reading half of Redraw Mesh.
   BatchHost host(preview, request.showProgress, std::chrono::seconds(request.timeoutSeconds));
+  const MeshQuality quality = request.bestQuality ? MeshQuality::kBest : MeshQuality::kStandard;
   const MeshCommandResult result =
       request.redraw
-          ? RedrawMesh(host, request.workFolder)
+          ? RedrawMesh(host, request.workFolder, quality)
           : GenerateBtg(host, request.workFolder, request.vertexTarget, SystemProcesses(),
-                        IfFolderBusy::kWait);
+                        IfFolderBusy::kWait, quality);
   if (!result.status.ok()) return Failed(kExitFailure, result.status.message());
 
   if (!HasMesh()) return Failed(kExitFailure, " No Mesh to save ");

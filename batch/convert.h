@@ -13,6 +13,7 @@ struct ConversionRequest {
   std::string output;  // used as given, no extension added
   double vertexTarget = 1000;
   bool redraw = false;  // read the temp.obj already in workFolder instead of running the mesher
+  bool bestQuality = false;          // Best quality in place of the standard pipeline
   std::filesystem::path workFolder;  // holds the work files, terra and waitmark.exe
   int timeoutSeconds = 600;          // the wait for the mesher is given up after this
   bool showProgress = false;         // progress lines on stderr

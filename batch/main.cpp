@@ -1,8 +1,8 @@
 // skyloom-batch: Generate BTG (or the reading half of Redraw Mesh) and Save BTG As, for scripts.
 //
-//   skyloom-batch [-p TARGET] [--timeout SECONDS] [--redraw] [--render PNG] [--errors PNG]
-//                 PICTURE OUTPUT
-//   skyloom-batch [-p TARGET] [--timeout SECONDS] [-j JOBS] -o OUTDIR PICTURE...
+//   skyloom-batch [-p TARGET] [--quality Q] [--timeout SECONDS] [--redraw] [--render PNG]
+//                 [--errors PNG] PICTURE OUTPUT
+//   skyloom-batch [-p TARGET] [--quality Q] [--timeout SECONDS] [-j JOBS] -o OUTDIR PICTURE...
 //   skyloom-batch --show FILE.BTG [--render PNG] [--errors PNG] [PICTURE]
 //
 // Exit status: 0 saved; 1 no mesh, a malformed temp.obj, a failed export, start or save, a
@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
   request.output = options.output;
   request.vertexTarget = options.vertexTarget;
   request.redraw = options.redraw;
+  request.bestQuality = options.bestQuality;
   request.workFolder =
       options.workFolder.empty() ? ProgramFolder() : std::filesystem::path(options.workFolder);
   request.timeoutSeconds = options.timeoutSeconds;

@@ -9,9 +9,10 @@
 namespace skyloom {
 
 const char* const kUsage =
-    "usage: skyloom-batch [-p TARGET] [--timeout SECONDS] [--redraw] [--render PNG]\n"
-    "                     [--errors PNG] PICTURE OUTPUT\n"
-    "       skyloom-batch [-p TARGET] [--timeout SECONDS] [-j JOBS] -o OUTDIR PICTURE...\n"
+    "usage: skyloom-batch [-p TARGET] [--quality Q] [--timeout SECONDS] [--redraw]\n"
+    "                     [--render PNG] [--errors PNG] PICTURE OUTPUT\n"
+    "       skyloom-batch [-p TARGET] [--quality Q] [--timeout SECONDS] [-j JOBS] -o OUTDIR\n"
+    "                     PICTURE...\n"
     "       skyloom-batch --show FILE.BTG [--render PNG] [--errors PNG] [PICTURE]\n"
     "  Turns PICTURE into a BTG background mesh saved as OUTPUT (used as given, no extension\n"
     "  added), with the work files and the mesher in this program's folder. With -o, turns\n"
@@ -20,6 +21,9 @@ const char* const kUsage =
     "  makes no mesh: reads FILE.BTG and prints its figures, compared with PICTURE if given.\n"
     "  -p TARGET          vertices asked of the mesher, a whole number from 1 to 30000\n"
     "                     (default 1000)\n"
+    "  --quality Q        standard (default): the grey map and the colour under each vertex;\n"
+    "                     best: a colour map and colours fitted to the picture, closer to\n"
+    "                     it at the same vertex count, in a little more time\n"
     "  --timeout SECONDS  stop a mesher that has not finished after SECONDS; nothing is\n"
     "                     saved for that picture (default 600)\n"
     "  -o OUTDIR          the folder for the BTG files (made when missing)\n"
@@ -101,6 +105,13 @@ const OptionSpec kOptionSpecs[] = {
                 Quoted(value);
        }
        options->jobs = *jobs;
+       return std::string();
+     }},
+    {"--quality", "Q",
+     [](std::string_view value, Options* options) {
+       if (value != "best" && value != "standard")
+         return "--quality Q must be best or standard, not " + Quoted(value);
+       options->bestQuality = value == "best";
        return std::string();
      }},
     {"--redraw", nullptr,

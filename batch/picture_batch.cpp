@@ -119,6 +119,8 @@ class Pool {
                                      QString::number(options_.vertexTarget),
                                      "--timeout",
                                      QString::number(options_.timeoutSeconds),
+                                     "--quality",
+                                     options_.bestQuality ? "best" : "standard",
                                      "--work-folder",
                                      QString::fromStdString(folder->path().string()),
                                      "--",

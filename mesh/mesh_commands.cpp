@@ -1,19 +1,26 @@
 // Generate BTG and Redraw Mesh as pipelines of named steps.
 #include "mesh/mesh_commands.h"
 
+#include "mesh/color_map.h"
 #include "mesh/coloring.h"
+#include "mesh/fitted_coloring.h"
 #include "mesh/mesh_reader.h"
 
 namespace skyloom {
 namespace {
 
 // Steps shared by both commands: read temp.obj, repaint, colour from the bare preview, cull.
-Status ReadColourAndCull(MeshCommandHost& host, const std::filesystem::path& programFolder) {
+Status ReadColourAndCull(MeshCommandHost& host, const std::filesystem::path& programFolder,
+                         MeshQuality quality) {
   Status read = ReadMeshFile(programFolder);
   host.RepaintWindowAndPreview();
   if (!read.ok()) return read;
-  ColorVertices(host.Colors());
-  CullBlackFaces();
+  if (quality == MeshQuality::kBest) {
+    FitColorsAndCull(host.Colors());
+  } else {
+    ColorVertices(host.Colors());
+    CullBlackFaces();
+  }
   return Status::Ok();
 }
 
@@ -21,30 +28,34 @@ Status ReadColourAndCull(MeshCommandHost& host, const std::filesystem::path& pro
 
 MeshCommandResult GenerateBtg(MeshCommandHost& host, const std::filesystem::path& programFolder,
                               double vertexTarget, FolderProcesses& processes,
-                              IfFolderBusy ifBusy) {
+                              IfFolderBusy ifBusy, MeshQuality quality) {
   const WaitCallbacks wait = host.Wait();
   const FolderLockResult folder = LockProgramFolder(processes, programFolder, ifBusy, wait);
   if (folder.lock == nullptr) return {folder.status, folder.abandoned, folder.cancelled};
 
   TokenList.tokenCount = 0;
-  Status exported = ExportHeightMap(host.Colors(), programFolder, host.Progress());
+  const bool best = quality == MeshQuality::kBest;
+  Status exported = best ? ExportColorMap(host.Colors(), programFolder, host.Progress())
+                         : ExportHeightMap(host.Colors(), programFolder, host.Progress());
   if (!exported.ok()) return {exported};
 
-  const MesherRunResult run = RunMesherAndWait(*folder.lock, programFolder, vertexTarget, wait);
+  const MesherRunResult run = RunMesherAndWait(*folder.lock, programFolder, vertexTarget, wait,
+                                               best ? "temp.ppm" : "temp.pgm");
   if (!run.status.ok() || run.abandoned || run.cancelled) {
     return {run.status, run.abandoned, run.cancelled};
   }
 
-  Status read = ReadColourAndCull(host, programFolder);
+  Status read = ReadColourAndCull(host, programFolder, quality);
   if (!read.ok()) return {read};
   host.RepaintPreview();
   host.DrawMeshOverlay();
   return {};
 }
 
-MeshCommandResult RedrawMesh(MeshCommandHost& host, const std::filesystem::path& programFolder) {
+MeshCommandResult RedrawMesh(MeshCommandHost& host, const std::filesystem::path& programFolder,
+                             MeshQuality quality) {
   TokenList.tokenCount = 0;
-  Status read = ReadColourAndCull(host, programFolder);
+  Status read = ReadColourAndCull(host, programFolder, quality);
   if (!read.ok()) return {read};
   host.DrawMeshOverlay();
   return {};

@@ -26,6 +26,11 @@ class MeshCommandHost {
   virtual void DrawMeshOverlay() = 0;
 };
 
+// Standard: the grey height map, each vertex coloured by the point under it. Best: a colour map
+// meshed by colour error (temp.ppm in place of temp.pgm) and the vertex colours fitted to the
+// picture by least squares; the same tables, records and limits.
+enum class MeshQuality { kStandard, kBest };
+
 // How a mesh command ended: ok, abandoned (the wait was given up, nothing was read), cancelled
 // (the mesher was stopped, nothing was read), or failed with the message of the step that
 // failed. A failed read leaves no mesh; every other failure leaves the mesh as it was.
@@ -36,16 +41,19 @@ struct MeshCommandResult {
 };
 
 // Generate BTG: take the program folder (waiting for another run, or failing, as `ifBusy` says);
-// tokenCount = 0; export the height map; run the mesher and wait for it; read temp.obj; repaint
-// window and preview; colour and cull; repaint the preview; draw the overlay. The folder is held
-// until the command returns. A busy folder, a failed export or start, and a mesher run that did
-// not write temp.obj anew end the command with the mesh untouched and nothing read.
+// tokenCount = 0; export the height map (Best: the colour map); run the mesher and wait for it;
+// read temp.obj; repaint window and preview; colour (Best: fit the colours) and cull; repaint the
+// preview; draw the overlay. The folder is held until the command returns. A busy folder, a failed
+// export or start, and a mesher run that did not write temp.obj anew end the command with the mesh
+// untouched and nothing read.
 MeshCommandResult GenerateBtg(MeshCommandHost& host, const std::filesystem::path& programFolder,
-                              double vertexTarget, FolderProcesses& processes, IfFolderBusy ifBusy);
+                              double vertexTarget, FolderProcesses& processes,
+                              IfFolderBusy ifBusy, MeshQuality quality = MeshQuality::kStandard);
 
 // The reading half of Redraw Mesh: tokenCount = 0; read temp.obj again; repaint window and
-// preview; colour from the picture shown now and cull; draw the overlay. The window's no-mesh
-// check comes before it.
-MeshCommandResult RedrawMesh(MeshCommandHost& host, const std::filesystem::path& programFolder);
+// preview; colour (Best: fit the colours) from the picture shown now and cull; draw the overlay.
+// The window's no-mesh check comes before it.
+MeshCommandResult RedrawMesh(MeshCommandHost& host, const std::filesystem::path& programFolder,
+                             MeshQuality quality = MeshQuality::kStandard);
 
 }  // namespace skyloom

@@ -39,8 +39,9 @@ constexpr int kKilledBySignal = 128;  // plus the signal's number
 // it is complete; a killed terra leaves it behind.
 constexpr std::string_view kUnfinishedMeshPrefix = "temp.obj.tmp";
 
-std::string CommandFileBytes(double vertexTarget) {
-  return "terra -p " + TargetText(vertexTarget) + " -o temp.obj obj temp.pgm  \r\nwaitmark.exe";
+std::string CommandFileBytes(double vertexTarget, const std::string& mapFile) {
+  return "terra -p " + TargetText(vertexTarget) + " -o temp.obj obj " + mapFile +
+         "  \r\nwaitmark.exe";
 }
 
 // One poll: open, read the first byte, close. Anything but a readable "1" means not yet.
@@ -184,12 +185,14 @@ std::string TargetText(double vertexTarget) {
 }
 
 MesherRunResult RunMesherAndWait(FolderLock& lock, const std::filesystem::path& programFolder,
-                                 double vertexTarget, const WaitCallbacks& callbacks) {
+                                 double vertexTarget, const WaitCallbacks& callbacks,
+                                 const std::string& mapFile) {
   const std::filesystem::path commandFile = programFolder / "temp.bat";
   const std::filesystem::path flagFile = programFolder / "wait.tmp";
 
   // Both files are complete and closed before anything starts.
-  if (Status written = WriteWorkFile(commandFile, CommandFileBytes(vertexTarget)); !written.ok()) {
+  if (Status written = WriteWorkFile(commandFile, CommandFileBytes(vertexTarget, mapFile));
+      !written.ok()) {
     return {written};
   }
   if (Status reset = WriteWorkFile(flagFile, "0"); !reset.ok()) return {reset};

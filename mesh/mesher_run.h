@@ -62,13 +62,15 @@ struct MesherRunResult {
 // The run has succeeded only when the mesher's line ended with status 0 and temp.obj was written
 // anew since the start; otherwise temp.obj is left as the mesher left it and is not to be read.
 // Unfinished mesher output (temp.obj.tmp followed by digits) is removed before the start and
-// after an end that leaves nothing running. `lock` must hold programFolder.
+// after an end that leaves nothing running. `lock` must hold programFolder. `mapFile` names the
+// map the mesher reads, a file of the program folder: temp.pgm, or temp.ppm in Best quality.
 //
-// temp.bat, byte for byte (54 bytes for a target of 1000):
-//   "terra -p " <target text> " -o temp.obj obj temp.pgm  " CR LF "waitmark.exe"
+// temp.bat, byte for byte (54 bytes for a target of 1000 and temp.pgm):
+//   "terra -p " <target text> " -o temp.obj obj " <mapFile> "  " CR LF "waitmark.exe"
 // wait.tmp: its first byte is the flag, "0" while the mesher may run, "1" once it has ended.
 MesherRunResult RunMesherAndWait(FolderLock& lock, const std::filesystem::path& programFolder,
-                                 double vertexTarget, const WaitCallbacks& callbacks);
+                                 double vertexTarget, const WaitCallbacks& callbacks,
+                                 const std::string& mapFile = "temp.pgm");
 
 // What to do when another run holds the program folder.
 enum class IfFolderBusy { kWait, kFail };

@@ -15,6 +15,9 @@ constexpr const char* kLeftKey = "MainLeft";
 constexpr const char* kTopKey = "MainTop";
 constexpr const char* kWidthKey = "MainWidth";
 constexpr const char* kHeightKey = "MainHeight";
+constexpr const char* kQualityKey = "Quality";
+constexpr const char* kBestQuality = "Best";
+constexpr const char* kStandardQuality = "Standard";
 
 // The store of organisation and application "Skyloom", without the system-wide fallbacks, so a
 // setting comes only from what this user's Skyloom wrote.
@@ -67,6 +70,17 @@ void WriteMainPlacement(const WindowPlacement& placement) {
   store.settings().setValue(kTopKey, NumberText(placement.top));
   store.settings().setValue(kWidthKey, NumberText(placement.width));
   store.settings().setValue(kHeightKey, NumberText(placement.height));
+  store.settings().sync();
+}
+
+bool ReadBestQuality() {
+  Store store;
+  return store.settings().value(kQualityKey).toString().trimmed() == kBestQuality;
+}
+
+void WriteBestQuality(bool best) {
+  Store store;
+  store.settings().setValue(kQualityKey, best ? kBestQuality : kStandardQuality);
   store.settings().sync();
 }
 

@@ -1,4 +1,5 @@
-// The per-user settings store and the one thing kept in it: the main window's placement.
+// The per-user settings store and what is kept in it: the main window's placement and the mesh
+// quality chosen.
 #pragma once
 
 namespace skyloom {
@@ -22,5 +23,12 @@ WindowPlacement ReadMainPlacement();
 // Writes the four values, in that order, as the shortest decimal text that reads back as the same
 // single-precision number. A store that cannot be written keeps what it had.
 void WriteMainPlacement(const WindowPlacement& placement);
+
+// Reads "Quality" from section "Settings": true when its text is "Best"; absent or any other text
+// means the standard pipeline. Needs a QCoreApplication.
+bool ReadBestQuality();
+
+// Writes "Quality" as "Best" or "Standard". A store that cannot be written keeps what it had.
+void WriteBestQuality(bool best);
 
 }  // namespace skyloom

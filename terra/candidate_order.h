@@ -32,6 +32,11 @@ struct CandidateEntry {
             static_cast<std::uint32_t>(triangle)),
         error(std::bit_cast<std::uint64_t>(static_cast<double>(exact.numerator) /
                                            static_cast<double>(exact.twiceArea))) {}
+  // The same for an error known only as a double (on colour maps, where ties are not exact).
+  CandidateEntry(double error, std::int32_t point, std::int32_t triangle)
+      : low((std::uint64_t{0xFFFFFFFFu - static_cast<std::uint32_t>(point)} << 32) |
+            static_cast<std::uint32_t>(triangle)),
+        error(std::bit_cast<std::uint64_t>(error)) {}
   double errorValue() const { return std::bit_cast<double>(error); }
   std::int32_t point() const { return static_cast<std::int32_t>(0xFFFFFFFFu - (low >> 32)); }
   std::int32_t item() const { return static_cast<std::int32_t>(low & 0xFFFFFFFFu); }

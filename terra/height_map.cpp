@@ -1,5 +1,6 @@
-// Reads PGM height maps: a header of magic, width, height and maximum (comments allowed), then the
-// values as decimal text (P2) or as 1- or 2-byte big-endian binary (P5). Files are read through a
+// Reads PGM height maps and PPM colour maps: a header of magic, width, height and maximum (comments
+// allowed), then the values as decimal text (P2, P3) or as 1- or 2-byte big-endian binary (P5, P6),
+// three values a point in a colour map. Files are read through a
 // small buffer that is refilled as the parse goes, so a large map costs no second copy in memory.
 #include "terra/height_map.h"
 
@@ -242,11 +243,12 @@ class Parser {
 Status Parse(ByteSource& source, const std::string& name, HeightMap* map) {
   Parser parser(source, name);
 
-  // Magic number: P2 is plain text, P5 binary.
+  // Magic number: P2 and P3 are plain text, P5 and P6 binary; P3 and P6 hold colours.
   const std::string magic = parser.Magic();
-  if (magic != "P2" && magic != "P5")
-    return parser.Error("not a PGM file (it must start with P2 or P5)");
-  const bool plain = magic == "P2";
+  if (magic != "P2" && magic != "P5" && magic != "P3" && magic != "P6")
+    return parser.Error("not a PGM or PPM file (it must start with P2, P3, P5 or P6)");
+  const bool plain = magic == "P2" || magic == "P3";
+  const int channels = magic == "P3" || magic == "P6" ? 3 : 1;
 
   // Header fields.
   std::int64_t width = 0, height = 0, maxValue = 0;
@@ -266,7 +268,7 @@ Status Parse(ByteSource& source, const std::string& name, HeightMap* map) {
   }
 
   // Data: refuse a file too short to hold it before reserving room for it.
-  const std::int64_t count = width * height;
+  const std::int64_t count = width * height * channels;
   const std::int64_t leastBytes = plain ? 2 * count - 1 : count * (maxValue < 256 ? 1 : 2);
   if (static_cast<std::int64_t>(source.remaining()) < leastBytes)
     return parser.Error("the data is truncated: the file is too short for " +
@@ -276,15 +278,27 @@ Status Parse(ByteSource& source, const std::string& name, HeightMap* map) {
   values.reserve(static_cast<std::size_t>(count));
   const auto columns = static_cast<std::int32_t>(width);
   const auto top = static_cast<std::uint32_t>(maxValue);
-  Status read = plain ? parser.PlainValues(columns, top, values, count)
-                      : parser.BinaryValues(columns, top, values, count);
+  // Values are counted in a colour map's rows by channel, so messages name the value's place.
+  const std::int32_t rowValues = columns * channels;
+  Status read = plain ? parser.PlainValues(rowValues, top, values, count)
+                      : parser.BinaryValues(rowValues, top, values, count);
   if (source.failed()) return parser.Error(std::string("cannot read: ") + std::strerror(errno));
   if (!read.ok()) return read;
 
   map->width = columns;
   map->height = static_cast<std::int32_t>(height);
   map->maxValue = static_cast<std::int32_t>(maxValue);
-  map->values = std::move(values);
+  map->channels = channels;
+  if (channels == 1) {
+    map->values = std::move(values);
+    map->colors.clear();
+  } else {
+    map->values.resize(static_cast<std::size_t>(width * height));
+    for (std::size_t i = 0; i < map->values.size(); ++i)
+      map->values[i] =
+          static_cast<std::uint16_t>((values[3 * i] + values[3 * i + 1] + values[3 * i + 2]) / 3);
+    map->colors = std::move(values);
+  }
   return Status::Ok();
 }
 

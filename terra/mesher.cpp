@@ -15,7 +15,9 @@ std::int32_t Prev(std::int32_t halfEdge) { return halfEdge % 3 == 0 ? halfEdge +
 Mesher::Mesher(const HeightMap& map)
     : map_(map),
       scanner_(map),
-      exactTies_(DoublesMayTie(map)),
+      colored_(map.channels == 3),
+      colorScanner_(map),
+      exactTies_(!colored_ && DoublesMayTie(map)),
       heap_(CandidateOrder{exactTies_ ? &exact_ : nullptr}) {
   const std::int32_t right = map.width - 1;
   const std::int32_t bottom = (map.height - 1) * map.width;
@@ -221,22 +223,91 @@ void Mesher::Legalize(std::int32_t halfEdge) {
     const std::int32_t d = corners_[Prev(across)];
     if (InCircle(points_[a], points_[b], points_[p], points_[d]) <= 0) continue;
 
-    const std::int32_t u = across / 3;
-    const std::int32_t outAD = twins_[Next(across)], outDB = twins_[Prev(across)];
-    const std::int32_t outBP = twins_[e + 1];
-    Touch(u);
-    SetTriangle(t, a, d, p);
-    SetTriangle(u, d, b, p);
-    Link(3 * t, outAD);
-    Link(3 * u, outDB);
-    Link(3 * u + 1, outBP);
-    Link(3 * t + 1, 3 * u + 2);
+    Touch(across / 3);
+    Flip(e);
     pending_.push_back(3 * t);
-    pending_.push_back(3 * u);
+    pending_.push_back(3 * (across / 3));
+  }
+}
+
+// Side 0 (a -> b) of triangle a, b, p, shared with b, a, d, becomes d -> p: triangles a, d, p and
+// d, b, p, in the same two slots.
+void Mesher::Flip(std::int32_t e) {
+  const std::int32_t across = twins_[e];
+  const std::int32_t t = e / 3, u = across / 3;
+  const std::int32_t a = corners_[e], b = corners_[e + 1], p = corners_[e + 2];
+  const std::int32_t d = corners_[Prev(across)];
+  const std::int32_t outAD = twins_[Next(across)], outDB = twins_[Prev(across)];
+  const std::int32_t outBP = twins_[e + 1];
+  SetTriangle(t, a, d, p);
+  SetTriangle(u, d, b, p);
+  Link(3 * t, outAD);
+  Link(3 * u, outDB);
+  Link(3 * u + 1, outBP);
+  Link(3 * t + 1, 3 * u + 2);
+}
+
+// Turns the corners of the half-edge's triangle so that the half-edge becomes its side 0.
+void Mesher::MakeSideZero(std::int32_t halfEdge) {
+  const std::int32_t t = halfEdge / 3, k = halfEdge % 3;
+  if (k == 0) return;
+  std::int32_t corners[3], twins[3];
+  for (int i = 0; i < 3; ++i) {
+    corners[i] = corners_[3 * t + (k + i) % 3];
+    twins[i] = twins_[3 * t + (k + i) % 3];
+  }
+  for (int i = 0; i < 3; ++i) {
+    corners_[3 * t + i] = corners[i];
+    Link(3 * t + i, twins[i]);
+  }
+}
+
+void Mesher::FlipToLowerError(int passes) {
+  if (!colored_) return;
+  const auto triangles = static_cast<std::int32_t>(corners_.size() / 3);
+  const auto errorOf = [&](std::int32_t a, std::int32_t b, std::int32_t c) {
+    return colorScanner_.Find(points_[a], points_[b], points_[c]).priority;
+  };
+  std::vector<double> error(static_cast<std::size_t>(triangles));
+  for (std::int32_t t = 0; t < triangles; ++t)
+    error[t] = errorOf(corners_[3 * t], corners_[3 * t + 1], corners_[3 * t + 2]);
+  for (int pass = 0; pass < passes; ++pass) {
+    bool flipped = false;
+    for (std::int32_t e = 0; e < 3 * triangles; ++e) {
+      const std::int32_t across = twins_[e];
+      if (across < e) continue;  // the rim, or a side seen from its other half
+      const std::int32_t a = corners_[e], b = corners_[Next(e)], p = corners_[Prev(e)];
+      const std::int32_t d = corners_[Prev(across)];
+      // Only a convex quadrilateral can be flipped: both new triangles must turn the same way.
+      if (Turn(points_[a], points_[d], points_[p]) <= 0 ||
+          Turn(points_[d], points_[b], points_[p]) <= 0)
+        continue;
+      const std::int32_t t = e / 3, u = across / 3;
+      const double before = error[t] + error[u];
+      const double left = errorOf(a, d, p), right = errorOf(d, b, p);
+      // A flip must gain more than rounding could make up, or two could undo each other.
+      if (left + right >= before * (1 - 1e-9)) continue;
+      MakeSideZero(e);
+      Flip(3 * t);
+      error[t] = left;
+      error[u] = right;
+      flipped = true;
+    }
+    if (!flipped) break;
   }
 }
 
 void Mesher::UpdateCandidate(std::int32_t t) {
+  if (colored_) {
+    const ColorCandidate found =
+        colorScanner_.Find(Corner(3 * t), Corner(3 * t + 1), Corner(3 * t + 2));
+    if (found.index < 0) {
+      heap_.Remove(t);
+    } else {
+      heap_.Update(CandidateEntry(found.priority, found.index, t));
+    }
+    return;
+  }
   const Candidate found = scanner_.Find(Corner(3 * t), Corner(3 * t + 1), Corner(3 * t + 2));
   if (found.index < 0) {
     heap_.Remove(t);

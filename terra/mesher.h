@@ -1,5 +1,7 @@
 // Greedy insertion over a Delaunay triangulation: from the four corners of the height map, add the
 // grid point of largest error, one at a time, until the vertex target or the error threshold.
+// On a grey map the triangle holding the point of largest error goes first; on a colour map the
+// triangle of largest squared colour error in all (see ColorCandidate), at its farthest point.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +9,7 @@
 
 #include "terra/candidate_order.h"
 #include "terra/candidate_scan.h"
+#include "terra/color_scan.h"
 #include "terra/height_map.h"
 #include "terra/indexed_heap.h"
 #include "terra/predicates.h"
@@ -21,8 +24,13 @@ class Mesher {
   Mesher& operator=(const Mesher&) = delete;
 
   // Inserts points until the mesh has targetVertices vertices (capped at the map's point count)
-  // or until no point's error exceeds maxError.
+  // or until no triangle's error (on a colour map: its priority) exceeds maxError.
   void Run(std::int64_t targetVertices, double maxError);
+
+  // On a colour map: flips every inner edge whose flip lowers the squared colour error of its two
+  // triangles, pass after pass, at most `passes` passes. The mesh then need not be Delaunay, and
+  // no more points may be inserted. Nothing on a grey map.
+  void FlipToLowerError(int passes);
 
   // Inserts the point of largest error if that error exceeds maxError; false when it does not.
   bool InsertNext(double maxError);
@@ -52,10 +60,14 @@ class Mesher {
   void SplitTriangle(std::int32_t t, std::int32_t p);
   void SplitEdge(std::int32_t halfEdge, std::int32_t p);
   void Legalize(std::int32_t halfEdge);
+  void MakeSideZero(std::int32_t halfEdge);
+  void Flip(std::int32_t halfEdge);
   void UpdateCandidate(std::int32_t t);
 
   const HeightMap& map_;
   CandidateScanner scanner_;
+  const bool colored_;         // whether candidates come from colorScanner_
+  ColorScanner colorScanner_;
   std::vector<std::int32_t> vertices_;  // grid index per vertex
   std::vector<GridPoint> points_;       // and its column and row
   std::vector<std::int32_t> corners_;   // vertex number per half-edge (its start)

@@ -36,6 +36,8 @@ TEST_F(MainWindowTest, MenusFollowTheMenuTable) {
       {"mnufile", "mnuFileExit", "E&xit"},
       {"mnuview", "mnuViewRenderedMesh", "&Rendered Mesh"},
       {"mnuview", "mnuViewOpenBtg", "&Open BTG\u2026"},
+      {"mnuview", "mnuViewBar0", "-"},
+      {"mnuview", "mnuViewBestQuality", "&Best Quality"},
       {"mnuhelp", "mnuhelptips", "Tips on BTG creation"},
       {"mnuhelp", "mnufilebar6", "-"},
       {"mnuhelp", "mnuHelpAbout", "&About Skyloom"},
@@ -50,7 +52,9 @@ TEST_F(MainWindowTest, MenusFollowTheMenuTable) {
       actual.push_back({menu->objectName(), item->objectName(), item->isSeparator() ? "-" : item->text()});
       EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
       EXPECT_TRUE(item->isVisible()) << item->objectName().toStdString();
-      EXPECT_FALSE(item->isCheckable()) << item->objectName().toStdString();
+      // Only Best Quality is a choice that stays checked.
+      EXPECT_EQ(item->isCheckable(), item->objectName() == "mnuViewBestQuality")
+          << item->objectName().toStdString();
       EXPECT_TRUE(item->shortcut().isEmpty()) << item->objectName().toStdString();
     }
   }

@@ -149,6 +149,34 @@ TEST_F(MeshCommandsTest, GenerateDrawsTheMeshThatPropertiesReportAndSaveWrites) 
   EXPECT_EQ(mesh.faceCount, faces);
 }
 
+TEST_F(MeshCommandsTest, BestQualityIsKeptAndMeshesTheColourMap) {
+  QAction* best = window->findChild<QAction*>("mnuViewBestQuality");
+  ASSERT_NE(best, nullptr);
+  EXPECT_TRUE(best->isCheckable());
+  EXPECT_FALSE(best->isChecked());
+
+  best->trigger();
+  EXPECT_TRUE(best->isChecked());
+  testing::TestSettings().sync();
+  EXPECT_EQ(testing::TestSettings().value("Settings/Quality").toString(), "Best");
+  Choose("mnuFileClose");
+  EXPECT_EQ(folder.Read("temp.bat"), "terra -p 1000 -o temp.obj obj temp.ppm  \r\nwaitmark.exe");
+  EXPECT_EQ(folder.Read("temp.ppm").size(), 15u + 3u * 640 * 480);
+  EXPECT_EQ(Mesh().vertexCount, 1000);
+  EXPECT_GT(Mesh().faceCount, 500);
+  EXPECT_EQ(window->preview().overlayLines().size(), 3u * Mesh().faceCount);
+
+  // A window loaded later shows the kept choice; turned off, the standard command file returns.
+  frmMain later;
+  later.Load();
+  EXPECT_TRUE(later.findChild<QAction*>("mnuViewBestQuality")->isChecked());
+  best->trigger();
+  Choose("mnuFileClose");
+  EXPECT_EQ(folder.Read("temp.bat"), "terra -p 1000 -o temp.obj obj temp.pgm  \r\nwaitmark.exe");
+  testing::TestSettings().sync();
+  EXPECT_EQ(testing::TestSettings().value("Settings/Quality").toString(), "Standard");
+}
+
 TEST_F(MeshCommandsTest, LoadImageKeepsTheMeshAndRedrawColoursItFromTheNewPicture) {
   Choose("mnuFileClose");
   const int vertices = Mesh().vertexCount, faces = Mesh().faceCount;

@@ -12,6 +12,9 @@
 #include <filesystem>
 #include <string>
 
+#include "btg/btg_reader.h"
+#include "render/image_error.h"
+#include "render/mesh_render.h"
 #include "tests/support/bytes.h"
 #include "tests/support/scratch_folder.h"
 
@@ -93,6 +96,69 @@ TEST_F(BatchTest, GeneratesAndSavesTheMeshAndPrintsItsCounts) {
   EXPECT_EQ(Int32At(btg, 4), vertices);
   EXPECT_EQ(Int32At(btg, 12), polygons);
   EXPECT_EQ(folder_.Read("wait.tmp"), "1");
+}
+
+// The saved mesh rendered on the grid against the picture, in dB.
+double SavedPsnr(const std::filesystem::path& btg, const QImage& picture) {
+  BtgContents contents;
+  const Status read = ReadBtgFile(btg, &contents);
+  EXPECT_TRUE(read.ok()) << read.message();
+  RgbImage render, original;
+  RenderMesh(contents.mesh, &render);
+  for (int y = 0; y < RgbImage::kHeight; ++y)
+    for (int x = 0; x < RgbImage::kWidth; ++x) {
+      const QRgb pixel = picture.pixel(x, y);
+      original.Pixel(x, y)[0] = static_cast<std::uint8_t>(qRed(pixel));
+      original.Pixel(x, y)[1] = static_cast<std::uint8_t>(qGreen(pixel));
+      original.Pixel(x, y)[2] = static_cast<std::uint8_t>(qBlue(pixel));
+    }
+  return MeasureError(render, original).psnr;
+}
+
+// The nebula with red and blue swapped beyond a diagonal: a hue edge that the grey levels hide.
+QImage SwappedNebula() {
+  QImage image = Nebula();
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (2 * x + y > 800) {
+        const QRgb p = image.pixel(x, y);
+        image.setPixel(x, y, qRgb(qBlue(p), qGreen(p), qRed(p)));
+      }
+  return image;
+}
+
+TEST_F(BatchTest, BestQualityMeshesTheColourMapAndComesCloserToThePicture) {
+  const QImage picture = SwappedNebula();
+  SavePicture("nebula.png", picture);
+  const RunResult standard = Run({"-p", "300", "nebula.png", "standard.BTG"});
+  ASSERT_EQ(standard.exitCode, 0) << standard.err;
+  EXPECT_EQ(folder_.Read("temp.bat"), "terra -p 300 -o temp.obj obj temp.pgm  \r\nwaitmark.exe");
+  const RunResult best = Run({"--quality", "best", "-p", "300", "nebula.png", "best.BTG"});
+  ASSERT_EQ(best.exitCode, 0) << best.err;
+  EXPECT_EQ(folder_.Read("temp.bat"), "terra -p 300 -o temp.obj obj temp.ppm  \r\nwaitmark.exe");
+  const std::string map = folder_.Read("temp.ppm");
+  ASSERT_EQ(map.size(), 15u + 3u * 640 * 480);
+  EXPECT_EQ(map.substr(0, 15), "P6\n640 480\n255\n");
+  const QRgb centre = picture.pixel(320, 240);
+  EXPECT_EQ(map.substr(15 + 3 * (240 * 640 + 320), 3),
+            std::string({char(qRed(centre)), char(qGreen(centre)), char(qBlue(centre))}));
+
+  int standardVertices = 0, standardPolygons = 0, bestVertices = 0, bestPolygons = 0;
+  ASSERT_EQ(std::sscanf(standard.out.c_str(), "Vertices: %d\nPolygons: %d\n", &standardVertices,
+                        &standardPolygons), 2);
+  ASSERT_EQ(std::sscanf(best.out.c_str(), "Vertices: %d\nPolygons: %d\n", &bestVertices,
+                        &bestPolygons), 2);
+  EXPECT_EQ(bestVertices, 300);
+  EXPECT_EQ(standardVertices, 300);
+  EXPECT_LE(bestPolygons, 2 * 300);
+  EXPECT_GT(SavedPsnr(folder_ / "best.BTG", picture),
+            SavedPsnr(folder_ / "standard.BTG", picture) + 3.0);
+
+  const RunResult wrong = Run({"--quality", "better", "nebula.png", "kept.BTG"});
+  EXPECT_EQ(wrong.exitCode, 2);
+  EXPECT_EQ(wrong.err.rfind("skyloom-batch: --quality Q must be best or standard, not \"better\"\n",
+                            0),
+            0u);
 }
 
 TEST_F(BatchTest, RedrawColoursAHandWrittenMeshFromThePicture) {
@@ -348,8 +414,8 @@ TEST_F(BatchTest, PrivateFoldersDoNotOutliveTheirBatch) {
 TEST_F(BatchTest, HelpGoesToStandardOutput) {
   const RunResult run = Run({"-h"});
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.out.rfind("usage: skyloom-batch [-p TARGET] [--timeout SECONDS] [--redraw] "
-                          "[--render PNG]\n",
+  EXPECT_EQ(run.out.rfind("usage: skyloom-batch [-p TARGET] [--quality Q] [--timeout SECONDS] "
+                          "[--redraw]\n",
                           0),
             0u);
   EXPECT_NE(run.out.find("skyloom-batch --show FILE.BTG [--render PNG] [--errors PNG] [PICTURE]\n"),

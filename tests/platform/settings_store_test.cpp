@@ -30,6 +30,23 @@ class SettingsStoreTest : public ::testing::Test {
   }
 };
 
+TEST_F(SettingsStoreTest, QualityIsStandardUnlessBestWasKept) {
+  EXPECT_FALSE(ReadBestQuality());
+  WriteBestQuality(true);
+  EXPECT_EQ(Stored("Quality"), "Best");
+  EXPECT_TRUE(ReadBestQuality());
+  WriteBestQuality(false);
+  EXPECT_EQ(Stored("Quality"), "Standard");
+  EXPECT_FALSE(ReadBestQuality());
+  for (const char* text : {"best", "1", "", "Bestest"}) {
+    Store("Quality", QString::fromLatin1(text));
+    EXPECT_FALSE(ReadBestQuality()) << text;
+  }
+  // The placement keys are not touched by the quality.
+  WriteBestQuality(true);
+  EXPECT_EQ(ReadMainPlacement(), (WindowPlacement{1000, 1000, 6500, 6500}));
+}
+
 TEST_F(SettingsStoreTest, EmptyStoreGivesTheDefaults) {
   EXPECT_EQ(ReadMainPlacement(), (WindowPlacement{1000, 1000, 6500, 6500}));
 }

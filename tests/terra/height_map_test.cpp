@@ -71,6 +71,23 @@ TEST(HeightMapTest, ReadsPlainAndBinaryForms) {
   }
 }
 
+TEST(HeightMapTest, ColourMapsKeepTheirChannelsAndMeshOnTheirMean) {
+  const std::string forms[] = {"P3\n2 2\n255\n10 20 31 255 0 1\n0 0 0 9 9 9\n",
+                               Bytes("P6 2 2 255\n\x0a\x14\x1f\xff\x00\x01\0\0\0\t\t\t")};
+  for (const std::string& bytes : forms) {
+    HeightMap map;
+    const Status status = ParseHeightMap(bytes, "in.ppm", &map);
+    ASSERT_TRUE(status.ok()) << status.message();
+    EXPECT_EQ(map.channels, 3);
+    EXPECT_EQ(map.colors, (std::vector<std::uint16_t>{10, 20, 31, 255, 0, 1, 0, 0, 0, 9, 9, 9}));
+    EXPECT_EQ(map.values, (std::vector<std::uint16_t>{20, 85, 0, 9}));
+  }
+  HeightMap map;
+  const Status truncated = ParseHeightMap("P3\n2 2\n255\n1 2 3 4 5 6 7 8 9 10 11\n", "c.ppm", &map);
+  EXPECT_FALSE(truncated.ok());
+  EXPECT_EQ(map.width, 0);
+}
+
 TEST(HeightMapTest, PlainAndBinaryOfTheSameMapReadAlike) {
   const HeightMap noise = testing::NoiseMap(13, 7, 1000, 5);
   HeightMap plain, binary;
@@ -88,9 +105,9 @@ struct RefuseCase {
 
 TEST(HeightMapTest, RefusesBadFilesWithAMessage) {
   const RefuseCase cases[] = {
-      {"empty", "", "not a PGM file (it must start with P2 or P5)"},
-      {"other magic", "P6\n2 2\n255\n", "not a PGM file (it must start with P2 or P5)"},
-      {"text", "hello world", "not a PGM file (it must start with P2 or P5)"},
+      {"empty", "", "not a PGM or PPM file (it must start with P2, P3, P5 or P6)"},
+      {"other magic", "P4\n2 2\n255\n", "not a PGM or PPM file (it must start with P2, P3, P5 or P6)"},
+      {"text", "hello world", "not a PGM or PPM file (it must start with P2, P3, P5 or P6)"},
       {"header cut short", "P2\n2", "the header ends after the width"},
       {"no height", "P2\n2 ", "the header ends before the height"},
       {"bad width", "P2\nx 2\n255\n", "the width is not a whole number"},

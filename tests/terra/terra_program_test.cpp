@@ -147,7 +147,7 @@ TEST(TerraProgramTest, BadInputLeavesEveryFileAlone) {
   const std::string good = "P2\n3 3\n9\n1 2 3 4 5 6 7 8 9\n";
   const Case cases[] = {
       {"not a pgm", "GIF89a", "-p 1000 -o temp.obj obj temp.pgm", 1,
-       "temp.pgm: not a PGM file (it must start with P2 or P5)"},
+       "temp.pgm: not a PGM or PPM file (it must start with P2, P3, P5 or P6)"},
       {"truncated", "P2\n640 480\n255\n1 2 3 ", "-p 1000 -o temp.obj obj temp.pgm", 1,
        "temp.pgm: the data is truncated: the file is too short for 640 x 480 values"},
       {"size 0", "P2\n0 480\n255\n", "-p 1000 -o temp.obj obj temp.pgm", 1,

@@ -1,0 +1,115 @@
+// Least-squares vertex colours: the normal equations of the interpolation over the covered pixels,
+// one sparse symmetric system with three right-hand sides (the channels share the matrix).
+#include "quality/color_fit.h"
+
+#include <Eigen/Sparse>
+#include <Eigen/SparseCholesky>
+#include <algorithm>
+#include <cmath>
+
+namespace skyloom {
+namespace {
+
+// The pull of each vertex towards the colour of its own pixel. A pixel near a vertex weighs up to
+// 1 in that vertex's row, and every covered vertex has at least its own pixel there, so this moves
+// a fitted colour by about a thousandth of a level at most while keeping the matrix positive.
+constexpr double kPull = 1e-3;
+
+struct GridVertex {
+  std::int32_t x;
+  std::int32_t y;
+};
+
+std::int64_t Turn(const GridVertex& a, const GridVertex& b, std::int64_t x, std::int64_t y) {
+  return (std::int64_t{b.x} - a.x) * (y - a.y) - (std::int64_t{b.y} - a.y) * (x - a.x);
+}
+
+// Adds each triangle's share of the normal equations: for every pixel it covers (and no earlier
+// triangle took) with barycentric weights w, w w^T to the matrix and w * colour to the right side.
+void AddCoveredPixels(const RgbImage& picture, const std::vector<GridVertex>& vertices,
+                      const std::vector<PlainFace>& faces,
+                      std::vector<Eigen::Triplet<double>>* entries, Eigen::MatrixX3d* right) {
+  std::vector<std::uint8_t> taken(std::size_t{RgbImage::kWidth} * RgbImage::kHeight, 0);
+  const auto count = static_cast<std::int32_t>(vertices.size());
+  for (const PlainFace& face : faces) {
+    const std::int32_t* t = face.corners;
+    if (std::min({t[0], t[1], t[2]}) < 0 || std::max({t[0], t[1], t[2]}) >= count) continue;
+    const GridVertex& a = vertices[t[0]];
+    const GridVertex& b = vertices[t[1]];
+    const GridVertex& c = vertices[t[2]];
+    const std::int64_t area = Turn(a, b, c.x, c.y);
+    if (area == 0) continue;
+    const int left = std::min({a.x, b.x, c.x}), right_ = std::max({a.x, b.x, c.x});
+    const int top = std::min({a.y, b.y, c.y}), bottom = std::max({a.y, b.y, c.y});
+    double matrix[3][3] = {};
+    double colour[3][3] = {};
+    for (int y = top; y <= bottom; ++y) {
+      for (int x = left; x <= right_; ++x) {
+        // Each weight is the area facing its corner over the whole; all lie in 0..1 inside.
+        const double w[3] = {static_cast<double>(Turn(b, c, x, y)) / static_cast<double>(area),
+                             static_cast<double>(Turn(c, a, x, y)) / static_cast<double>(area),
+                             static_cast<double>(Turn(a, b, x, y)) / static_cast<double>(area)};
+        if (w[0] < 0 || w[1] < 0 || w[2] < 0) continue;
+        std::uint8_t& done = taken[std::size_t{RgbImage::kWidth} * y + x];
+        if (done) continue;
+        done = 1;
+        const std::uint8_t* pixel = picture.Pixel(x, y);
+        for (int i = 0; i < 3; ++i) {
+          for (int j = 0; j < 3; ++j) matrix[i][j] += w[i] * w[j];
+          for (int channel = 0; channel < 3; ++channel) colour[i][channel] += w[i] * pixel[channel];
+        }
+      }
+    }
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) entries->emplace_back(t[i], t[j], matrix[i][j]);
+      for (int channel = 0; channel < 3; ++channel) (*right)(t[i], channel) += colour[i][channel];
+    }
+  }
+}
+
+std::int32_t Level(double value) {
+  const double level = std::clamp(std::round(value), 0.0, 255.0);
+  return level < kFitNoiseFloor ? 0 : static_cast<std::int32_t>(level);
+}
+
+}  // namespace
+
+void FitVertexColors(const RgbImage& picture, PlainMesh* mesh) {
+  const auto n = static_cast<Eigen::Index>(mesh->vertices.size());
+  if (n == 0) return;
+  // Vertices off the grid are fitted at the nearest grid point, so every pixel read is on it.
+  std::vector<GridVertex> vertices;
+  vertices.reserve(mesh->vertices.size());
+  for (const PlainVertex& v : mesh->vertices)
+    vertices.push_back({std::clamp(v.x, 0, RgbImage::kWidth - 1),
+                        std::clamp(v.y, 0, RgbImage::kHeight - 1)});
+
+  // Normal equations, with each vertex pulled gently towards its own pixel.
+  std::vector<Eigen::Triplet<double>> entries;
+  entries.reserve(9 * mesh->faces.size() + vertices.size());
+  Eigen::MatrixX3d right = Eigen::MatrixX3d::Zero(n, 3);
+  AddCoveredPixels(picture, vertices, mesh->faces, &entries, &right);
+  Eigen::MatrixX3d own(n, 3);
+  for (Eigen::Index v = 0; v < n; ++v) {
+    const std::uint8_t* pixel = picture.Pixel(vertices[v].x, vertices[v].y);
+    for (int channel = 0; channel < 3; ++channel) own(v, channel) = pixel[channel];
+    entries.emplace_back(v, v, kPull);
+  }
+  right += kPull * own;
+  Eigen::SparseMatrix<double> matrix(n, n);
+  matrix.setFromTriplets(entries.begin(), entries.end());
+
+  // Solve once for all three channels.
+  Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> solver(matrix);
+  Eigen::MatrixX3d fitted = own;  // should the solve fail
+  if (solver.info() == Eigen::Success) fitted = solver.solve(right);
+
+  for (Eigen::Index v = 0; v < n; ++v) {
+    PlainVertex& vertex = mesh->vertices[static_cast<std::size_t>(v)];
+    vertex.red = Level(fitted(v, 0));
+    vertex.green = Level(fitted(v, 1));
+    vertex.blue = Level(fitted(v, 2));
+  }
+}
+
+}  // namespace skyloom

@@ -1,0 +1,151 @@
+// Colour maps: the candidate search against a brute-force scan, and greedy insertion that sees
+// hue edges a grey map hides.
+#include "terra/color_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "terra/mesher.h"
+#include "tests/terra/terra_fixtures.h"
+
+namespace skyloom {
+namespace {
+
+HeightMap ColorMap(int width, int height, const std::function<int(int x, int y, int k)>& value) {
+  HeightMap map;
+  map.width = width;
+  map.height = height;
+  map.maxValue = 255;
+  map.channels = 3;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      int sum = 0;
+      for (int k = 0; k < 3; ++k) {
+        map.colors.push_back(static_cast<std::uint16_t>(value(x, y, k)));
+        sum += value(x, y, k);
+      }
+      map.values.push_back(static_cast<std::uint16_t>(sum / 3));
+    }
+  return map;
+}
+
+// Squared distance of point p from the colour planes of a, b, c, in double precision.
+double DistanceAt(const HeightMap& map, GridPoint a, GridPoint b, GridPoint c, GridPoint p) {
+  const double area = static_cast<double>(Turn(a, b, c));
+  double sum = 0;
+  for (int k = 0; k < 3; ++k) {
+    const auto z = [&](GridPoint q) { return map.colors[3 * (q.y * map.width + q.x) + k]; };
+    const double plane = (z(a) * static_cast<double>(Turn(b, c, p)) +
+                          z(b) * static_cast<double>(Turn(c, a, p)) +
+                          z(c) * static_cast<double>(Turn(a, b, p))) /
+                         area;
+    sum += (z(p) - plane) * (z(p) - plane);
+  }
+  return sum;
+}
+
+TEST(ColorScanTest, FindsTheFarthestPointAndTheSumOfDistances) {
+  std::mt19937 random(5);
+  const HeightMap map = ColorMap(40, 30, [&](int, int, int) { return int(random() % 256); });
+  ColorScanner scanner(map);
+  const GridPoint triangles[][3] = {{{0, 0}, {0, 29}, {39, 29}}, {{3, 2}, {5, 27}, {38, 11}},
+                                    {{10, 10}, {11, 12}, {13, 10}}, {{0, 0}, {39, 29}, {39, 0}}};
+  for (const auto& t : triangles) {
+    // The owned points by the edge rule, every one of them tested.
+    double largest = 0, total = 0;
+    const EdgeFunction sides[3] = {MakeEdgeFunction(t[1], t[2], map.width, map.height),
+                                   MakeEdgeFunction(t[2], t[0], map.width, map.height),
+                                   MakeEdgeFunction(t[0], t[1], map.width, map.height)};
+    for (int y = 0; y < map.height; ++y)
+      for (int x = 0; x < map.width; ++x) {
+        bool owned = true;
+        for (const EdgeFunction& side : sides) owned = owned && side.At(x, y) >= side.bias;
+        if (!owned) continue;
+        const double d = DistanceAt(map, t[0], t[1], t[2], {x, y});
+        total += d;
+        largest = std::max(largest, d);
+      }
+    const ColorCandidate found = scanner.Find(t[0], t[1], t[2]);
+    ASSERT_GE(found.index, 0);
+    EXPECT_NEAR(DistanceAt(map, t[0], t[1], t[2], map.PointOf(found.index)), largest,
+                1e-4 * largest);
+    EXPECT_NEAR(found.priority, total, 1e-4 * total);
+  }
+}
+
+TEST(ColorScanTest, APlaneInEveryChannelHasNoCandidate) {
+  const HeightMap map =
+      ColorMap(9, 7, [](int x, int y, int k) { return 10 * x + 3 * y + 20 * k; });
+  ColorScanner scanner(map);
+  EXPECT_EQ(scanner.Find({0, 0}, {0, 6}, {8, 6}).index, -1);
+}
+
+TEST(ColorScanTest, TheMesherFollowsAHueEdgeThatGreyLevelsHide) {
+  // Red on the left, green on the right: the grey is one flat level everywhere.
+  const HeightMap map = ColorMap(32, 24, [](int x, int, int k) {
+    return k == (x < 13 ? 0 : 1) ? 150 : 0;
+  });
+  HeightMap grey = map;
+  grey.channels = 1;
+  grey.colors.clear();
+  Mesher greyMesher(grey);
+  greyMesher.Run(50, 0.0);
+  EXPECT_EQ(greyMesher.vertices().size(), 4u);
+
+  Mesher colorMesher(map);
+  colorMesher.Run(50, 0.0);
+  ASSERT_GT(colorMesher.vertices().size(), 4u);
+  testing::ExpectTiling(map, colorMesher.vertices(), colorMesher.triangles(),
+                        &colorMesher.neighbours());
+  // Every inserted point lies beside the edge, in column 12 or 13.
+  for (std::size_t v = 4; v < colorMesher.vertices().size(); ++v) {
+    const int x = map.PointOf(colorMesher.vertices()[v]).x;
+    EXPECT_TRUE(x == 12 || x == 13) << "vertex " << v << " in column " << x;
+  }
+}
+
+// The squared colour error of a whole mesh: the sum of its triangles' shares.
+double MeshColorError(const HeightMap& map, const Mesher& mesher) {
+  ColorScanner scanner(map);
+  double total = 0;
+  const auto& t = mesher.triangles();
+  for (std::size_t i = 0; i < t.size(); i += 3)
+    total += scanner
+                 .Find(map.PointOf(mesher.vertices()[t[i]]), map.PointOf(mesher.vertices()[t[i + 1]]),
+                       map.PointOf(mesher.vertices()[t[i + 2]]))
+                 .priority;
+  return total;
+}
+
+TEST(ColorScanTest, FlipsLowerTheErrorAndKeepATiling) {
+  std::mt19937 random(9);
+  const HeightMap map = ColorMap(48, 36, [&](int x, int y, int k) {
+    // Diagonal hue bands with noise: edges that a Delaunay mesh crosses at an angle.
+    return ((x + 2 * y + 7 * k) / 9 % 2) * 180 + static_cast<int>(random() % 30);
+  });
+  Mesher mesher(map);
+  mesher.Run(120, 0.0);
+  const double before = MeshColorError(map, mesher);
+  const std::vector<std::int32_t> vertices = mesher.vertices();
+  const std::vector<std::int32_t> delaunay = mesher.triangles();
+  mesher.FlipToLowerError(2);
+  EXPECT_EQ(mesher.vertices(), vertices);
+  EXPECT_EQ(mesher.triangles().size(), delaunay.size());
+  EXPECT_NE(mesher.triangles(), delaunay);
+  testing::ExpectTiling(map, mesher.vertices(), mesher.triangles());
+  EXPECT_LT(MeshColorError(map, mesher), 0.97 * before);
+
+  // A grey map is left alone.
+  HeightMap grey = map;
+  grey.channels = 1;
+  grey.colors.clear();
+  Mesher greyMesher(grey);
+  greyMesher.Run(120, 0.0);
+  const std::vector<std::int32_t> triangles = greyMesher.triangles();
+  greyMesher.FlipToLowerError(2);
+  EXPECT_EQ(greyMesher.triangles(), triangles);
+}
+
+}  // namespace
+}  // namespace skyloom
