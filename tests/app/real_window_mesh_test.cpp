@@ -1,4 +1,4 @@
-// The mesh commands in the real skyloom, in a real X window under xvfb-run, with the real mesher.
+// The mesh commands in the real skyloom, in a real X window under Xvfb, with the real mesher.
 // Screenshots are left in the artefact folder (before, generated, properties, black, no_mesh_*).
 #include <QDir>
 #include <QFile>
@@ -62,7 +62,7 @@ TEST_F(RealWindowMeshTest, GenerateDrawsSavesAndABlackPictureLeavesNoMesh) {
   QDir(artefacts).removeRecursively();
   QProcess run;
   run.setProcessChannelMode(QProcess::ForwardedChannels);
-  run.start("xvfb-run", {"--auto-servernum", "--server-args=-screen 0 1280x1024x24", "bash",
+  run.start("bash", {SKYLOOM_SOURCE_DIR "/tests/app/in_x_server.sh", "bash",
                          SKYLOOM_SOURCE_DIR "/tests/app/drive_generate.sh",
                          QString::fromStdString(folder.path().string()), artefacts, blackFile,
                          QString::number(redraw.x()), QString::number(redraw.y())});
