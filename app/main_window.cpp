@@ -10,6 +10,7 @@
 #include "app/about_window.h"
 #include "app/art.h"
 #include "app/message_box.h"
+#include "app/rendered_mesh_window.h"
 #include "app/tips_window.h"
 #include "app/twips_layout.h"
 #include "mesh/grid.h"
@@ -123,6 +124,11 @@ void frmMain::BuildMenus() {
   AddSeparator(file, "mnuFileBar5");
   AddItem(file, "mnuFileExit", "E&xit", this, &frmMain::mnuFileExit_Click);
 
+  QMenu* view = menuBar()->addMenu("&View");
+  view->setObjectName("mnuview");
+  AddItem(view, "mnuViewRenderedMesh", "&Rendered Mesh", this, &frmMain::mnuViewRenderedMesh_Click);
+  AddItem(view, "mnuViewOpenBtg", "&Open BTG\u2026", this, &frmMain::mnuViewOpenBtg_Click);
+
   QMenu* help = menuBar()->addMenu("&Help");
   help->setObjectName("mnuhelp");
   AddItem(help, "mnuhelptips", "Tips on BTG creation", this, &frmMain::mnuhelptips_Click);
@@ -153,6 +159,7 @@ void frmMain::mnuFileOpen_Click() {
   Text2_->setText("Image: " + file);
   // Shows the start of a long path, not its end.
   Text2_->setCursorPosition(0);
+  emit pictureChanged();
 }
 
 void frmMain::mnuFileExit_Click() { close(); }
@@ -165,6 +172,17 @@ void frmMain::mnuhelptips_Click() {
 void frmMain::mnuHelpAbout_Click() {
   frmAbout about(this);
   about.exec();
+}
+
+void frmMain::mnuViewRenderedMesh_Click() {
+  if (renderedMesh_ == nullptr) {
+    renderedMesh_ = new frmRenderedMesh(this, raster_, meshNotes_);
+    connect(this, &frmMain::meshChanged, renderedMesh_, &frmRenderedMesh::Refresh);
+    connect(this, &frmMain::pictureChanged, renderedMesh_, &frmRenderedMesh::Refresh);
+  }
+  renderedMesh_->show();
+  renderedMesh_->raise();
+  renderedMesh_->activateWindow();
 }
 
 void frmMain::Text1_Change() { vertexTarget_ = ReadVertexTarget(Text1_->text().toStdString()); }

@@ -6,6 +6,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/common_dialog.h"
 #include "app/preview_widget.h"
@@ -15,6 +17,8 @@
 #include "platform/program_folder.h"
 
 namespace skyloom {
+
+class frmRenderedMesh;
 
 // Controls keep their designed names as object names (Text1, Image1, mnuFileOpen ...), and
 // every position and size is designed in twips of the client area below the menu bar. Nothing
@@ -44,6 +48,9 @@ class frmMain : public QMainWindow {
   void SetProgramFolder(const std::filesystem::path& folder) { programFolder_ = folder; }
   // True once the window has begun to close; a command waiting for the mesher then gives up.
   bool closing() const { return closing_; }
+  // What the BTG reader noted about the file the mesh was opened from; empty for a mesh that
+  // Generate BTG or Redraw Mesh made.
+  const std::vector<std::string>& meshNotes() const { return meshNotes_; }
 
   // The shell's commands.
   void mnuFileOpen_Click();  // Load Image
@@ -57,6 +64,16 @@ class frmMain : public QMainWindow {
   void Command2_Click();           // Redraw Mesh
   void mnumeshproperties_Click();  // BTG Mesh Properties
   void mnuFileSaveAs_Click();      // Save BTG As
+  void mnuViewOpenBtg_Click();     // Open BTG
+
+  // The View menu's window.
+  void mnuViewRenderedMesh_Click();  // Rendered Mesh
+
+ signals:
+  // After every Generate BTG, Redraw Mesh and Open BTG, whatever their outcome.
+  void meshChanged();
+  // After Load Image has shown a new picture.
+  void pictureChanged();
 
  protected:
   // Closing (Exit or the close box): the other open windows close, the last opened first; the
@@ -79,6 +96,9 @@ class frmMain : public QMainWindow {
   bool meshRunning_ = false;
   bool closing_ = false;
   KeptPlacement placement_;
+  std::vector<std::string> meshNotes_;
+  // Made at its first showing, then kept (hidden when closed) until the main window goes.
+  frmRenderedMesh* renderedMesh_ = nullptr;
 
   QLineEdit* Text2_ = nullptr;
   PreviewWidget* Image1_ = nullptr;

@@ -1,5 +1,5 @@
-// The mesh commands of the main window: Generate BTG, Redraw Mesh, BTG Mesh Properties and
-// Save BTG As. The steps themselves are shared with skyloom-batch (mesh/mesh_commands.h); this
+// The mesh commands of the main window: Generate BTG, Redraw Mesh, BTG Mesh Properties, Save BTG
+// As and Open BTG. The steps themselves are shared with skyloom-batch (mesh/mesh_commands.h); this
 // file adds what only the window has: progress bars, events, repaints, the overlay and messages.
 #include <QApplication>
 #include <QLine>
@@ -10,6 +10,7 @@
 #include "app/main_window.h"
 #include "app/message_box.h"
 #include "app/twips_layout.h"
+#include "btg/btg_reader.h"
 #include "btg/btg_writer.h"
 #include "mesh/grid.h"
 #include "mesh/mesh_commands.h"
@@ -19,6 +20,11 @@
 
 namespace skyloom {
 namespace {
+
+// Whether a mesh command read a mesh into the tables (a failed read leaves none at all).
+bool ReadANewMesh(const MeshCommandResult& result) {
+  return result.status.ok() && !result.abandoned && !result.cancelled;
+}
 
 // The window point of vertex v, in twips of the client area.
 QPoint WindowPoint(int v) {
@@ -136,6 +142,8 @@ void frmMain::mnuFileClose_Click() {
     result = GenerateBtg(host, programFolder_, vertexTarget_, SystemProcesses(),
                          IfFolderBusy::kFail);
   }
+  if (ReadANewMesh(result)) meshNotes_.clear();
+  emit meshChanged();
   if (!result.status.ok() && !closing_) ShowFailure(this, result.status, "Generate Error ");
 }
 
@@ -147,6 +155,8 @@ void frmMain::Command2_Click() {
   }
   WindowHost host(*this);
   const MeshCommandResult result = RedrawMesh(host, programFolder_);
+  if (ReadANewMesh(result)) meshNotes_.clear();
+  emit meshChanged();
   if (!result.status.ok()) ShowFailure(this, result.status, "Redraw Error ");
 }
 
@@ -174,6 +184,27 @@ void frmMain::mnuFileSaveAs_Click() {
     ShowMessage(this, " Could not save the BTG file: " + QString::fromStdString(saved.message()),
                 "Save Error ");
   }
+}
+
+void frmMain::mnuViewOpenBtg_Click() {
+  if (meshRunning_) return;  // the waiting Generate BTG is about to replace the mesh
+  dlgCommonDialog_.SetTitle("Open BTG");
+  dlgCommonDialog_.SetFilter("Vantor Background Files (*.BTG)|*.BTG;*.btg|All Files (*.*)|*.*");
+  const QString file = dlgCommonDialog_.ShowOpen();
+  if (file.isEmpty()) return;
+
+  // The reader replaces the tables only when the whole file was accepted.
+  BtgContents contents;
+  const Status loaded = LoadBtgFile(file.toStdString(), &contents);
+  if (!loaded.ok()) {
+    ShowFailure(this, loaded, "Open BTG Error ");
+    return;
+  }
+  meshNotes_ = std::move(contents.notes);
+  WindowHost host(*this);
+  host.RepaintPreview();
+  host.DrawMeshOverlay();
+  emit meshChanged();
 }
 
 }  // namespace skyloom

@@ -8,11 +8,14 @@
 
 #include "batch/batch_host.h"
 #include "batch/exit_codes.h"
+#include "batch/render_output.h"
 #include "btg/btg_writer.h"
 #include "mesh/mesh_commands.h"
 #include "mesh/mesh_tables.h"
+#include "mesh/plain_mesh.h"
 #include "platform/command_file.h"
 #include "platform/preview_raster.h"
+#include "platform/raster_image.h"
 
 namespace skyloom {
 namespace {
@@ -45,8 +48,17 @@ Conversion ConvertPicture(const ConversionRequest& request) {
                         IfFolderBusy::kWait);
   if (!result.status.ok()) return Failed(kExitFailure, result.status.message());
 
-  // Save BTG As.
   if (!HasMesh()) return Failed(kExitFailure, " No Mesh to save ");
+
+  // The render against the picture, and its files: before the save, so that a render file that
+  // cannot be written leaves the output as it was.
+  const RgbImage shown = RgbImageOf(preview.raster());
+  ErrorFigures figures;
+  const Status rendered =
+      RenderAndMeasure(CopyMeshTables(), &shown, {request.renderPng, request.errorsPng}, &figures);
+  if (!rendered.ok()) return Failed(kExitFailure, rendered.message());
+
+  // Save BTG As.
   const Status saved = WriteBtgFile(request.output);
   if (!saved.ok()) return Failed(kExitFailure, " Could not save the BTG file: " + saved.message());
 
@@ -54,6 +66,7 @@ Conversion ConvertPicture(const ConversionRequest& request) {
   Conversion conversion;
   conversion.vertexCount = Mesh().vertexCount;
   conversion.faceCount = Mesh().faceCount;
+  conversion.psnr = figures.psnr;
   return conversion;
 }
 

@@ -1,5 +1,6 @@
 // One picture to one BTG file: Load Image, Generate BTG (or the reading half of Redraw Mesh), and
-// Save BTG As, in the order the window runs them.
+// Save BTG As, in the order the window runs them; then the render of the saved mesh and how close
+// it comes to the picture.
 #pragma once
 
 #include <filesystem>
@@ -15,6 +16,8 @@ struct ConversionRequest {
   std::filesystem::path workFolder;  // holds the work files, terra and waitmark.exe
   int timeoutSeconds = 600;          // the wait for the mesher is given up after this
   bool showProgress = false;         // progress lines on stderr
+  std::string renderPng;             // the render of the saved mesh, when not empty
+  std::string errorsPng;             // its error heat map against the picture, when not empty
 };
 
 // How a conversion ended: exitCode 0 with the saved mesh's counts, or a batch exit status with
@@ -24,6 +27,7 @@ struct Conversion {
   std::string message;
   int vertexCount = 0;
   int faceCount = 0;
+  double psnr = 0;  // of the saved mesh's render against the picture, in dB
 };
 
 // Runs the whole conversion in this process; it uses the program-wide mesh tables, so one

@@ -1,7 +1,9 @@
 // skyloom-batch: Generate BTG (or the reading half of Redraw Mesh) and Save BTG As, for scripts.
 //
-//   skyloom-batch [-p TARGET] [--timeout SECONDS] [--redraw] PICTURE OUTPUT
+//   skyloom-batch [-p TARGET] [--timeout SECONDS] [--redraw] [--render PNG] [--errors PNG]
+//                 PICTURE OUTPUT
 //   skyloom-batch [-p TARGET] [--timeout SECONDS] [-j JOBS] -o OUTDIR PICTURE...
+//   skyloom-batch --show FILE.BTG [--render PNG] [--errors PNG] [PICTURE]
 //
 // Exit status: 0 saved; 1 no mesh, a malformed temp.obj, a failed export, start or save, a
 // mesher that did not finish in time, or (with -o) any picture failed; 2 bad usage or a picture
@@ -16,6 +18,8 @@
 #include "batch/exit_codes.h"
 #include "batch/options.h"
 #include "batch/picture_batch.h"
+#include "batch/render_output.h"
+#include "batch/show_btg.h"
 #include "platform/program_folder.h"
 
 int main(int argc, char** argv) {
@@ -38,6 +42,9 @@ int main(int argc, char** argv) {
   const Options& options = parsed.options;
   QCoreApplication app(argc, argv);
 
+  // An existing BTG file, no mesher.
+  if (!options.showFile.empty()) return ShowBtg(options);
+
   // Many pictures, each by a child of its own.
   if (!options.outputFolder.empty()) return ConvertPictures(options);
 
@@ -51,11 +58,14 @@ int main(int argc, char** argv) {
       options.workFolder.empty() ? ProgramFolder() : std::filesystem::path(options.workFolder);
   request.timeoutSeconds = options.timeoutSeconds;
   request.showProgress = ::isatty(STDERR_FILENO) == 1;
+  request.renderPng = options.renderPng;
+  request.errorsPng = options.errorsPng;
   const Conversion conversion = ConvertPicture(request);
   if (conversion.exitCode != kExitSuccess) {
     std::fprintf(stderr, "%s\n", conversion.message.c_str());
     return conversion.exitCode;
   }
-  std::printf("Vertices: %d\nPolygons: %d\n", conversion.vertexCount, conversion.faceCount);
+  std::printf("Vertices: %d\nPolygons: %d\n%s\n", conversion.vertexCount, conversion.faceCount,
+              PsnrLine(conversion.psnr).c_str());
   return kExitSuccess;
 }

@@ -9,25 +9,35 @@
 namespace skyloom {
 
 const char* const kUsage =
-    "usage: skyloom-batch [-p TARGET] [--timeout SECONDS] [--redraw] PICTURE OUTPUT\n"
+    "usage: skyloom-batch [-p TARGET] [--timeout SECONDS] [--redraw] [--render PNG]\n"
+    "                     [--errors PNG] PICTURE OUTPUT\n"
     "       skyloom-batch [-p TARGET] [--timeout SECONDS] [-j JOBS] -o OUTDIR PICTURE...\n"
+    "       skyloom-batch --show FILE.BTG [--render PNG] [--errors PNG] [PICTURE]\n"
     "  Turns PICTURE into a BTG background mesh saved as OUTPUT (used as given, no extension\n"
     "  added), with the work files and the mesher in this program's folder. With -o, turns\n"
     "  each PICTURE into OUTDIR/<its name without extension>.BTG, each run in a private\n"
-    "  temporary folder of its own, and prints a line per picture and a summary.\n"
+    "  temporary folder of its own, and prints a line per picture and a summary. With --show,\n"
+    "  makes no mesh: reads FILE.BTG and prints its figures, compared with PICTURE if given.\n"
     "  -p TARGET          vertices asked of the mesher, a whole number from 1 to 30000\n"
     "                     (default 1000)\n"
-    "  --timeout SECONDS  give up a picture whose mesher has not finished after SECONDS,\n"
-    "                     saving nothing (default 600)\n"
+    "  --timeout SECONDS  stop a mesher that has not finished after SECONDS; nothing is\n"
+    "                     saved for that picture (default 600)\n"
     "  -o OUTDIR          the folder for the BTG files (made when missing)\n"
     "  -j JOBS            with -o, pictures converted at once, 1 to 64 (default 1)\n"
     "  --redraw           do not run the mesher: read the temp.obj already in the program\n"
     "                     folder and colour it from PICTURE (not with -o)\n"
     "  --work-folder DIR  keep the work files in DIR, which holds copies of terra and\n"
     "                     waitmark.exe, instead of this program's folder\n"
+    "  --render PNG       write the mesh as the game shades it (640 x 480) to PNG\n"
+    "  --errors PNG       write the per-pixel error against PICTURE as a heat map to PNG\n"
+    "                     (black 0, purple 16, red 48, yellow 112, white 255)\n"
+    "  --show FILE.BTG    inspect an existing BTG file instead of making one\n"
     "  -h, --help         show this text\n"
-    "On success prints the mesh's vertex and polygon counts. Exit status: 0 saved; 1 a\n"
-    "picture failed (nothing saved for it); 2 bad usage or a picture that cannot be loaded.\n";
+    "On success prints the mesh's vertex and polygon counts and the PSNR of its render against\n"
+    "PICTURE (\"PSNR: inf dB\" when they are identical); --show prints the counts, the file\n"
+    "size, with PICTURE the PSNR and mean error, and a note per fixed field that holds a value\n"
+    "Skyloom does not write. Exit status: 0 done; 1 a picture or file failed (nothing saved\n"
+    "for it); 2 bad usage or a picture that cannot be loaded.\n";
 
 namespace {
 
@@ -98,6 +108,24 @@ const OptionSpec kOptionSpecs[] = {
        options->redraw = true;
        return std::string();
      }},
+    {"--render", "PNG",
+     [](std::string_view value, Options* options) {
+       if (value.empty()) return std::string("--render PNG must not be empty");
+       options->renderPng = value;
+       return std::string();
+     }},
+    {"--errors", "PNG",
+     [](std::string_view value, Options* options) {
+       if (value.empty()) return std::string("--errors PNG must not be empty");
+       options->errorsPng = value;
+       return std::string();
+     }},
+    {"--show", "FILE.BTG",
+     [](std::string_view value, Options* options) {
+       if (value.empty()) return std::string("--show FILE.BTG must not be empty");
+       options->showFile = value;
+       return std::string();
+     }},
     {"--work-folder", "DIR",
      [](std::string_view value, Options* options) {
        if (value.empty()) return std::string("--work-folder DIR must not be empty");
@@ -122,6 +150,14 @@ ParsedCommandLine UsageError(std::string error) {
 
 // The operands and the options that only go with one form of the call.
 std::string CheckForm(Options* options, std::vector<std::string> operands) {
+  if (!options->showFile.empty()) {
+    if (!options->outputFolder.empty()) return "--show: not with -o";
+    if (options->redraw) return "--show reads a BTG file: not with --redraw";
+    if (operands.size() > 1) return "--show FILE.BTG takes at most one PICTURE";
+    if (!options->errorsPng.empty() && operands.empty()) return "--errors needs a PICTURE";
+    options->pictures = std::move(operands);
+    return "";
+  }
   if (options->outputFolder.empty()) {
     if (operands.size() != 2) return "expected PICTURE and OUTPUT";
     if (options->jobs != 1) return "-j needs -o OUTDIR";
@@ -130,6 +166,9 @@ std::string CheckForm(Options* options, std::vector<std::string> operands) {
     return "";
   }
   if (operands.empty()) return "expected at least one PICTURE after -o OUTDIR";
+  if (!options->renderPng.empty() || !options->errorsPng.empty()) {
+    return "--render and --errors: not with -o";
+  }
   if (options->redraw) return "--redraw reads the program folder's temp.obj: not with -o";
   if (!options->workFolder.empty()) return "--work-folder: not with -o, which makes its own";
   options->pictures = std::move(operands);

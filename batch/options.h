@@ -15,8 +15,11 @@ struct Options {
   int jobs = 1;                       // pictures converted at once, with an output folder
   std::string outputFolder;           // -o: every picture to outputFolder/<base name>.BTG
   std::string workFolder;             // work files and programs here instead of the program folder
-  std::vector<std::string> pictures;  // one, unless outputFolder is set
+  std::vector<std::string> pictures;  // one, unless outputFolder is set; none or one with showFile
   std::string output;                 // the output file, when outputFolder is not set
+  std::string renderPng;              // --render: the mesh's render as a PNG file
+  std::string errorsPng;              // --errors: its error heat map against the picture
+  std::string showFile;               // --show: an existing BTG file to inspect, instead of meshing
 };
 
 struct ParsedCommandLine {

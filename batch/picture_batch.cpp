@@ -47,20 +47,29 @@ std::string PlanOutputs(const Options& options, std::vector<Picture>* pictures) 
   return "";
 }
 
-std::string Simplified(const QByteArray& text) {
-  return QString::fromLocal8Bit(text).simplified().toStdString();
+// A child's message on one line: each line trimmed of blanks, the non-empty ones joined by ": "
+// (" Not a valid image file " and the reason below it read "Not a valid image file: reason").
+std::string OneLine(const QByteArray& text) {
+  QStringList lines;
+  for (const QString& line : QString::fromLocal8Bit(text).split('\n')) {
+    if (const QString trimmed = line.simplified(); !trimmed.isEmpty()) lines << trimmed;
+  }
+  return lines.join(": ").toStdString();
 }
 
 // What a finished child reported: its counts on stdout, or its message on stderr.
 Outcome ReadOutcome(QProcess& child) {
   if (child.exitStatus() == QProcess::CrashExit) return {false, "the conversion crashed"};
   const QByteArray out = child.readAllStandardOutput();
-  const std::string message = Simplified(child.readAllStandardError());
+  const std::string message = OneLine(child.readAllStandardError());
   int vertices = 0, polygons = 0;
+  char psnr[32] = "";
   if (child.exitCode() == kExitSuccess &&
-      std::sscanf(out.constData(), "Vertices: %d\nPolygons: %d", &vertices, &polygons) == 2) {
-    return {true,
-            std::to_string(vertices) + " vertices, " + std::to_string(polygons) + " polygons"};
+      std::sscanf(out.constData(), "Vertices: %d\nPolygons: %d\nPSNR: %31s", &vertices, &polygons,
+                  psnr) >= 2) {
+    std::string detail = std::to_string(vertices) + " vertices, " + std::to_string(polygons) + " polygons";
+    if (psnr[0] != '\0') detail.append(", PSNR ").append(psnr).append(" dB");
+    return {true, detail};
   }
   if (!message.empty()) return {false, message};
   return {false, "ended with exit status " + std::to_string(child.exitCode())};

@@ -15,12 +15,9 @@
 namespace skyloom {
 namespace {
 
-constexpr std::size_t kFixedBytes =
-    kBtgHeaderSize + kBtgHeaderGap + kBtgTrailerSize - kBtgTrailerOverlap;  // 140
 constexpr std::size_t kVertexBlockStart = kBtgHeaderSize + kBtgHeaderGap;  // 88
 // The longest file whose counts fit the tables; longer files are refused before they are read.
-constexpr std::size_t kLargestFile =
-    kFixedBytes + kBtgVertexSize * std::size_t{kMaxVertices} + kBtgPolygonSize * std::size_t{kMaxFaces};
+constexpr std::size_t kLargestFile = BtgFileSize(kMaxVertices, kMaxFaces);
 
 std::string Number(double value) {
   char text[40];
@@ -44,7 +41,7 @@ struct Layout {
   std::size_t TrailerStart() const {
     return PolygonBlockStart() + kBtgPolygonSize * polygonCount - kBtgTrailerOverlap;
   }
-  std::size_t Length() const { return TrailerStart() + kBtgTrailerSize; }
+  std::size_t Length() const { return BtgFileSize(vertexCount, polygonCount); }
 
   // The piece that a file ending at `end` (shorter than Length()) leaves incomplete or missing.
   std::string PieceAt(std::size_t end) const {

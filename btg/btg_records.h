@@ -10,6 +10,7 @@
 // Total length 140 + 40 V + 16 F. Every field not listed below is zero.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace skyloom {
@@ -21,6 +22,12 @@ inline constexpr int kBtgPolygonSize = 16;
 inline constexpr int kBtgTrailerSize = 56;
 // The trailer starts this many bytes before the end of the polygon block.
 inline constexpr int kBtgTrailerOverlap = 4;
+
+// The length of a file of `vertices` vertex and `polygons` polygon records: 140 + 40 V + 16 F.
+inline constexpr std::size_t BtgFileSize(std::size_t vertices, std::size_t polygons) {
+  return kBtgHeaderSize + kBtgHeaderGap + kBtgVertexSize * vertices + kBtgPolygonSize * polygons -
+         kBtgTrailerOverlap + kBtgTrailerSize;
+}
 
 //  0 headerWord0 1536 | 4 vertexCount | 8 headerWord8 0 | 12 polygonCount | 16, 20 words 200 |
 // 24 headerFloat24 0.5f | 28 headerWord28 640 | 32 headerWord32 480 | 36..47 zero |

@@ -71,7 +71,7 @@ std::vector<std::uint8_t> EncodeBtgFile() {
   const std::size_t polygons = static_cast<std::size_t>(mesh.faceCount);
   const std::size_t polygonEnd =
       kBtgHeaderSize + kBtgHeaderGap + kBtgVertexSize * vertices + kBtgPolygonSize * polygons;
-  std::vector<std::uint8_t> bytes(polygonEnd - kBtgTrailerOverlap + kBtgTrailerSize, 0);
+  std::vector<std::uint8_t> bytes(BtgFileSize(vertices, polygons), 0);
 
   BtgHeader header;
   header.vertexCount = mesh.vertexCount;

@@ -30,7 +30,8 @@ class CommandFileRun {
   virtual ~CommandFileRun() = default;
   // Never blocks.
   virtual CommandFileState Poll() = 0;
-  // Ends every process that the command file started and returns once they have ended.
+  // Ends every process that the command file started and returns once none of them can write
+  // anything more or hold the program folder.
   virtual void Stop() = 0;
 };
 

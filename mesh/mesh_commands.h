@@ -41,8 +41,7 @@ struct MeshCommandResult {
 // until the command returns. A busy folder, a failed export or start, and a mesher run that did
 // not write temp.obj anew end the command with the mesh untouched and nothing read.
 MeshCommandResult GenerateBtg(MeshCommandHost& host, const std::filesystem::path& programFolder,
-                              double vertexTarget, FolderProcesses& processes,
-                              IfFolderBusy ifBusy);
+                              double vertexTarget, FolderProcesses& processes, IfFolderBusy ifBusy);
 
 // The reading half of Redraw Mesh: tokenCount = 0; read temp.obj again; repaint window and
 // preview; colour from the picture shown now and cull; draw the overlay. The window's no-mesh

@@ -70,7 +70,8 @@ std::string Seconds(std::chrono::milliseconds duration) {
   char buffer[32];
   const std::to_chars_result written =
       std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(duration.count()) / 1000);
-  return std::string(buffer, written.ptr) + (duration == std::chrono::seconds(1) ? " second" : " seconds");
+  return std::string(buffer, written.ptr) +
+         (duration == std::chrono::seconds(1) ? " second" : " seconds");
 }
 
 // temp.obj as seen at one moment: absent, or its size and the time of its last change. terra
@@ -98,8 +99,10 @@ void RemoveUnfinishedMeshFiles(const std::filesystem::path& programFolder) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(programFolder, error)) {
     const std::string name = entry.path().filename().string();
-    if (name.size() <= kUnfinishedMeshPrefix.size() || !name.starts_with(kUnfinishedMeshPrefix)) continue;
-    if (name.find_first_not_of("0123456789", kUnfinishedMeshPrefix.size()) != std::string::npos) continue;
+    if (name.size() <= kUnfinishedMeshPrefix.size() || !name.starts_with(kUnfinishedMeshPrefix))
+      continue;
+    if (name.find_first_not_of("0123456789", kUnfinishedMeshPrefix.size()) != std::string::npos)
+      continue;
     std::error_code ignored;
     std::filesystem::remove(entry.path(), ignored);
   }
@@ -122,15 +125,16 @@ std::string HowItEnded(const std::string& text, int status, const std::string& e
     return text + " was killed by signal " + std::to_string(status - kKilledBySignal) +
            " before it finished";
   }
-  const std::string ended = status == kNotRunnable ? " could not be run (exit status 126)"
-                                                   : " failed with exit status " + std::to_string(status);
+  const std::string ended = status == kNotRunnable
+                                ? " could not be run (exit status 126)"
+                                : " failed with exit status " + std::to_string(status);
   const std::string reason = LastLine(errorOutput);
   return reason.empty() ? text + ended : text + ended + " (" + reason + ")";
 }
 
 // The verdict on a command file that has ended (or set its flag), or why no mesh may be read.
-Status Verdict(const CommandFileState& state, bool flagSet, const std::filesystem::path& programFolder,
-               const FileStamp& meshBefore) {
+Status Verdict(const CommandFileState& state, bool flagSet,
+               const std::filesystem::path& programFolder, const FileStamp& meshBefore) {
   const std::vector<int>& statuses = state.lineStatuses;
   if (statuses.size() > kMesherLine && statuses[kMesherLine] != 0) {
     const int status = statuses[kMesherLine];
@@ -145,12 +149,13 @@ Status Verdict(const CommandFileState& state, bool flagSet, const std::filesyste
     const std::string start = "The command file " + (programFolder / "temp.bat").string() +
                               " ended without setting the flag in " +
                               (programFolder / "wait.tmp").string() + ": ";
-    if (statuses.size() <= kWaitmarkLine) return Status::Error(start + "it ended before waitmark.exe ran.");
+    if (statuses.size() <= kWaitmarkLine)
+      return Status::Error(start + "it ended before waitmark.exe ran.");
     if (statuses[kWaitmarkLine] == kNotFound) {
       return Status::Error(start + "waitmark.exe was not found in " + programFolder.string() + ".");
     }
-    return Status::Error(HowItEnded(start + "waitmark.exe", statuses[kWaitmarkLine], state.errorOutput) +
-                         ".");
+    return Status::Error(
+        HowItEnded(start + "waitmark.exe", statuses[kWaitmarkLine], state.errorOutput) + ".");
   }
   const std::filesystem::path meshFile = programFolder / "temp.obj";
   const FileStamp meshAfter = StampOf(meshFile);

@@ -3,20 +3,20 @@
 // holds the lock; the starter watches it through two pipes.
 #include "platform/command_file.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QFile>
 #include <QList>
 #include <QString>
-
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
-#include <poll.h>
 #include <string>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <utility>
 
 extern char** environ;
@@ -185,7 +185,8 @@ class ShellRun : public CommandFileRun {
   CommandFileState Poll() override {
     if (status_.valid() && !Drain(status_.get(), &statusText_)) status_.Reset();
     // After the shell's end every line status is in, and the error output of its programs too.
-    if (errorOutput_.valid() && !Drain(errorOutput_.get(), &state_.errorOutput)) errorOutput_.Reset();
+    if (errorOutput_.valid() && !Drain(errorOutput_.get(), &state_.errorOutput))
+      errorOutput_.Reset();
     if (state_.errorOutput.size() > kErrorOutputBytes) {
       state_.errorOutput.erase(0, state_.errorOutput.size() - kErrorOutputBytes);
     }
@@ -310,15 +311,20 @@ class ShellFolderLock : public FolderLock {
     }
     Descriptor errorRead = High(errorPipe[0]), errorWrite = High(errorPipe[1]);
     Descriptor nullDevice = High(::open("/dev/null", O_RDWR | O_CLOEXEC));
-    if (!statusRead.valid() || !statusWrite.valid() || !errorRead.valid() ||
-        !errorWrite.valid() || !nullDevice.valid()) {
+    if (!statusRead.valid() || !statusWrite.valid() || !errorRead.valid() || !errorWrite.valid() ||
+        !nullDevice.valid()) {
       *status = Status::Error("Could not start " + what + ": " + Reason(errno));
       return nullptr;
     }
 
     const QByteArray script = ShellScript(contents);
-    ShellStart start{folder_.string(), std::string(script.constData(), script.size()),
-                     nullDevice.get(), errorWrite.get(), statusWrite.get(), lock_.get(), {}};
+    ShellStart start{folder_.string(),
+                     std::string(script.constData(), script.size()),
+                     nullDevice.get(),
+                     errorWrite.get(),
+                     statusWrite.get(),
+                     lock_.get(),
+                     {}};
     sigemptyset(&start.noSignals);
     const pid_t middle = ForkShell(start);
     const int forkError = errno;
@@ -333,7 +339,6 @@ class ShellFolderLock : public FolderLock {
   }
 
  private:
-
   std::filesystem::path folder_;
   Descriptor lock_;
 };

@@ -33,7 +33,8 @@ inline constexpr char kLockFileName[] = "skyloom.lock";
 //    last of them ends, even when the starting program gave the run up, crashed or was killed.
 //  - The shell is not a child that has to be waited for: nothing is left behind as a zombie.
 // Stop ends the whole process group (SIGKILL) and returns once the shell and every process that
-// kept its error output open have ended.
+// kept its error output open have closed their files: they write nothing more, and the lock is
+// free.
 // Starting fails when the file cannot be read, holds a NUL byte (no shell argument can carry
 // one), or the shell cannot be started in that folder.
 FolderProcesses& SystemProcesses();

@@ -64,10 +64,11 @@ void PreviewRaster::SetPicture(const QImage& picture) {
     return;
   }
   const QImage opaque = OpaquePicture(picture);
-  raster_ = opaque.size() == QSize(kGridWidth, kGridHeight)
-                ? opaque
-                : opaque.scaled(kGridWidth, kGridHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                      .convertToFormat(QImage::Format_RGB32);
+  raster_ =
+      opaque.size() == QSize(kGridWidth, kGridHeight)
+          ? opaque
+          : opaque.scaled(kGridWidth, kGridHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(QImage::Format_RGB32);
 }
 
 ColorValue PreviewRaster::ColorAt(int twipX, int twipY) const {
@@ -96,8 +97,8 @@ Status LoadPicture(const QString& file, QImage* picture, qint64 wholeDecodeBytes
   if (!read || loaded.isNull()) {
     std::string what = file.toStdString();
     if (size.isValid()) {
-      what += " (" + std::to_string(size.width()) + " x " + std::to_string(size.height()) +
-              " pixels)";
+      what +=
+          " (" + std::to_string(size.width()) + " x " + std::to_string(size.height()) + " pixels)";
     }
     return Status::Error(what + ": " + reader.errorString().toStdString());
   }

@@ -1,4 +1,5 @@
-// The picture as stretched into the preview: a 640 x 480 raster, the only source of picture colours.
+// The picture as stretched into the preview: a 640 x 480 raster, the only source of picture
+// colours.
 #pragma once
 
 #include <QImage>
@@ -43,6 +44,7 @@ inline constexpr qint64 kWholeDecodeBytes = qint64(1) << 30;
 // scaled to at most 4 times the grid each way when its reader can, and whole otherwise. On
 // failure `picture` is unchanged and the status names the file, its size when known, and the
 // reason. Needs a QCoreApplication for the format plugins.
-Status LoadPicture(const QString& file, QImage* picture, qint64 wholeDecodeBytes = kWholeDecodeBytes);
+Status LoadPicture(const QString& file, QImage* picture,
+                   qint64 wholeDecodeBytes = kWholeDecodeBytes);
 
 }  // namespace skyloom

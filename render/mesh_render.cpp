@@ -2,12 +2,16 @@
 #include "render/mesh_render.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
 
 namespace skyloom {
 namespace {
+
+constexpr std::int64_t kLastColumn = RgbImage::kWidth - 1;
+constexpr std::int64_t kLastRow = RgbImage::kHeight - 1;
 
 struct Point {
   std::int64_t x, y;
@@ -17,54 +21,46 @@ struct Point {
 // the side where the triangle lies when it winds with a positive area.
 struct Edge {
   std::int64_t a, b, c;
-  // 0 where a pixel centre on the edge belongs to the triangle, -1 where it does not: a pixel is
-  // covered when E + bias >= 0. Indexed [pixel in the last row][pixel in the last column].
-  std::int64_t bias[2][2];
-};
 
-// Which pixel centres on an edge a triangle takes: those whose centre, nudged by a tiny step
-// (sx e, sy e^2), moves inside. Elsewhere the step is (+e, +e^2), the top-left rule: the inside
-// lies to the right of an edge going up (dy < 0), or below an edge going right along a row. In the
-// last column the step goes left (sx = -1), in the last row up (sy = -1), so that it stays on the
-// grid and a mesh over the whole grid paints those pixels too.
-std::int64_t Bias(std::int64_t dx, std::int64_t dy, int sx, int sy) {
-  const bool inside = dy != 0 ? -dy * sx > 0 : dx * sy > 0;
-  return inside ? 0 : -1;
-}
+  // Which pixel centres on the edge the triangle takes: those whose centre, nudged by a tiny step
+  // (sx e, sy e^2), moves inside; returns 0 for those and -1 for the others, so that a pixel is
+  // covered when E + Bias >= 0. Elsewhere the step is (+e, +e^2), the top-left rule: the inside
+  // lies to the right of an edge going up, or below an edge going right along a row. In the last
+  // column the step goes left, in the last row up, so that it stays on the grid and a mesh over
+  // the whole grid paints those pixels too.
+  std::int64_t Bias(bool lastRow, bool lastColumn) const {
+    const bool inside = a != 0 ? (lastColumn ? -a : a) > 0 : (lastRow ? -b : b) > 0;
+    return inside ? 0 : -1;
+  }
+};
 
 Edge MakeEdge(Point from, Point to) {
   const std::int64_t dx = to.x - from.x;
   const std::int64_t dy = to.y - from.y;
-  Edge edge;
-  edge.a = -dy;
-  edge.b = dx;
-  edge.c = dy * from.x - dx * from.y;
-  for (int lastRow = 0; lastRow < 2; ++lastRow) {
-    for (int lastColumn = 0; lastColumn < 2; ++lastColumn) {
-      edge.bias[lastRow][lastColumn] = Bias(dx, dy, lastColumn ? -1 : 1, lastRow ? -1 : 1);
-    }
-  }
-  return edge;
+  return {-dy, dx, dy * from.x - dx * from.y};
 }
 
-// floor(m / d) for 0 <= m < 2^53 and d > 0: a multiplication by the rounded inverse, then one
-// correction step, since the product may miss the exact quotient by one either way.
-class ExactDivider {
+// floor(m / d) for 0 <= m < 2^31 and 0 < d < 2^31 by one multiplication and a shift. With
+// s = 31 + ceil(log2 d) and any factor f with 0 <= f d - 2^s <= d, m f / 2^s exceeds m / d by
+// less than 1 / d, which never reaches the next whole number. f comes from the floating-point
+// quotient and is then checked exactly, which is much faster than a 64-bit division.
+class ShiftDivider {
  public:
-  explicit ExactDivider(std::int64_t d) : d_(d), inverse_(1.0 / static_cast<double>(d)) {}
+  explicit ShiftDivider(std::int64_t d)
+      : shift_(31 + std::bit_width(static_cast<std::uint64_t>(d - 1))) {
+    const std::int64_t power = std::int64_t{1} << shift_;
+    std::int64_t f = static_cast<std::int64_t>(static_cast<double>(power) / static_cast<double>(d));
+    while (f * d < power) ++f;
+    while (f * d - power > d) --f;
+    factor_ = static_cast<std::uint64_t>(f);
+  }
   std::int64_t Divide(std::int64_t m) const {
-    std::int64_t q = static_cast<std::int64_t>(static_cast<double>(m) * inverse_);
-    if (q * d_ > m) {
-      --q;
-    } else if ((q + 1) * d_ <= m) {
-      ++q;
-    }
-    return q;
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(m) * factor_) >> shift_);
   }
 
  private:
-  std::int64_t d_;
-  double inverse_;
+  int shift_;
+  std::uint64_t factor_ = 0;
 };
 
 bool Drawable(const PlainVertex& vertex) {
@@ -89,64 +85,67 @@ void DrawTriangle(const PlainVertex* corners[3], RgbImage* image) {
 
   // The pixels of the bounding box that lie on the grid.
   const std::int64_t left = std::max<std::int64_t>(0, std::min({p[0].x, p[1].x, p[2].x}));
-  const std::int64_t right = std::min<std::int64_t>(RgbImage::kWidth - 1, std::max({p[0].x, p[1].x, p[2].x}));
+  const std::int64_t right = std::min(kLastColumn, std::max({p[0].x, p[1].x, p[2].x}));
   const std::int64_t top = std::max<std::int64_t>(0, std::min({p[0].y, p[1].y, p[2].y}));
-  const std::int64_t bottom = std::min<std::int64_t>(RgbImage::kHeight - 1, std::max({p[0].y, p[1].y, p[2].y}));
+  const std::int64_t bottom = std::min(kLastRow, std::max({p[0].y, p[1].y, p[2].y}));
   if (left > right || top > bottom) return;
 
   // Edge i lies opposite corner i, so E_i / area2 is corner i's barycentric weight.
   const Edge edges[3] = {MakeEdge(p[1], p[2]), MakeEdge(p[2], p[0]), MakeEdge(p[0], p[1])};
 
   // Per channel, M = 2 (E_0 c_0 + E_1 c_1 + E_2 c_2) + area2 = mx x + my y + mc, and the pixel's
-  // value floor(M / (2 area2)) is the blended value rounded half up.
+  // value floor(M / (2 area2)) is the blended value rounded half up. M stays below 511 area2,
+  // which the coordinate limit keeps below 2^31. The a and b of the three edges each sum to 0,
+  // and at corner 0, M = (2 c_0 + 1) area2.
   std::int64_t mx[3], my[3], mc[3];
   for (int ch = 0; ch < 3; ++ch) {
-    mx[ch] = my[ch] = 0;
-    mc[ch] = area2;
-    for (int i = 0; i < 3; ++i) {
-      mx[ch] += 2 * edges[i].a * colour[i][ch];
-      my[ch] += 2 * edges[i].b * colour[i][ch];
-      mc[ch] += 2 * edges[i].c * colour[i][ch];
-    }
+    const std::int64_t d1 = colour[1][ch] - colour[0][ch], d2 = colour[2][ch] - colour[0][ch];
+    mx[ch] = 2 * (edges[1].a * d1 + edges[2].a * d2);
+    my[ch] = 2 * (edges[1].b * d1 + edges[2].b * d2);
+    mc[ch] = (2 * colour[0][ch] + 1) * area2 - mx[ch] * p[0].x - my[ch] * p[0].y;
   }
-  const ExactDivider divider(2 * area2);
-
+  const ShiftDivider divider(2 * area2);
   auto paint = [&](std::uint8_t* out, const std::int64_t m[3]) {
     for (int ch = 0; ch < 3; ++ch) out[ch] = static_cast<std::uint8_t>(divider.Divide(m[ch]));
   };
-  constexpr std::int64_t kLastColumn = RgbImage::kWidth - 1;
-  constexpr std::int64_t kLastRow = RgbImage::kHeight - 1;
+
   const std::int64_t rowEnd = std::min(right, kLastColumn - 1);
+  // Both walk down the rows from the bounding box's left end: E + bias per edge, M per channel.
+  std::int64_t rowCovered[3], rowM[3];
+  for (int i = 0; i < 3; ++i) {
+    rowCovered[i] = edges[i].a * left + edges[i].b * top + edges[i].c + edges[i].Bias(false, false);
+  }
+  for (int ch = 0; ch < 3; ++ch) rowM[ch] = mx[ch] * left + my[ch] * top + mc[ch];
   for (std::int64_t y = top; y <= bottom; ++y) {
-    const int lastRow = y == kLastRow;
-    std::int64_t covered[3];
-    for (int i = 0; i < 3; ++i) {
-      covered[i] = edges[i].a * left + edges[i].b * y + edges[i].c + edges[i].bias[lastRow][0];
+    const bool lastRow = y == kLastRow;
+    if (lastRow) {
+      for (int i = 0; i < 3; ++i) rowCovered[i] += edges[i].Bias(true, false) - edges[i].Bias(false, false);
     }
-    std::int64_t m[3];
-    for (int ch = 0; ch < 3; ++ch) m[ch] = mx[ch] * left + my[ch] * y + mc[ch];
+    std::int64_t covered[3] = {rowCovered[0], rowCovered[1], rowCovered[2]};
+    std::int64_t m[3] = {rowM[0], rowM[1], rowM[2]};
+    for (int i = 0; i < 3; ++i) rowCovered[i] += edges[i].b;
+    for (int ch = 0; ch < 3; ++ch) rowM[ch] += my[ch];
+    // Every pixel of the row is computed and only covered ones are kept: on the small triangles of
+    // a dense mesh this is faster than a branch that keeps guessing wrong.
     std::uint8_t* out = image->Pixel(static_cast<int>(left), static_cast<int>(y));
-    bool entered = false;
     for (std::int64_t x = left; x <= rowEnd; ++x, out += 3) {
-      if ((covered[0] | covered[1] | covered[2]) >= 0) {
-        paint(out, m);
-        entered = true;
-      } else if (entered) {
-        break;  // a triangle meets a row in one run of pixels
+      const bool inside = (covered[0] | covered[1] | covered[2]) >= 0;
+      for (int ch = 0; ch < 3; ++ch) {
+        const auto value = static_cast<std::uint8_t>(divider.Divide(m[ch]));
+        out[ch] = inside ? value : out[ch];
+        m[ch] += mx[ch];
       }
       for (int i = 0; i < 3; ++i) covered[i] += edges[i].a;
-      for (int ch = 0; ch < 3; ++ch) m[ch] += mx[ch];
     }
     // The last column, with its own rule for centres on an edge.
     if (right == kLastColumn) {
       bool inside = true;
-      for (int i = 0; i < 3; ++i) {
-        inside = inside && edges[i].a * kLastColumn + edges[i].b * y + edges[i].c +
-                                   edges[i].bias[lastRow][1] >= 0;
+      for (const Edge& e : edges) {
+        inside = inside && e.a * kLastColumn + e.b * y + e.c + e.Bias(lastRow, true) >= 0;
       }
       if (inside) {
         for (int ch = 0; ch < 3; ++ch) m[ch] = mx[ch] * kLastColumn + my[ch] * y + mc[ch];
-        paint(image->Pixel(static_cast<int>(kLastColumn), static_cast<int>(y)), m);
+        paint(image->Pixel(kLastColumn, static_cast<int>(y)), m);
       }
     }
   }

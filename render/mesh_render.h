@@ -26,9 +26,10 @@
 
 namespace skyloom {
 
-// Vertices whose coordinates lie outside this range make their triangles draw nothing, which keeps
-// the exact integer arithmetic inside 64 bits; the mesh file's 16-bit numbers lie inside.
-inline constexpr int kRenderCoordinateLimit = 1 << 16;
+// Vertices with a coordinate of this size or more (either sign) make their triangles draw nothing:
+// it keeps the exact colour arithmetic within 31 bits (511 times twice the area of a triangle
+// inside a 2048-unit square). The grid itself spans 640 x 480.
+inline constexpr int kRenderCoordinateLimit = 1024;
 
 // Clears `image` to black and draws the faces in order (a later face paints over an earlier one
 // where they overlap; a triangulation has no overlaps). Faces whose corners do not name a vertex,

@@ -63,3 +63,24 @@ press_splash_ok() {
   eval "$(xdotool getwindowgeometry --shell "$splash")"
   xdotool mousemove --sync $((X + WIDTH * 3967 / 4500)) $((Y + HEIGHT * 2707 / 3000)) click 1
 }
+
+# Types a file name into the file dialog titled $1 and accepts it.
+answer_dialog() {
+  local dialog
+  dialog=$(find_window "$1")
+  focus "$dialog"
+  xdotool type --delay 5 "$2"
+  xdotool key Return
+  sleep 0.5
+}
+
+# Ends the program through File, Exit (access letter x) and records whether it ended.
+exit_skyloom() {
+  focus "$main"
+  xdotool key alt+f x
+  for _ in $(seq 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  fact ended "$(kill -0 "$pid" 2>/dev/null && echo no || echo yes)"
+}

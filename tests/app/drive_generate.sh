@@ -27,16 +27,6 @@ answer_box() {
   sleep 0.3
 }
 
-# Types a file name into the file dialog titled $1 and accepts it.
-answer_dialog() {
-  local dialog
-  dialog=$(find_window "$1")
-  focus "$dialog"
-  xdotool type --delay 5 "$2"
-  xdotool key Return
-  sleep 0.5
-}
-
 start_skyloom "$folder/skyloom"
 press_splash_ok
 main=$(find_window "Skyloom V3")
@@ -86,10 +76,4 @@ focus "$main"
 xdotool key alt+f a
 answer_box "Save Error " no_mesh_save
 
-focus "$main"
-xdotool key alt+f x
-for _ in $(seq 50); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-fact ended "$(kill -0 "$pid" 2>/dev/null && echo no || echo yes)"
+exit_skyloom

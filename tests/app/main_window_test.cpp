@@ -34,6 +34,8 @@ TEST_F(MainWindowTest, MenusFollowTheMenuTable) {
       {"mnufile", "mnuFileSaveAs", "Save BTG &As"},
       {"mnufile", "mnuFileBar5", "-"},
       {"mnufile", "mnuFileExit", "E&xit"},
+      {"mnuview", "mnuViewRenderedMesh", "&Rendered Mesh"},
+      {"mnuview", "mnuViewOpenBtg", "&Open BTG\u2026"},
       {"mnuhelp", "mnuhelptips", "Tips on BTG creation"},
       {"mnuhelp", "mnufilebar6", "-"},
       {"mnuhelp", "mnuHelpAbout", "&About Skyloom"},
@@ -52,7 +54,7 @@ TEST_F(MainWindowTest, MenusFollowTheMenuTable) {
       EXPECT_TRUE(item->shortcut().isEmpty()) << item->objectName().toStdString();
     }
   }
-  EXPECT_EQ(menuCaptions, QStringList({"&File", "&Help"}));
+  EXPECT_EQ(menuCaptions, QStringList({"&File", "&View", "&Help"}));
   ASSERT_EQ(actual.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(actual[i].menu, expected[i].menu) << i;

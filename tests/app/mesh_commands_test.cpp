@@ -16,6 +16,7 @@
 #include "mesh/mesh_tables.h"
 #include "platform/command_file.h"
 #include "tests/app/app_test_support.h"
+#include "tests/support/process_state.h"
 #include "tests/support/scratch_folder.h"
 
 namespace skyloom {
@@ -25,15 +26,9 @@ using testing::AnswerNextFileDialog;
 using testing::CloseNextMessageBox;
 using testing::MainWindowTest;
 using testing::ScratchFolder;
+using testing::ProcessEnds;
 
 constexpr QRgb kOverlayColour = 0xFFC8C8C8;
-
-// Whether process `pid` exists and has not ended (a zombie has ended).
-bool Running(int pid) {
-  const std::string stat = ScratchFolder::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  const std::size_t state = stat.rfind(") ");
-  return state != std::string::npos && stat[state + 2] != 'Z';
-}
 
 class MeshCommandsTest : public MainWindowTest {
  protected:
@@ -232,10 +227,15 @@ TEST_F(MeshCommandsTest, CancelOrEscapeStopsTheMesherAndKeepsTheMesh) {
     MakeOneTriangleMesh();
     UseMesher("echo $$ > terra.pid\nsleep 60\n");
     auto message = CloseNextMessageBox();
+    std::filesystem::remove(folder / "terra.pid");
     bool offered = false;
-    QTimer::singleShot(300, window.get(), [&] {
+    // Once the mesher runs (it has written its id), the button is pressed.
+    QTimer watch;
+    watch.start(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
       auto* cancel = window->findChild<QPushButton*>("cmdCancel");
-      ASSERT_NE(cancel, nullptr);
+      if (cancel == nullptr || folder.Read("terra.pid").empty()) return;
+      watch.stop();
       offered = cancel->isVisible() && cancel->text() == "Cancel";
       // Over both progress bars.
       EXPECT_TRUE(cancel->geometry().contains(window->progressBar1().geometry()));
@@ -253,7 +253,7 @@ TEST_F(MeshCommandsTest, CancelOrEscapeStopsTheMesherAndKeepsTheMesh) {
     EXPECT_FALSE(message->seen);
     EXPECT_EQ(window->findChild<QPushButton*>("cmdCancel"), nullptr);
     ExpectTheOneTriangleMesh();
-    EXPECT_FALSE(Running(std::stoi(folder.Read("terra.pid")))) << "the mesher still runs";
+    EXPECT_TRUE(ProcessEnds(std::stoi(folder.Read("terra.pid")))) << "the mesher still runs";
     EXPECT_NE(SystemProcesses().TryLock(folder.path()).lock, nullptr);
   }
 }

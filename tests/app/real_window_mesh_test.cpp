@@ -1,5 +1,9 @@
-// The mesh commands in the real skyloom, in a real X window under Xvfb, with the real mesher.
-// Screenshots are left in the artefact folder (before, generated, properties, black, no_mesh_*).
+// The mesh commands in the real skyloom, in a real X window under Xvfb, with the real mesher,
+// the View menu's Open BTG and Rendered Mesh, and the wait for a mesher that never ends,
+// cancelled. Screenshots are left in the artefact folder (real_window_mesh: before, generated,
+// properties, black, no_mesh_*; real_window_render: no_mesh, rendered, opened, heat_map, damaged,
+// after_damaged; real_window_cancel: waiting, after_escape).
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -11,6 +15,14 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "app/picture_view.h"
+#include "app/rendered_mesh_window.h"
+#include "btg/btg_writer.h"
+#include "mesh/mesh_tables.h"
+#include "mesh/plain_mesh.h"
+#include "platform/raster_image.h"
+#include "render/image_error.h"
+#include "render/mesh_render.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/bytes.h"
 #include "tests/support/scratch_folder.h"
@@ -94,6 +106,107 @@ TEST_F(RealWindowMeshTest, GenerateDrawsSavesAndABlackPictureLeavesNoMesh) {
   EXPECT_EQ(facts.value("box_no_mesh_properties"), "yes");
   EXPECT_EQ(facts.value("box_no_mesh_save"), "yes");
   EXPECT_EQ(facts.value("ended"), "yes");
+}
+
+// Pixels of `shot` inside `area` that differ from `expected` (of the area's size).
+int DifferentPixels(const QImage& shot, const QRect& area, const QImage& expected) {
+  const QImage part = shot.copy(area).convertToFormat(QImage::Format_RGB32);
+  const QImage want = expected.convertToFormat(QImage::Format_RGB32);
+  if (part.size() != want.size()) return area.width() * area.height();
+  int count = 0;
+  for (int y = 0; y < part.height(); ++y)
+    for (int x = 0; x < part.width(); ++x) count += part.pixel(x, y) != want.pixel(x, y);
+  return count;
+}
+
+TEST_F(RealWindowMeshTest, OpenBtgShowsTheCoreRenderAndRefusesADamagedFile) {
+  // A BTG written by Skyloom: Generate BTG on the built-in picture here, then Save BTG As.
+  ScratchFolder folder;
+  folder.CopyProgram(std::filesystem::path(SKYLOOM_BIN_DIR) / "terra");
+  folder.CopyProgram(std::filesystem::path(SKYLOOM_BIN_DIR) / "waitmark.exe");
+  window->SetProgramFolder(folder.path());
+  window->findChild<QAction*>("mnuFileClose")->trigger();
+  ASSERT_GT(Mesh().faceCount, 0);
+  ASSERT_TRUE(WriteBtgFile(folder / "good.BTG").ok());
+  const std::string good = folder.Read("good.BTG");
+  folder.Write("damaged.BTG", good.substr(0, good.size() - 1));
+  RgbImage render;
+  RenderMesh(CopyMeshTables(), &render);
+  const RgbImage heatMap = ErrorHeatMap(render, RgbImageOf(window->previewRaster().raster()));
+
+  // Where the render lies in the Rendered Mesh window, as the same window lays it out here.
+  window->findChild<QAction*>("mnuViewRenderedMesh")->trigger();
+  const QRect view = window->findChild<frmRenderedMesh*>()->findChild<PictureView*>("picRender")->geometry();
+  auto stretched = [&](const RgbImage& image) {
+    return QImageOf(image).scaled(view.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  };
+
+  const QString artefacts = SKYLOOM_ARTEFACT_DIR "/real_window_render";
+  QDir(artefacts).removeRecursively();
+  QProcess run;
+  run.setProcessChannelMode(QProcess::ForwardedChannels);
+  run.start("bash", {SKYLOOM_SOURCE_DIR "/tests/app/in_x_server.sh", "bash",
+                         SKYLOOM_SOURCE_DIR "/tests/app/drive_render.sh", SKYLOOM_BIN_DIR "/skyloom",
+                         artefacts, QString::fromStdString((folder / "good.BTG").string()),
+                         QString::fromStdString((folder / "damaged.BTG").string())});
+  ASSERT_TRUE(run.waitForFinished(100000)) << "the real window run did not finish";
+  EXPECT_EQ(run.exitCode(), 0);
+  const QMap<QString, QString> facts = ReadFacts(artefacts + "/facts.txt");
+  EXPECT_EQ(facts.value("render_window"), "yes");
+
+  // No mesh: the render side is black. Then the opened file's render, pixel for pixel as the
+  // core renders it and the view stretches it, and the heat map.
+  QImage allBlack(view.size(), QImage::Format_RGB32);
+  allBlack.fill(Qt::black);
+  EXPECT_EQ(DifferentPixels(QImage(artefacts + "/no_mesh.png"), view, allBlack), 0);
+  EXPECT_EQ(DifferentPixels(QImage(artefacts + "/rendered.png"), view, stretched(render)), 0);
+  EXPECT_EQ(DifferentPixels(QImage(artefacts + "/heat_map.png"), view, stretched(heatMap)), 0);
+  EXPECT_GT(OverlayPixels(QImage(artefacts + "/opened.png")), 2000);
+
+  // The damaged file: a message box, and the window still shows the good mesh.
+  EXPECT_EQ(facts.value("damaged_box"), "yes");
+  EXPECT_EQ(DifferentPixels(QImage(artefacts + "/after_damaged.png"), view, stretched(render)), 0);
+  EXPECT_EQ(facts.value("ended"), "yes");
+}
+
+// The wait for a mesher that never ends, cancelled in the real window with Escape and with a
+// click on the Cancel button over the progress bars: the mesher is stopped, nothing is said.
+TEST_F(RealWindowMeshTest, EscapeAndTheCancelButtonStopAMesherThatNeverEnds) {
+  ScratchFolder folder;
+  for (const char* program : {"skyloom", "waitmark.exe"}) {
+    folder.CopyProgram(std::filesystem::path(SKYLOOM_BIN_DIR) / program);
+  }
+  folder.Write("terra", "#!/bin/sh\necho $$ > terra.pid\nsleep 60\n");
+  std::filesystem::permissions(folder / "terra", std::filesystem::perms::owner_all);
+  // The Cancel button lies over both progress bars; its middle in pixels of the window.
+  window->show();
+  const QWidget* top = window->findChild<QWidget*>("ProgressBar1");
+  const QWidget* bottom = window->findChild<QWidget*>("ProgressBar2");
+  const QPoint cancel = (top->mapTo(window.get(), QPoint(0, 0)) +
+                         bottom->mapTo(window.get(), bottom->rect().bottomRight())) / 2;
+
+  const QString artefacts = SKYLOOM_ARTEFACT_DIR "/real_window_cancel";
+  QDir(artefacts).removeRecursively();
+  QProcess run;
+  run.setProcessChannelMode(QProcess::ForwardedChannels);
+  run.start("bash", {SKYLOOM_SOURCE_DIR "/tests/app/in_x_server.sh", "bash",
+                         SKYLOOM_SOURCE_DIR "/tests/app/drive_cancel.sh",
+                         QString::fromStdString(folder.path().string()), artefacts,
+                         QString::number(cancel.x()), QString::number(cancel.y())});
+  ASSERT_TRUE(run.waitForFinished(100000)) << "the real window run did not finish";
+  EXPECT_EQ(run.exitCode(), 0);
+  const QMap<QString, QString> facts = ReadFacts(artefacts + "/facts.txt");
+  for (const char* way : {"escape", "click"}) {
+    EXPECT_EQ(facts.value(QString("terra_ended_") + way), "yes") << way;
+    EXPECT_EQ(facts.value(QString("box_") + way), "no") << way;
+  }
+  EXPECT_EQ(facts.value("ended"), "yes");
+  // The button showed during the wait and went with it.
+  const QImage waiting(artefacts + "/waiting.png"), after(artefacts + "/after_escape.png");
+  ASSERT_FALSE(waiting.isNull());
+  ASSERT_FALSE(after.isNull());
+  EXPECT_NE(waiting.copy(QRect(cancel - QPoint(40, 10), QSize(80, 20))),
+            after.copy(QRect(cancel - QPoint(40, 10), QSize(80, 20))));
 }
 
 }  // namespace

@@ -80,10 +80,14 @@ TEST_F(BatchTest, GeneratesAndSavesTheMeshAndPrintsItsCounts) {
   const RunResult run = Run({"-p", "500", "nebula.png", "out.BTG"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   int vertices = 0, polygons = 0;
-  ASSERT_EQ(std::sscanf(run.out.c_str(), "Vertices: %d\nPolygons: %d\n", &vertices, &polygons), 2)
+  double psnr = 0;
+  ASSERT_EQ(std::sscanf(run.out.c_str(), "Vertices: %d\nPolygons: %d\nPSNR: %lf dB\n", &vertices,
+                        &polygons, &psnr),
+            3)
       << run.out;
   EXPECT_EQ(vertices, 500);
   EXPECT_GT(polygons, 0);
+  EXPECT_GT(psnr, 20);
   const std::string btg = folder_.Read("out.BTG");
   EXPECT_EQ(btg.size(), 140u + 40u * vertices + 16u * polygons);
   EXPECT_EQ(Int32At(btg, 4), vertices);
@@ -96,7 +100,7 @@ TEST_F(BatchTest, RedrawColoursAHandWrittenMeshFromThePicture) {
   folder_.Write("temp.obj", "v 0 0 0\nv 639 0 0\nv 0 479 0\nv 639 479 0\nf 1 3 2\nf 2 3 4\n");
   const RunResult run = Run({"--redraw", "solid.png", "hand.BTG"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, "Vertices: 4\nPolygons: 2\n");
+  EXPECT_EQ(run.out, "Vertices: 4\nPolygons: 2\nPSNR: inf dB\n");  // one colour, drawn exactly
 
   const std::string colour = "c8 00 00 00 | 64 00 00 00 | 32 00 00 00 | ff 00 00 00 | ff 00 00 00";
   const std::string expected = Hex(
@@ -140,6 +144,8 @@ TEST_F(BatchTest, FailuresExitWithTheirMessageAndLeaveTheOutputAlone) {
       {{"--bogus", "solid.png", "kept.BTG"}, "", 2, "unknown option --bogus\nusage:"},
       {{"solid.png"}, "", 2, "usage:"},
       {{"solid.png", "kept.BTG", "-p"}, "", 2, "-p needs a TARGET"},
+      {{"--redraw", "--render", "missing/r.png", "solid.png", "kept.BTG"}, "v 0 0\nv 9 0\nv 0 9\nf 1 2 3\n", 1,
+       "Could not save the render: missing/r.png: "},
   };
   for (const Case& c : cases) {
     folder_.Write("kept.BTG", "old bytes");
@@ -188,6 +194,11 @@ TEST_F(BatchTest, BadUsageIsRefusedBeforeAnythingRuns) {
        "--redraw reads the program folder's temp.obj: not with -o"},
       {{"-o", "outs", "solid.png", "sub/solid.jpg"},
        "\"solid.png\" and \"sub/solid.jpg\" would both be saved as outs/solid.BTG"},
+      {{"--render", "r.png", "-o", "outs", "solid.png"}, "--render and --errors: not with -o"},
+      {{"--show", "kept.BTG", "-o", "outs"}, "--show: not with -o"},
+      {{"--show", "kept.BTG", "--redraw"}, "--show reads a BTG file: not with --redraw"},
+      {{"--show", "kept.BTG", "solid.png", "other.png"}, "--show FILE.BTG takes at most one PICTURE"},
+      {{"--show", "kept.BTG", "--errors", "e.png"}, "--errors needs a PICTURE"},
   };
   for (const Case& c : cases) {
     folder_.Write("kept.BTG", "old bytes");
@@ -234,14 +245,14 @@ TEST_F(BatchTest, ManyPicturesConvertAsSingleRunsDoAndOneFailureStopsNothing) {
 
   const RunResult run = Run(arguments, environment);
   EXPECT_EQ(run.exitCode, 1) << run.err;
-  EXPECT_NE(run.out.find("] broken.png: failed: Not a valid image file broken.png: Unsupported "
+  EXPECT_NE(run.out.find("] broken.png: failed: Not a valid image file: broken.png: Unsupported "
                          "image format\n"),
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("[4/4] "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\n3 converted, 1 failed\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.err,
-            "failed: broken.png: Not a valid image file broken.png: Unsupported image format\n");
+            "failed: broken.png: Not a valid image file: broken.png: Unsupported image format\n");
   EXPECT_TRUE(std::filesystem::is_empty(folder_ / "tmp"));
   EXPECT_FALSE(folder_.Exists("outs/broken.BTG"));
   EXPECT_FALSE(folder_.Exists("temp.pgm"));  // the program folder's work files are not used
@@ -254,6 +265,45 @@ TEST_F(BatchTest, ManyPicturesConvertAsSingleRunsDoAndOneFailureStopsNothing) {
     EXPECT_NE(run.out.find("] " + name + ".png: 300 vertices, "), std::string::npos) << run.out;
     EXPECT_EQ(folder_.Read("outs/" + name + ".BTG"), folder_.Read("single.BTG")) << name;
   }
+}
+
+// The render files of a conversion, and --show on the file it saved: the same render, the same
+// figures, and the notes of a file made elsewhere.
+TEST_F(BatchTest, RendersAndShowsAMeshWithItsFigures) {
+  SavePicture("solid.png", Solid(QColor(200, 100, 50)));
+  SavePicture("other.png", Solid(QColor(100, 100, 50)));
+  folder_.Write("temp.obj", "v 0 0 0\nv 639 0 0\nv 0 479 0\nv 639 479 0\nf 1 3 2\nf 2 3 4\n");
+  const RunResult made =
+      Run({"--redraw", "--render", "made.png", "--errors", "errors.png", "solid.png", "hand.BTG"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const QImage render(QString::fromStdString((folder_ / "made.png").string()));
+  ASSERT_EQ(render.size(), QSize(640, 480));
+  EXPECT_EQ(render.convertToFormat(QImage::Format_RGB32), Solid(QColor(200, 100, 50)));
+  EXPECT_EQ(QImage(QString::fromStdString((folder_ / "errors.png").string())).convertToFormat(QImage::Format_RGB32),
+            Solid(Qt::black));
+
+  // Against another picture every channel of red is 100 away: MSE 10000 / 3, PSNR 12.90 dB.
+  const RunResult shown = Run({"--show", "hand.BTG", "--render", "shown.png", "other.png"});
+  ASSERT_EQ(shown.exitCode, 0) << shown.err;
+  EXPECT_EQ(shown.out, "Vertices: 4\nPolygons: 2\nFile size: 332 bytes\nPSNR: 12.90 dB\nMean error: 33.33\n");
+  EXPECT_EQ(folder_.Read("shown.png"), folder_.Read("made.png"));
+
+  const RunResult alone = Run({"--show", "hand.BTG"});
+  EXPECT_EQ(alone.out, "Vertices: 4\nPolygons: 2\nFile size: 332 bytes\n");
+
+  std::string foreign = folder_.Read("hand.BTG");
+  foreign[16] = 100;
+  folder_.Write("foreign.BTG", foreign);
+  const RunResult noted = Run({"--show", "foreign.BTG"});
+  EXPECT_EQ(noted.out, "Vertices: 4\nPolygons: 2\nFile size: 332 bytes\n"
+                       "Note: header offset 16 holds 100 where Skyloom writes 200\n");
+
+  folder_.Write("cut.BTG", foreign.substr(0, 300));
+  const RunResult cut = Run({"--show", "cut.BTG"});
+  EXPECT_EQ(cut.exitCode, 1);
+  EXPECT_EQ(cut.err, "cut.BTG: trailer is cut short: the file ends at byte 300, but vertexCount 4 "
+                     "and polygonCount 2 make a file of 332 bytes\n");
+  EXPECT_EQ(cut.out, "");
 }
 
 // Private folders go with the batch that made them: on a termination signal at once, and after a
@@ -299,9 +349,11 @@ TEST_F(BatchTest, HelpGoesToStandardOutput) {
   const RunResult run = Run({"-h"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out.rfind("usage: skyloom-batch [-p TARGET] [--timeout SECONDS] [--redraw] "
-                          "PICTURE OUTPUT\n",
+                          "[--render PNG]\n",
                           0),
             0u);
+  EXPECT_NE(run.out.find("skyloom-batch --show FILE.BTG [--render PNG] [--errors PNG] [PICTURE]\n"),
+            std::string::npos);
   EXPECT_EQ(run.err, "");
 }
 

@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/process_state.h"
 #include "tests/support/scratch_folder.h"
 
 namespace skyloom {
 namespace {
 
 using testing::ScratchFolder;
+using testing::ProcessEnds;
 
 struct RunResult {
   int exitCode;
@@ -93,18 +95,24 @@ TEST_F(MesherFaultsTest, AFailedMesherRunSavesNothingAndSaysWhy) {
     const char* message;
     const char* flag;  // wait.tmp after the run
     bool meshFileKept;  // false: terra wrote a new temp.obj, but the flag was never set
+    QStringList options = {};
   } cases[] = {
-      {"terra missing", [](const ScratchFolder& folder) { std::filesystem::remove(folder / "terra"); },
+      {"terra missing",
+       [](const ScratchFolder& folder) { std::filesystem::remove(folder / "terra"); },
        "The mesher terra was found neither in FOLDER nor on the PATH, so no mesh was made.\n",
        "1", true},
       {"terra killed during its run",
-       [](const ScratchFolder& folder) { WriteProgram(folder, "terra", "sleep 0.2\nkill -KILL $$\n"); },
-       "The mesher terra was killed by signal 9 before it finished, so no mesh was made.\n", "1", true},
+       [](const ScratchFolder& folder) {
+         WriteProgram(folder, "terra", "sleep 0.2\nkill -KILL $$\n");
+       },
+       "The mesher terra was killed by signal 9 before it finished, so no mesh was made.\n", "1",
+       true},
       {"terra killed after it created its temporary output",
        [](const ScratchFolder& folder) {
          WriteProgram(folder, "terra", "printf 'v 1 1 1\\n' > temp.obj.tmp4242\nkill -KILL $$\n");
        },
-       "The mesher terra was killed by signal 9 before it finished, so no mesh was made.\n", "1", true},
+       "The mesher terra was killed by signal 9 before it finished, so no mesh was made.\n", "1",
+       true},
       // The file-size limit makes the real terra's writes fail as a full disk does.
       {"terra cannot write its output",
        [](const ScratchFolder& folder) {
@@ -121,13 +129,19 @@ TEST_F(MesherFaultsTest, AFailedMesherRunSavesNothingAndSaysWhy) {
        "0", false},
       {"waitmark.exe cannot write the flag",
        [](const ScratchFolder& folder) {
-         WriteProgram(folder, "waitmark.exe", "echo 'waitmark.exe: wait.tmp: Read-only file system' >&2\n"
-                                        "exit 1\n");
+         WriteProgram(folder, "waitmark.exe",
+                      "echo 'waitmark.exe: wait.tmp: Read-only file system' >&2\nexit 1\n");
        },
        "The command file FOLDER/temp.bat ended without setting the flag in FOLDER/wait.tmp: "
        "waitmark.exe failed with exit status 1 (waitmark.exe: wait.tmp: Read-only file "
        "system).\n",
        "0", false},
+      {"terra never ends",
+       [](const ScratchFolder& folder) {
+         WriteProgram(folder, "terra", "echo $$ > terra.pid\nsleep 60\n");
+       },
+       "The mesher did not finish within 1 second, so it was stopped and no mesh was made.\n",
+       "0", true, {"--timeout", "1"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -144,7 +158,7 @@ TEST_F(MesherFaultsTest, AFailedMesherRunSavesNothingAndSaysWhy) {
     c.arrange(folder);
 
     // No terra on the PATH either.
-    const RunResult run = Run({"rings.png", "out.BTG"}, "/usr/bin:/bin");
+    const RunResult run = Run(c.options + QStringList{"rings.png", "out.BTG"}, "/usr/bin:/bin");
     std::string expected = c.message;
     for (std::size_t at; (at = expected.find("FOLDER")) != std::string::npos;) {
       expected.replace(at, 6, folder.path().string());
@@ -157,6 +171,9 @@ TEST_F(MesherFaultsTest, AFailedMesherRunSavesNothingAndSaysWhy) {
     EXPECT_EQ(folder.Read("temp.bat"), "terra -p 1000 -o temp.obj obj temp.pgm  \r\nwaitmark.exe");
     EXPECT_EQ(folder.Read("wait.tmp"), c.flag);
     EXPECT_FALSE(UnfinishedMeshLeft());
+    if (folder.Exists("terra.pid")) {
+      EXPECT_TRUE(ProcessEnds(std::stoi(folder.Read("terra.pid")))) << "the mesher runs on";
+    }
   }
 }
 

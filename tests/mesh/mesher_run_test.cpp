@@ -281,8 +281,8 @@ TEST(RunMesherAndWait, OnlyAWellEndedMesherThatWroteTemporaryObjAnewSucceeds) {
 
 TEST(RunMesherAndWait, UnfinishedMesherOutputIsRemovedBeforeAndAfter) {
   ScratchFolder folder;
-  for (const char* name : {"temp.obj.tmp1", "temp.obj.tmp987654321", "temp.obj.tmp", "temp.obj.tmpx",
-                           "temp.obj.tmp12a", "other.tmp1"}) {
+  for (const char* name : {"temp.obj.tmp1", "temp.obj.tmp987654321", "temp.obj.tmp",
+                           "temp.obj.tmpx", "temp.obj.tmp12a", "other.tmp1"}) {
     folder.Write(name, "x");
   }
   FakeCommandFile fake(folder);

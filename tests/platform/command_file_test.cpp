@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -19,11 +18,13 @@
 #include "mesh/mesh_reader.h"
 #include "mesh/mesh_tables.h"
 #include "mesh/mesher_run.h"
+#include "tests/support/process_state.h"
 #include "tests/support/scratch_folder.h"
 
 namespace skyloom {
 namespace {
 
+using testing::ProcessEnds;
 using testing::ScratchFolder;
 
 // The started shell runs on its own; give it this long to be seen done.
@@ -65,11 +66,13 @@ CommandFileState RunToEnd(const ScratchFolder& folder, const std::string& comman
   folder.Write("commands.bat", commands);
   const std::unique_ptr<FolderLock> lock = Lock(folder);
   Status status = Status::Ok();
-  const std::unique_ptr<CommandFileRun> run = lock->StartCommandFile(folder / "commands.bat", &status);
+  const std::unique_ptr<CommandFileRun> run =
+      lock->StartCommandFile(folder / "commands.bat", &status);
   EXPECT_NE(run, nullptr) << status.message();
   if (run == nullptr) return {};
   CommandFileState state;
-  EXPECT_TRUE(WaitFor([&] { return (state = run->Poll()).ended; })) << "the command file never ended";
+  EXPECT_TRUE(WaitFor([&] { return (state = run->Poll()).ended; }))
+      << "the command file never ended";
   return state;
 }
 
@@ -97,8 +100,8 @@ TEST(StartCommandFile, MissingOrFailingProgramDoesNotStopLaterLinesAndEachStatus
   WriteRecorder(folder);
   WriteProgram(folder, "fails", "echo 'fails: out of luck' >&2\nexit 3\n");
   WriteProgram(folder, "dies", "kill -KILL $$\n");
-  const CommandFileState state = RunToEnd(
-      folder, "no-such-program-anywhere a\r\nfails\r\nfalse\r\ndies\r\nrecord after\r\n");
+  const CommandFileState state =
+      RunToEnd(folder, "no-such-program-anywhere a\r\nfails\r\nfalse\r\ndies\r\nrecord after\r\n");
   EXPECT_EQ(folder.Read("log"), "[after]\n");
   EXPECT_EQ(state.lineStatuses, std::vector<int>({127, 3, 1, 128 + 9, 0}));
   EXPECT_NE(state.errorOutput.find("no-such-program-anywhere: not found\n"), std::string::npos)
@@ -188,7 +191,7 @@ TEST(FolderLock, StopEndsEveryProcessOfTheCommandFile) {
   EXPECT_TRUE(state.lineStatuses.empty());
   for (const char* name : {"parent", "child"}) {
     const pid_t pid = std::stoi(folder.Read(name));
-    EXPECT_TRUE(WaitFor([&] { return ::kill(pid, 0) != 0; })) << name << " " << pid;
+    EXPECT_TRUE(ProcessEnds(pid)) << name << " " << pid;
   }
   EXPECT_TRUE(FolderIsFree(folder));
 }
@@ -232,10 +235,8 @@ TEST_F(MesherRun, AnAbandonedRunsLateFlagNeverEndsTheNextRun) {
                "else sleep 1; printf second > temp.obj; fi\n");
   {
     const std::unique_ptr<FolderLock> lock = Lock(folder_);
-    const MesherRunResult first =
-        RunMesherAndWait(*lock, folder_.path(), 1, {.abandonRequested = [&] {
-                                                      return folder_.Exists("started");
-                                                    }});
+    const MesherRunResult first = RunMesherAndWait(
+        *lock, folder_.path(), 1, {.abandonRequested = [&] { return folder_.Exists("started"); }});
     ASSERT_TRUE(first.abandoned);
   }
   const auto start = std::chrono::steady_clock::now();

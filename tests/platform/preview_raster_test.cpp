@@ -1,11 +1,11 @@
 // The preview raster: grid addressing in twips, edge clamping, scaling, transparency, and loading.
 #include "platform/preview_raster.h"
 
+#include <gtest/gtest.h>
+
 #include <QColor>
 #include <QImage>
 #include <QPainter>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -23,7 +23,8 @@ using skyloom::testing::ScratchFolder;
 QImage CoordinatePicture() {
   QImage picture(kGridWidth, kGridHeight, QImage::Format_RGB32);
   for (int y = 0; y < kGridHeight; ++y) {
-    for (int x = 0; x < kGridWidth; ++x) picture.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+    for (int x = 0; x < kGridWidth; ++x)
+      picture.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
   }
   return picture;
 }
@@ -88,10 +89,10 @@ TEST(PreviewRasterTest, TransparencyShowsBlackAndNothingIsAllBlack) {
 
 // A 2 x 1 GIF drawn by hand (Qt writes no GIF): a red pixel, then a blue one.
 constexpr char kRedBlueGifBytes[] =
-    "GIF89a\x02\x00\x01\x00\xF0\x00\x00"   // screen 2 x 1, global table of 2 colours
-    "\xFF\x00\x00\x00\x00\xFF"             // red, blue
+    "GIF89a\x02\x00\x01\x00\xF0\x00\x00"        // screen 2 x 1, global table of 2 colours
+    "\xFF\x00\x00\x00\x00\xFF"                  // red, blue
     "\x2C\x00\x00\x00\x00\x02\x00\x01\x00\x00"  // image at 0,0, 2 x 1
-    "\x02\x02\x44\x0A\x00"                 // LZW, minimum code size 2: clear, 0, 1, end
+    "\x02\x02\x44\x0A\x00"                      // LZW, minimum code size 2: clear, 0, 1, end
     "\x3B";
 const std::string kRedBlueGif(kRedBlueGifBytes, sizeof kRedBlueGifBytes - 1);
 
@@ -99,7 +100,8 @@ TEST(LoadPictureTest, ReadsTheCommonFormatsWhateverTheirName) {
   ScratchFolder folder;
   const QImage halves = HalvesPicture(64, 48);
   for (const char* format : {"PNG", "BMP", "JPG"}) {
-    const QString file = QString::fromStdString((folder / (std::string("picture.") + format)).string());
+    const QString file =
+        QString::fromStdString((folder / (std::string("picture.") + format)).string());
     ASSERT_TRUE(halves.save(file, format));
     QImage loaded;
     const Status status = LoadPicture(file, &loaded);
@@ -112,7 +114,8 @@ TEST(LoadPictureTest, ReadsTheCommonFormatsWhateverTheirName) {
   folder.Write("really-a-gif.jpg", kRedBlueGif);
   for (const char* name : {"redblue.gif", "really-a-gif.jpg"}) {
     QImage loaded;
-    ASSERT_TRUE(LoadPicture(QString::fromStdString((folder / name).string()), &loaded).ok()) << name;
+    ASSERT_TRUE(LoadPicture(QString::fromStdString((folder / name).string()), &loaded).ok())
+        << name;
     EXPECT_EQ(loaded.pixel(0, 0), qRgb(255, 0, 0)) << name;
     EXPECT_EQ(loaded.pixel(1, 0), qRgb(0, 0, 255)) << name;
   }
@@ -168,7 +171,8 @@ TEST(LoadPictureTest, BigPicturesLoadWholeAndTheirFailuresGiveTheirSize) {
   folder.Write("cut.png", folder.Read("big.png").substr(0, 2000));
   const QString cut = QString::fromStdString((folder / "cut.png").string());
   const Status failed = LoadPicture(cut, &loaded);
-  EXPECT_EQ(failed.message(), cut.toStdString() + " (6000 x 6000 pixels): Unable to read image data");
+  EXPECT_EQ(failed.message(),
+            cut.toStdString() + " (6000 x 6000 pixels): Unable to read image data");
 }
 
 // Light, colour and fine stripes that differ all over, so that any change of scaling shows.
@@ -176,7 +180,8 @@ QImage DetailedPicture(int width, int height) {
   QImage picture(width, height, QImage::Format_RGB32);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      picture.setPixel(x, y, qRgb(((x * x + y * y) / 97 + (x ^ y)) % 256, x * 7 % 256, y * 3 % 256));
+      picture.setPixel(x, y,
+                       qRgb(((x * x + y * y) / 97 + (x ^ y)) % 256, x * 7 % 256, y * 3 % 256));
     }
   }
   return picture;

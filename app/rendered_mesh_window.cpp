@@ -1,0 +1,136 @@
+// The Rendered Mesh window: layout, rendering on every change, the render / heat map switch.
+#include "app/rendered_mesh_window.h"
+
+#include <QShowEvent>
+#include <cmath>
+
+#include "app/art.h"
+#include "app/twips_layout.h"
+#include "btg/btg_records.h"
+#include "mesh/grid.h"
+#include "mesh/mesh_tables.h"
+#include "mesh/plain_mesh.h"
+#include "platform/fonts.h"
+#include "platform/raster_image.h"
+#include "render/image_error.h"
+#include "render/mesh_render.h"
+
+namespace skyloom {
+namespace {
+
+// The layout in twips: two views of the preview's size side by side, a 120-twip margin around
+// and between everything.
+constexpr int kMargin = 120;
+constexpr int kCaptionHeight = 285;
+constexpr int kViewTop = kMargin + kCaptionHeight;
+constexpr int kRightViewLeft = kMargin + kPreviewWidth + kMargin;
+constexpr int kSwitchTop = kViewTop + kPreviewHeight + kMargin;
+constexpr int kFiguresTop = kSwitchTop + kCaptionHeight + kMargin;
+constexpr int kNotesTop = kFiguresTop + kCaptionHeight + kMargin;
+constexpr int kNotesHeight = 1200;  // room for five lines of notes
+constexpr int kClientWidth = kRightViewLeft + kPreviewWidth + kMargin;
+constexpr int kClientHeight = kNotesTop + kNotesHeight + kMargin;
+constexpr int kFullWidth = kClientWidth - 2 * kMargin;
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  label->setFont(DesignedFont("MS Sans Serif", 8.25));
+  return label;
+}
+
+QString PsnrText(double psnr) {
+  return std::isinf(psnr) ? QString("PSNR: infinite (identical)")
+                          : QString("PSNR: %1 dB").arg(psnr, 0, 'f', 2);
+}
+
+}  // namespace
+
+frmRenderedMesh::frmRenderedMesh(QWidget* owner, const PreviewRaster& raster,
+                                 const std::vector<std::string>& notes)
+    : QWidget(owner, Qt::Window), raster_(raster), notes_(notes) {
+  setObjectName("frmRenderedMesh");
+  setWindowTitle("Rendered Mesh");
+  setWindowIcon(WindowIcon());
+  SizeInTwips(this, kClientWidth, kClientHeight);
+
+  PlaceInTwips(MakeLabel(this, "lblPicture", "Picture"), kMargin, kMargin, kPreviewWidth, kCaptionHeight);
+  lblRender_ = MakeLabel(this, "lblRender", "Rendered mesh");
+  PlaceInTwips(lblRender_, kRightViewLeft, kMargin, kPreviewWidth, kCaptionHeight);
+
+  picPicture_ = new PictureView(this);
+  picPicture_->setObjectName("picPicture");
+  PlaceInTwips(picPicture_, kMargin, kViewTop, kPreviewWidth, kPreviewHeight);
+  picRender_ = new PictureView(this);
+  picRender_->setObjectName("picRender");
+  PlaceInTwips(picRender_, kRightViewLeft, kViewTop, kPreviewWidth, kPreviewHeight);
+
+  const QFont font = DesignedFont("MS Sans Serif", 8.25);
+  optRender_ = new QRadioButton("&Render", this);
+  optRender_->setFont(font);
+  optRender_->setObjectName("optRender");
+  optRender_->setChecked(true);
+  PlaceInTwips(optRender_, kMargin, kSwitchTop, 1500, kCaptionHeight);
+  optHeatMap_ = new QRadioButton("&Error heat map", this);
+  optHeatMap_->setFont(font);
+  optHeatMap_->setObjectName("optHeatMap");
+  PlaceInTwips(optHeatMap_, kMargin + 1620, kSwitchTop, 2200, kCaptionHeight);
+  PlaceInTwips(MakeLabel(this, "lblLegend",
+                         "Heat map of the mean channel error: 0 black, 16 purple, 48 red, "
+                         "112 yellow, 255 white"),
+               kMargin + 3940, kSwitchTop, kFullWidth - 3940, kCaptionHeight);
+  connect(optRender_, &QRadioButton::toggled, this, &frmRenderedMesh::ShowChosenImage);
+
+  lblFigures_ = MakeLabel(this, "lblFigures", "");
+  PlaceInTwips(lblFigures_, kMargin, kFiguresTop, kFullWidth, kCaptionHeight);
+  lblNotes_ = MakeLabel(this, "lblNotes", "");
+  lblNotes_->setWordWrap(true);
+  lblNotes_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  PlaceInTwips(lblNotes_, kMargin, kNotesTop, kFullWidth, kNotesHeight);
+}
+
+void frmRenderedMesh::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  Refresh();
+}
+
+void frmRenderedMesh::Refresh() {
+  if (!isVisible()) return;
+  picPicture_->SetPicture(raster_.raster());
+  hasMesh_ = HasMesh();
+  optRender_->setEnabled(hasMesh_);
+  optHeatMap_->setEnabled(hasMesh_);
+  if (!hasMesh_) {
+    render_ = RgbImage();
+    lblFigures_->setText("No mesh in memory");
+    lblNotes_->clear();
+    ShowChosenImage();
+    return;
+  }
+
+  // Render, measure, and the figures of the mesh.
+  const RgbImage picture = RgbImageOf(raster_.raster());
+  RenderMesh(CopyMeshTables(), &render_);
+  const ErrorFigures figures = MeasureError(render_, picture);
+  heatMap_ = ErrorHeatMap(render_, picture);
+  const MeshTables& mesh = Mesh();
+  lblFigures_->setText(QString("Vertices: %1    Polygons: %2    File size: %3 bytes    %4    Mean error: %5")
+                           .arg(mesh.vertexCount)
+                           .arg(mesh.faceCount)
+                           .arg(BtgFileSize(mesh.vertexCount, mesh.faceCount))
+                           .arg(PsnrText(figures.psnr))
+                           .arg(figures.meanAbsoluteError, 0, 'f', 2));
+  QStringList notes;
+  for (const std::string& note : notes_) notes << QString::fromStdString(note);
+  lblNotes_->setText(notes.isEmpty() ? QString()
+                                     : "Read from a file made elsewhere: " + notes.join("; ") + ".");
+  ShowChosenImage();
+}
+
+void frmRenderedMesh::ShowChosenImage() {
+  const bool heat = hasMesh_ && optHeatMap_->isChecked();
+  lblRender_->setText(heat ? "Error heat map" : "Rendered mesh");
+  picRender_->SetPicture(QImageOf(heat ? heatMap_ : render_));
+}
+
+}  // namespace skyloom

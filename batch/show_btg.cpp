@@ -1,0 +1,53 @@
+// Inspecting an existing BTG file from the command line.
+#include "batch/show_btg.h"
+
+#include <QImage>
+#include <QString>
+#include <cstdio>
+#include <optional>
+
+#include "batch/exit_codes.h"
+#include "batch/render_output.h"
+#include "btg/btg_reader.h"
+#include "platform/preview_raster.h"
+#include "platform/raster_image.h"
+
+namespace skyloom {
+
+int ShowBtg(const Options& options) {
+  BtgContents contents;
+  const Status read = ReadBtgFile(options.showFile, &contents);
+  if (!read.ok()) {
+    std::fprintf(stderr, "%s\n", read.message().c_str());
+    return kExitFailure;
+  }
+
+  // The picture to compare with, as the window would show it.
+  std::optional<RgbImage> picture;
+  if (!options.pictures.empty()) {
+    QImage loaded;
+    if (!LoadPicture(QString::fromStdString(options.pictures.front()), &loaded).ok()) {
+      std::fputs(" Not a valid image file \n", stderr);
+      return kExitUsage;
+    }
+    picture = RgbImageOf(PreviewRaster(loaded).raster());
+  }
+
+  ErrorFigures figures;
+  const Status written = RenderAndMeasure(contents.mesh, picture ? &*picture : nullptr,
+                                          {options.renderPng, options.errorsPng}, &figures);
+  if (!written.ok()) {
+    std::fprintf(stderr, "%s\n", written.message().c_str());
+    return kExitFailure;
+  }
+
+  std::printf("Vertices: %zu\nPolygons: %zu\nFile size: %zu bytes\n", contents.mesh.vertices.size(),
+              contents.mesh.faces.size(), contents.fileSize);
+  if (picture) {
+    std::printf("%s\nMean error: %.2f\n", PsnrLine(figures.psnr).c_str(), figures.meanAbsoluteError);
+  }
+  for (const std::string& note : contents.notes) std::printf("Note: %s\n", note.c_str());
+  return kExitSuccess;
+}
+
+}  // namespace skyloom

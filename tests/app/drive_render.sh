@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Drives the real skyloom through the View menu in a real X window (run it inside in_x_server.sh; set
+# WINDOW_MANAGER=openbox to run under that window manager): Rendered Mesh with no mesh, Open BTG
+# of a good file, the heat map switch, Open BTG of a damaged file. Leaves screenshots and a facts
+# file (key=value lines) in OUTPUT_FOLDER.
+# Usage: drive_render.sh SKYLOOM OUTPUT_FOLDER GOOD_BTG DAMAGED_BTG
+set -euo pipefail
+
+program=$1
+out=$2
+good=$3
+damaged=$4
+source "$(dirname "$0")/drive_common.sh"
+
+if [ -n "${WINDOW_MANAGER:-}" ]; then
+  "$WINDOW_MANAGER" &
+  manager=$!
+  trap 'kill "$manager" 2>/dev/null; cleanup' EXIT
+  sleep 1
+fi
+
+start_skyloom "$program"
+press_splash_ok
+main=$(find_window "Skyloom V3")
+
+# View, Rendered Mesh (access letters v, r): no mesh yet.
+focus "$main"
+xdotool key alt+v r
+render=$(find_window "Rendered Mesh")
+fact render_window "${render:+yes}"
+# Below the main window, so that neither covers the other in the screenshots.
+xdotool windowsize --sync "$main" 460 440
+xdotool windowmove --sync "$render" 0 500
+shot "$render" no_mesh
+
+# View, Open BTG (v, o) of the good file: the render window follows, the preview shows the overlay.
+focus "$main"
+xdotool key alt+v o
+answer_dialog "Open BTG" "$good"
+shot "$render" rendered
+shot "$main" opened
+[ "$(xdotool getwindowname "$render")" = "Rendered Mesh" ] && fact render_still_open yes
+shot root screen
+
+# The heat map (access letter e in the render window), then back to the render (r).
+focus "$render"
+xdotool key alt+e
+shot "$render" heat_map
+xdotool key alt+r
+sleep 0.3
+
+# Open BTG of the damaged file: a message box, and the mesh stays.
+focus "$main"
+xdotool key alt+v o
+answer_dialog "Open BTG" "$damaged"
+box=$(find_window "Open BTG Error " || true)
+fact damaged_box "${box:+yes}"
+if [ -n "$box" ]; then
+  shot "$box" damaged
+  focus "$box"
+  xdotool key Return
+  sleep 0.3
+fi
+shot "$render" after_damaged
+
+exit_skyloom

@@ -1,0 +1,49 @@
+// The renderer's images as Qt images: pixel for pixel both ways, and the atomic PNG writer.
+#include "platform/raster_image.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/scratch_folder.h"
+
+namespace skyloom {
+namespace {
+
+using testing::ScratchFolder;
+
+RgbImage Pattern() {
+  RgbImage image;
+  for (int y = 0; y < RgbImage::kHeight; ++y)
+    for (int x = 0; x < RgbImage::kWidth; ++x) {
+      std::uint8_t* p = image.Pixel(x, y);
+      p[0] = static_cast<std::uint8_t>(x), p[1] = static_cast<std::uint8_t>(y), p[2] = static_cast<std::uint8_t>(x ^ y);
+    }
+  return image;
+}
+
+TEST(RasterImageTest, PixelsKeepTheirPlaceAndColourBothWays) {
+  const RgbImage pattern = Pattern();
+  const QImage qt = QImageOf(pattern);
+  ASSERT_EQ(qt.size(), QSize(640, 480));
+  EXPECT_EQ(qt.pixel(300, 7), qRgb(300 & 255, 7, 300 ^ 7));
+  EXPECT_EQ(RgbImageOf(qt.convertToFormat(QImage::Format_RGB32)), pattern);
+  // Another size is scaled to the grid first.
+  QImage small(64, 48, QImage::Format_RGB32);
+  small.fill(qRgb(10, 20, 30));
+  const RgbImage scaled = RgbImageOf(small);
+  EXPECT_EQ(std::vector<int>(scaled.Pixel(639, 479), scaled.Pixel(639, 479) + 3), (std::vector<int>{10, 20, 30}));
+}
+
+TEST(RasterImageTest, PngIsWrittenWholeOrNotAtAll) {
+  ScratchFolder folder;
+  const QString path = QString::fromStdString((folder / "render.png").string());
+  ASSERT_TRUE(SavePng(Pattern(), path).ok());
+  EXPECT_EQ(RgbImageOf(QImage(path)), Pattern());
+
+  const QString missing = QString::fromStdString((folder / "missing" / "render.png").string());
+  const Status status = SavePng(Pattern(), missing);
+  ASSERT_FALSE(status.ok());
+  EXPECT_NE(status.message().find("missing/render.png"), std::string::npos) << status.message();
+}
+
+}  // namespace
+}  // namespace skyloom
