@@ -50,9 +50,8 @@ QRect OuterFrame(QWidget* window) { return FrameAroundClient(window->geometry(),
 
 void PlaceOuterFrame(QWidget* window, const QRect& outerFrame) {
   window->winId();
-  // The client area in screen coordinates: the manager leaves it there and draws its frame
-  // around it, so the frame lands where it was asked for whatever the manager's own rules for
-  // positions that include the frame.
+  // Placed by its client area, which Qt asks the manager to keep where it is (static gravity):
+  // the manager draws its frame around it, so the frame lands at `outerFrame`.
   window->setGeometry(ClientInFrame(outerFrame, ExpectedFrame(window)));
 }
 

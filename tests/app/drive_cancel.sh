@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Drives the real skyloom in a real X window (run it inside xvfb-run, no window manager) through
+# Drives the real skyloom in a real X window (run it inside in_x_server.sh, no window manager) through
 # two Generate BTG runs whose mesher never ends: the first is cancelled with Escape, the second
 # with a click on the Cancel button. Leaves screenshots and a facts file (key=value lines) in
 # OUTPUT_FOLDER.

@@ -1,5 +1,6 @@
-# Shared by the scripts that drive the real skyloom under xvfb-run (no window manager): a facts
-# file, a settings store of its own, and helpers to find, focus and photograph windows.
+# Shared by the scripts that drive the real skyloom under Xvfb, with or without a window
+# manager: a facts file, a settings store of its own, and helpers to find, focus and photograph
+# windows.
 # Source it with OUTPUT_FOLDER in $out; start the program with start_skyloom.
 
 mkdir -p "$out"
@@ -20,9 +21,22 @@ trap cleanup EXIT
 
 fact() { echo "$1=$2" >>"$facts"; }
 
+# The first visible window that `xdotool search` finds with the options given, waiting up to
+# 15 s for one. A window that goes away while the search looks at it ends that search with an X
+# error (windows come and go while a program starts), so each search is tried afresh.
+search_window() {
+  local found=
+  for _ in $(seq 150); do
+    found=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -n 1) || true
+    [ -n "$found" ] && break
+    sleep 0.1
+  done
+  echo "$found"
+}
+
 # The id of the visible window whose name matches $1 exactly, waiting up to 15 s for it.
 find_window() {
-  timeout 15 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1
+  search_window --name "^$1\$"
 }
 
 # Gives the keyboard to window $1 (there is no window manager to do it).
@@ -41,7 +55,7 @@ start_skyloom() {
   "$1" &
   pid=$!
   # The splash has no caption: it is the program's first visible window.
-  splash=$(timeout 15 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1)
+  splash=$(search_window --pid "$pid")
 }
 
 # Presses OK on the splash: it lies at 3600, 2520 twips, 735 x 375, in the 4500 x 3000 twips splash.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Drives the real skyloom through the mesh commands in a real X window (run it inside xvfb-run,
+# Drives the real skyloom through the mesh commands in a real X window (run it inside in_x_server.sh,
 # no window manager): Generate BTG with the real mesher, BTG Mesh Properties, Save BTG As, Load
 # Image of an all-black picture, Redraw Mesh, then the three no-mesh answers. Leaves screenshots
 # and a facts file (key=value lines) in OUTPUT_FOLDER.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Drives the real skyloom through placement scenarios in a real X window (run it inside
-# xvfb-run), under the openbox window manager or on the bare server, and writes what the window
+# in_x_server.sh), under the openbox window manager or on the bare server, and writes what the window
 # system shows into a facts file (key=value lines) in OUTPUT_FOLDER, with screenshots.
 # Usage: drive_placement.sh SKYLOOM OUTPUT_FOLDER openbox|bare SCENARIO...
 #   SCENARIO is NAME|STORE|RUN;RUN;... : STORE is MainLeft,MainTop,MainWidth,MainHeight in
@@ -29,11 +29,15 @@ if [ "$mode" = openbox ]; then
   # As Debian sets it up (the configuration folder is a scratch one: no user's settings).
   openbox >/dev/null 2>&1 &
   manager=$!
-  # A running manager names its check window on the root.
-  for _ in $(seq 100); do
+  # A running manager names its check window on the root; a run without it would test nothing.
+  for _ in $(seq 300); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.1
   done
+  if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+    echo "drive_placement.sh: openbox did not start" >&2
+    exit 1
+  fi
   trap 'kill "$manager" 2>/dev/null; cleanup' EXIT
 fi
 
@@ -86,9 +90,9 @@ settle() {
 # Gives window $1 the keyboard: the manager activates it; without one it is focused directly.
 give_keyboard() {
   if [ "$mode" = openbox ]; then
-    xdotool windowactivate --sync "$1" 2>/dev/null || true
+    timeout 5 xdotool windowactivate --sync "$1" 2>/dev/null || true
   fi
-  xdotool windowfocus --sync "$1"
+  timeout 5 xdotool windowfocus --sync "$1" || true
   sleep 0.2
 }
 
@@ -111,12 +115,17 @@ read_store() {
   (IFS=,; echo "${values[*]}")
 }
 
-wait_for_end() {
+# True once the program has ended, waiting up to 5 s.
+ended_soon() {
   for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
+    kill -0 "$pid" 2>/dev/null || return 0
     sleep 0.05
   done
-  if kill -0 "$pid" 2>/dev/null; then
+  return 1
+}
+
+wait_for_end() {
+  if ! ended_soon; then
     fact "$1.ended" no
     kill "$pid"
   else
@@ -177,7 +186,7 @@ run_steps() {
           # Gravity 1, north-west: the frame's top-left corner goes to x, y.
           wmctrl -i -r "$main" -e "1,$x,$y,-1,-1"
         else
-          xdotool windowmove --sync "$main" "$x" "$y"
+          timeout 5 xdotool windowmove --sync "$main" "$x" "$y" || true
         fi
         sleep 0.3
         settle "$main"
@@ -187,7 +196,7 @@ run_steps() {
         wait_for_state "$main" MAXIMIZED_HORZ
         ;;
       minimize)
-        xdotool windowminimize --sync "$main"
+        timeout 5 xdotool windowminimize --sync "$main" || true
         wait_for_state "$main" HIDDEN
         ;;
       help)
@@ -197,6 +206,11 @@ run_steps() {
         fact "$at.close_frame" "$(outer_frame "$main")"
         give_keyboard "$main"
         xdotool key alt+f x
+        # On a loaded machine the keys can reach the window before it has the keyboard.
+        if ! ended_soon; then
+          give_keyboard "$main"
+          xdotool key Escape Escape alt+f x
+        fi
         wait_for_end "$at"
         ;;
       close)

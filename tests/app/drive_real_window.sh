@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Drives the real skyloom in a real X window (run it inside xvfb-run, no window manager): presses
+# Drives the real skyloom in a real X window (run it inside in_x_server.sh, no window manager): presses
 # OK on the splash, checks the main window, opens and closes both Help windows, exits through
 # the File menu, and leaves screenshots and a facts file (key=value lines) in OUTPUT_FOLDER.
 # Usage: drive_real_window.sh SKYLOOM OUTPUT_FOLDER

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Drives the real skyloom through the View menu in a real X window (run it inside xvfb-run; set
+# Drives the real skyloom through the View menu in a real X window (run it inside in_x_server.sh; set
 # WINDOW_MANAGER=openbox to run under that window manager): Rendered Mesh with no mesh, Open BTG
 # of a good file, the heat map switch, Open BTG of a damaged file. Leaves screenshots and a facts
 # file (key=value lines) in OUTPUT_FOLDER.

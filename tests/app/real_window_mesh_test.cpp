@@ -1,4 +1,4 @@
-// The mesh commands in the real skyloom, in a real X window under xvfb-run, with the real mesher,
+// The mesh commands in the real skyloom, in a real X window under Xvfb, with the real mesher,
 // the View menu's Open BTG and Rendered Mesh, and the wait for a mesher that never ends,
 // cancelled. Screenshots are left in the artefact folder (real_window_mesh: before, generated,
 // properties, black, no_mesh_*; real_window_render: no_mesh, rendered, opened, heat_map, damaged,
@@ -74,7 +74,7 @@ TEST_F(RealWindowMeshTest, GenerateDrawsSavesAndABlackPictureLeavesNoMesh) {
   QDir(artefacts).removeRecursively();
   QProcess run;
   run.setProcessChannelMode(QProcess::ForwardedChannels);
-  run.start("xvfb-run", {"--auto-servernum", "--server-args=-screen 0 1280x1024x24", "bash",
+  run.start("bash", {SKYLOOM_SOURCE_DIR "/tests/app/in_x_server.sh", "bash",
                          SKYLOOM_SOURCE_DIR "/tests/app/drive_generate.sh",
                          QString::fromStdString(folder.path().string()), artefacts, blackFile,
                          QString::number(redraw.x()), QString::number(redraw.y())});
@@ -145,7 +145,7 @@ TEST_F(RealWindowMeshTest, OpenBtgShowsTheCoreRenderAndRefusesADamagedFile) {
   QDir(artefacts).removeRecursively();
   QProcess run;
   run.setProcessChannelMode(QProcess::ForwardedChannels);
-  run.start("xvfb-run", {"--auto-servernum", "--server-args=-screen 0 1280x1024x24", "bash",
+  run.start("bash", {SKYLOOM_SOURCE_DIR "/tests/app/in_x_server.sh", "bash",
                          SKYLOOM_SOURCE_DIR "/tests/app/drive_render.sh", SKYLOOM_BIN_DIR "/skyloom",
                          artefacts, QString::fromStdString((folder / "good.BTG").string()),
                          QString::fromStdString((folder / "damaged.BTG").string())});
@@ -189,7 +189,7 @@ TEST_F(RealWindowMeshTest, EscapeAndTheCancelButtonStopAMesherThatNeverEnds) {
   QDir(artefacts).removeRecursively();
   QProcess run;
   run.setProcessChannelMode(QProcess::ForwardedChannels);
-  run.start("xvfb-run", {"--auto-servernum", "--server-args=-screen 0 1280x1024x24", "bash",
+  run.start("bash", {SKYLOOM_SOURCE_DIR "/tests/app/in_x_server.sh", "bash",
                          SKYLOOM_SOURCE_DIR "/tests/app/drive_cancel.sh",
                          QString::fromStdString(folder.path().string()), artefacts,
                          QString::number(cancel.x()), QString::number(cancel.y())});

@@ -96,7 +96,7 @@ Facts Drive(const char* mode, const QString& artefacts, const QStringList& scena
   QDir(artefacts).removeRecursively();
   QProcess run;
   run.setProcessChannelMode(QProcess::ForwardedChannels);
-  run.start("xvfb-run", QStringList{"--auto-servernum", "--server-args=-screen 0 1280x1024x24", "bash",
+  run.start("bash", QStringList{SKYLOOM_SOURCE_DIR "/tests/app/in_x_server.sh", "bash",
                                     SKYLOOM_SOURCE_DIR "/tests/app/drive_placement.sh", SKYLOOM_BIN_DIR "/skyloom",
                                     artefacts, mode} +
                             scenarios);
@@ -146,6 +146,9 @@ TEST_P(RealWindowPlacementTest, FrameOpensAtTheStoredBoundsAndClosingStoresTheFr
   Facts facts = Drive(mode, QString(SKYLOOM_ARTEFACT_DIR "/placement_%1_%2").arg(mode, scenario.name),
                       {QString("%1|%2|%3").arg(scenario.name, scenario.store, runs.join(';'))});
 
+  std::string allFacts;
+  for (const auto& [key, value] : facts) allFacts += "\n  " + key + "=" + value;
+  SCOPED_TRACE("what the window system showed:" + allFacts);
   for (std::size_t number = 1; number <= scenario.runs.size(); ++number) {
     const Start& run = scenario.runs[number - 1];
     const std::string at = std::string(scenario.name) + "." + std::to_string(number) + ".";

@@ -17,7 +17,7 @@ QMap<QString, QString> DriveRealWindow(const QString& artefacts) {
   QDir(artefacts).removeRecursively();
   QProcess run;
   run.setProcessChannelMode(QProcess::ForwardedChannels);
-  run.start("xvfb-run", {"--auto-servernum", "--server-args=-screen 0 1280x1024x24", "bash",
+  run.start("bash", {SKYLOOM_SOURCE_DIR "/tests/app/in_x_server.sh", "bash",
                          SKYLOOM_SOURCE_DIR "/tests/app/drive_real_window.sh", SKYLOOM_BIN_DIR "/skyloom",
                          artefacts});
   EXPECT_TRUE(run.waitForFinished(50000)) << "the real window run did not finish";
