@@ -11,14 +11,15 @@ ExportProgress BatchHost::Progress() {
   progress.setProgressBar1 = [](int columns) {
     if (columns % 64 == 1 || columns == 641) std::fprintf(stderr, "\rsampling %3d/641", columns);
   };
+  // The last row written is where the mesher's turn begins.
   progress.setProgressBar2 = [](int row) {
     if (row % 48 == 0 || row == 479) std::fprintf(stderr, "\rwriting  %3d/479", row);
+    if (row == 479) std::fprintf(stderr, "\rmeshing...      \n");
   };
   return progress;
 }
 
 WaitCallbacks BatchHost::Wait() {
-  if (showProgress_) std::fprintf(stderr, "\rmeshing...      \n");
   WaitCallbacks callbacks;
   callbacks.timeLimit = std::chrono::duration_cast<std::chrono::milliseconds>(waitLimit_);
   return callbacks;

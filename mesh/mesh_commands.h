@@ -18,6 +18,8 @@ class MeshCommandHost {
   // The picture as stretched into the preview, bare of any overlay.
   virtual const ColorSource& Colors() const = 0;
   virtual ExportProgress Progress() = 0;
+  // The callbacks of Generate BTG's waits, for the program folder and then for the mesher;
+  // asked for once, before the folder is taken.
   virtual WaitCallbacks Wait() = 0;
   // Repaints the main window and then the preview at once (the overlay goes).
   virtual void RepaintWindowAndPreview() = 0;
