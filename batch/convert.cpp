@@ -41,11 +41,10 @@ Conversion ConvertPicture(const ConversionRequest& request) {
 
   // Generate BTG, or the reading half of Redraw Mesh.
   BatchHost host(preview, request.showProgress, std::chrono::seconds(request.timeoutSeconds));
-  const MeshCommandResult result =
-      request.redraw
-          ? RedrawMesh(host, request.workFolder)
-          : GenerateBtg(host, request.workFolder, request.vertexTarget, SystemProcesses(),
-                        IfFolderBusy::kWait);
+  const MeshCommandResult result = request.redraw
+                                       ? RedrawMesh(host, request.workFolder)
+                                       : GenerateBtg(host, request.workFolder, request.vertexTarget,
+                                                     SystemProcesses(), IfFolderBusy::kWait);
   if (!result.status.ok()) return Failed(kExitFailure, result.status.message());
   if (result.cancelled) return Failed(kExitFailure, "Interrupted: the mesher was stopped.");
 

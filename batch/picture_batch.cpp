@@ -67,7 +67,8 @@ Outcome ReadOutcome(QProcess& child) {
   if (child.exitCode() == kExitSuccess &&
       std::sscanf(out.constData(), "Vertices: %d\nPolygons: %d\nPSNR: %31s", &vertices, &polygons,
                   psnr) >= 2) {
-    std::string detail = std::to_string(vertices) + " vertices, " + std::to_string(polygons) + " polygons";
+    std::string detail =
+        std::to_string(vertices) + " vertices, " + std::to_string(polygons) + " polygons";
     if (psnr[0] != '\0') detail.append(", PSNR ").append(psnr).append(" dB");
     return {true, detail};
   }
