@@ -1,7 +1,9 @@
-// Progress and the bounded wait of the batch program.
+// Progress and the bounded, interruptible wait of the batch program.
 #include "batch/batch_host.h"
 
 #include <cstdio>
+
+#include "batch/interrupt_watch.h"
 
 namespace skyloom {
 
@@ -21,6 +23,7 @@ ExportProgress BatchHost::Progress() {
 
 WaitCallbacks BatchHost::Wait() {
   WaitCallbacks callbacks;
+  callbacks.cancelRequested = [] { return InterruptWatch::Received() != 0; };
   callbacks.timeLimit = std::chrono::duration_cast<std::chrono::milliseconds>(waitLimit_);
   return callbacks;
 }

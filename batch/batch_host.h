@@ -12,7 +12,8 @@ namespace skyloom {
 class BatchHost : public MeshCommandHost {
  public:
   // Progress lines go to stderr when `showProgress` (stderr is a terminal). Once `waitLimit` has
-  // passed since the wait for the mesher began, the run is stopped and fails.
+  // passed since the wait for the mesher began, the run is stopped and fails; a signal caught by
+  // an InterruptWatch stops it too (the run ends cancelled).
   BatchHost(const PreviewRaster& picture, bool showProgress, std::chrono::seconds waitLimit)
       : picture_(picture), showProgress_(showProgress), waitLimit_(waitLimit) {}
 

@@ -48,6 +48,7 @@ Conversion ConvertPicture(const ConversionRequest& request) {
           : GenerateBtg(host, request.workFolder, request.vertexTarget, SystemProcesses(),
                         IfFolderBusy::kWait, quality);
   if (!result.status.ok()) return Failed(kExitFailure, result.status.message());
+  if (result.cancelled) return Failed(kExitFailure, "Interrupted: the mesher was stopped.");
 
   if (!HasMesh()) return Failed(kExitFailure, " No Mesh to save ");
 

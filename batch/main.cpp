@@ -16,6 +16,7 @@
 
 #include "batch/convert.h"
 #include "batch/exit_codes.h"
+#include "batch/interrupt_watch.h"
 #include "batch/options.h"
 #include "batch/picture_batch.h"
 #include "batch/render_output.h"
@@ -61,9 +62,12 @@ int main(int argc, char** argv) {
   request.showProgress = ::isatty(STDERR_FILENO) == 1;
   request.renderPng = options.renderPng;
   request.errorsPng = options.errorsPng;
+  // An interrupt stops the mesher rather than leaving it running, then ends the program by it.
+  const InterruptWatch watch;
   const Conversion conversion = ConvertPicture(request);
   if (conversion.exitCode != kExitSuccess) {
     std::fprintf(stderr, "%s\n", conversion.message.c_str());
+    if (InterruptWatch::Received() != 0) InterruptWatch::EndBySignal(InterruptWatch::Received());
     return conversion.exitCode;
   }
   std::printf("Vertices: %d\nPolygons: %d\n%s\n", conversion.vertexCount, conversion.faceCount,

@@ -67,13 +67,18 @@ Outcome ReadOutcome(QProcess& child) {
   if (child.exitCode() == kExitSuccess &&
       std::sscanf(out.constData(), "Vertices: %d\nPolygons: %d\nPSNR: %31s", &vertices, &polygons,
                   psnr) >= 2) {
-    std::string detail = std::to_string(vertices) + " vertices, " + std::to_string(polygons) + " polygons";
+    std::string detail =
+        std::to_string(vertices) + " vertices, " + std::to_string(polygons) + " polygons";
     if (psnr[0] != '\0') detail.append(", PSNR ").append(psnr).append(" dB");
     return {true, detail};
   }
   if (!message.empty()) return {false, message};
   return {false, "ended with exit status " + std::to_string(child.exitCode())};
 }
+
+// How long an interrupted child may take to stop its mesher: ending the mesher's processes takes
+// milliseconds, but a child may still be loading a large picture before it looks at the signal.
+constexpr int kStopMs = 5000;
 
 // Runs the children, `jobs` at a time, and reports each as it ends.
 class Pool {
@@ -148,13 +153,18 @@ class Pool {
     if (running_ == 0) loop_.quit();
   }
 
-  // The batch was interrupted: the children are ended and their folders removed, then the batch
-  // ends by the same signal.
+  // The batch was interrupted: the children are asked to stop (each stops its mesher), ended if
+  // they have not within kStopMs, and their folders removed; then the batch ends by the signal.
   [[noreturn]] void Abort(int signalNumber) {
     for (auto& [index, child] : children_) {
       child.process->disconnect();
-      child.process->kill();
-      child.process->waitForFinished();
+      child.process->terminate();
+    }
+    for (auto& [index, child] : children_) {
+      if (!child.process->waitForFinished(kStopMs)) {
+        child.process->kill();
+        child.process->waitForFinished();
+      }
     }
     children_.clear();
     InterruptWatch::EndBySignal(signalNumber);

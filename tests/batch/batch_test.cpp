@@ -10,12 +10,16 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "btg/btg_reader.h"
 #include "render/image_error.h"
 #include "render/mesh_render.h"
 #include "tests/support/bytes.h"
+#include "tests/support/process_state.h"
 #include "tests/support/scratch_folder.h"
 
 namespace skyloom {
@@ -372,12 +376,49 @@ TEST_F(BatchTest, RendersAndShowsAMeshWithItsFigures) {
   EXPECT_EQ(cut.out, "");
 }
 
-// Private folders go with the batch that made them: on a termination signal at once, and after a
-// kill by the next batch (a folder named for a process that has ended).
+// A stand-in mesher that notes its process id in `meshers` and never ends by itself.
+std::string HangingMesher(const std::filesystem::path& meshers) {
+  return "#!/bin/sh\necho $$ >> '" + meshers.string() + "'\nexec sleep 30\n";
+}
+
+// The process ids noted in `meshers` once there are `count` of them (fewer after a few seconds).
+std::vector<int> WaitForMeshers(QProcess& batch, const ScratchFolder& folder, int count) {
+  std::vector<int> ids;
+  for (int i = 0; i < 400 && static_cast<int>(ids.size()) < count; ++i) {
+    batch.waitForFinished(25);
+    std::istringstream lines(folder.Exists("meshers") ? folder.Read("meshers") : "");
+    ids.assign(std::istream_iterator<int>(lines), std::istream_iterator<int>());
+  }
+  return ids;
+}
+
+// An interrupted run stops its mesher and saves nothing, then ends by the signal.
+TEST_F(BatchTest, AnInterruptStopsTheMesherAndSavesNothing) {
+  SavePicture("solid.png", Solid(QColor(200, 100, 50)));
+  folder_.Write("terra", HangingMesher(folder_ / "meshers"));
+  folder_.Write("kept.BTG", "old bytes");
+  QProcess batch;
+  batch.setWorkingDirectory(QString::fromStdString(folder_.path().string()));
+  batch.start(QString::fromStdString((folder_ / "skyloom-batch").string()),
+              {"solid.png", "kept.BTG"});
+  const std::vector<int> meshers = WaitForMeshers(batch, folder_, 1);
+  ASSERT_EQ(meshers.size(), 1u);
+  batch.terminate();
+  ASSERT_TRUE(batch.waitForFinished(10000));
+  EXPECT_EQ(batch.exitStatus(), QProcess::CrashExit);
+  EXPECT_EQ(batch.exitCode(), SIGTERM);
+  EXPECT_EQ(batch.readAllStandardError().toStdString(), "Interrupted: the mesher was stopped.\n");
+  EXPECT_TRUE(testing::ProcessEnds(meshers[0]));
+  EXPECT_EQ(folder_.Read("kept.BTG"), "old bytes");
+}
+
+// Private folders go with the batch that made them: on a termination signal at once (the
+// children's meshers stopped), and after a kill by the next batch (a folder named for a process
+// that has ended).
 TEST_F(BatchTest, PrivateFoldersDoNotOutliveTheirBatch) {
   SavePicture("solid.png", Solid(QColor(200, 100, 50)));
   SavePicture("black.png", Solid(Qt::black));
-  folder_.Write("terra", "#!/bin/sh\nsleep 10\n");
+  folder_.Write("terra", HangingMesher(folder_ / "meshers"));
   std::filesystem::create_directory(folder_ / "tmp");
   QProcess ended;
   ended.start("true", {});
@@ -397,11 +438,12 @@ TEST_F(BatchTest, PrivateFoldersDoNotOutliveTheirBatch) {
               {"-j", "2", "-o", "outs", "solid.png", "black.png"});
   // Both pictures are waiting for their (never ending) mesher: two private folders and the one
   // that is not a private folder.
+  const std::vector<int> meshers = WaitForMeshers(batch, folder_, 2);
+  ASSERT_EQ(meshers.size(), 2u);
   const auto count = [&] {
     return std::distance(std::filesystem::directory_iterator(folder_ / "tmp"), {});
   };
-  for (int i = 0; i < 400 && count() != 3; ++i) batch.waitForFinished(25);
-  ASSERT_EQ(count(), 3);
+  EXPECT_EQ(count(), 3);
   EXPECT_FALSE(folder_.Exists("tmp/" + abandoned));
   batch.terminate();
   ASSERT_TRUE(batch.waitForFinished(10000));
@@ -409,6 +451,7 @@ TEST_F(BatchTest, PrivateFoldersDoNotOutliveTheirBatch) {
   EXPECT_EQ(batch.exitCode(), SIGTERM);
   EXPECT_EQ(count(), 1);
   EXPECT_TRUE(folder_.Exists("tmp/skyloom-batch-notes"));
+  for (const int mesher : meshers) EXPECT_TRUE(testing::ProcessEnds(mesher)) << mesher;
 }
 
 TEST_F(BatchTest, HelpGoesToStandardOutput) {
