@@ -209,7 +209,7 @@ Status DecodeBtgFile(const std::vector<std::uint8_t>& bytes, const std::string& 
   read.fileSize = length;
   read.mesh.vertices.resize(layout.vertexCount);
   read.mesh.faces.resize(layout.polygonCount);
-  std::size_t otherVertexWords = 0, vertexPadding = 0, polygonPadding = 0;
+  std::size_t negativeZeros = 0, otherVertexWords = 0, vertexPadding = 0, polygonPadding = 0;
   const std::uint8_t* in = bytes.data() + kVertexBlockStart;
   for (std::size_t k = 0; k < layout.vertexCount; ++k, in += kBtgVertexSize) {
     const Status status = DecodeVertex(in, &read.mesh.vertices[k]);
@@ -218,6 +218,7 @@ Status DecodeBtgFile(const std::vector<std::uint8_t>& bytes, const std::string& 
                            std::to_string(layout.vertexCount) + ": " + status.message());
     }
     const BtgVertex record = BtgVertex::Decode(in);
+    if (std::signbit(record.x) || std::signbit(record.y)) ++negativeZeros;  // -0.0, read as 0
     if (record.vertexWord28 != 255 || record.vertexWord32 != 255) ++otherVertexWords;
     if (!AllZero(in + 36, 4)) ++vertexPadding;
   }
@@ -233,6 +234,10 @@ Status DecodeBtgFile(const std::vector<std::uint8_t>& bytes, const std::string& 
 
   // Notes on the fixed fields.
   NoteHeader(bytes.data(), &read.notes);
+  if (negativeZeros > 0) {
+    read.notes.push_back(CountNote(negativeZeros, layout.vertexCount, "vertex records",
+                                   "store a coordinate as -0, which is saved as 0"));
+  }
   if (otherVertexWords > 0) {
     read.notes.push_back(CountNote(otherVertexWords, layout.vertexCount, "vertex records",
                                    "hold other values than 255 at offsets 28 and 32"));

@@ -9,9 +9,10 @@
 // Anything else is refused with a message naming the file, the record and what is wrong.
 //
 // Fields that the writer fills with fixed values (the header's and trailer's words, the vertex
-// words 28 and 32, and the zero bytes) may hold other values in files made by other tools: they
-// are read, not refused, and each kind of difference gives one note. Nothing keeps them, so saving
-// such a mesh again writes Skyloom's values.
+// words 28 and 32, and the zero bytes) may hold other values in files made by other tools, and a
+// coordinate may be stored as -0: they are read, not refused, and each kind of difference gives
+// one note. Nothing keeps them, so saving such a mesh again writes Skyloom's values; a file read
+// without notes is written back byte for byte.
 #pragma once
 
 #include <cstddef>

@@ -175,6 +175,7 @@ TEST(BtgReaderTest, ForeignFixedValuesAreNotedAndSavedAsSkyloomWritesThem) {
   std::memcpy(foreign.data() + 24, &half, 4);   // header float 24
   foreign[40] = 1;                              // header bytes 36..47
   foreign[70] = 2;                              // the gap
+  PutFloat64(foreign, 88, -0.0);                // vertex 1 x, read as 0
   PutInt32(foreign, 88 + 28, 0);                // vertex 1 word 28
   PutInt32(foreign, 128 + 32, 7);               // vertex 2 word 32
   foreign[168 + 37] = 3;                        // vertex 3 bytes 36..39
@@ -191,6 +192,7 @@ TEST(BtgReaderTest, ForeignFixedValuesAreNotedAndSavedAsSkyloomWritesThem) {
                                 "header offset 24 holds 1 where Skyloom writes 0.5",
                                 "header bytes 36 to 47 are not all zero",
                                 "bytes 64 to 87 after the header are not all zero",
+                                "1 of 3 vertex records store a coordinate as -0, which is saved as 0",
                                 "2 of 3 vertex records hold other values than 255 at offsets 28 and 32",
                                 "1 of 3 vertex records have bytes 36 to 39 not all zero",
                                 "1 of 2 polygon records have bytes 12 to 15 not all zero",
