@@ -1,14 +1,26 @@
 #!/usr/bin/env bash
 # Runs a command against a fresh Xvfb server of 1280 x 1024 pixels and ends the server after it.
 # The server picks a free display number itself and tells it (-displayfd), so tests that run
-# side by side never race for one, as xvfb-run --auto-servernum does.
+# side by side never race for one, as xvfb-run --auto-servernum does. Two servers started at the
+# same moment can still both report a number of which only one stays theirs; a server that does
+# not answer on its number is ended and another one started.
 # Usage: in_x_server.sh COMMAND [ARGUMENT...]
 set -euo pipefail
 
-exec {numbers}< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
-server=$!
-trap 'kill "$server" 2>/dev/null || true' EXIT
-# The number comes once the server accepts clients.
-read -r -t 30 -u "$numbers" display
+server=
+trap '[ -n "$server" ] && kill "$server" 2>/dev/null || true' EXIT
+for attempt in 1 2 3 4 5; do
+  exec {numbers}< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+  server=$!
+  # The number comes once the server accepts clients.
+  if read -r -t 30 -u "$numbers" display && xprop -display ":$display" -root >/dev/null 2>&1 &&
+    kill -0 "$server" 2>/dev/null; then
+    break
+  fi
+  kill "$server" 2>/dev/null || true
+  server=
+  sleep "0.$attempt"
+done
+[ -n "$server" ] || { echo "in_x_server.sh: no X server would start" >&2; exit 1; }
 export DISPLAY=:$display
 "$@"
