@@ -5,16 +5,23 @@ JOBS ?= $(shell nproc)
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 180
 
-.PHONY: run test bench build fuzz deps clean
+# The four programs: skyloom and the programs that run beside it. `run` builds only these, so a
+# first start does not wait for the tests to compile.
+PROGRAMS := skyloom skyloom-batch terra waitmark.exe
+
+.PHONY: run test bench build configure fuzz deps clean
 
 deps:
 	@scripts/install-deps
 
-build: deps
+configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DSKYLOOM_BENCH=OFF >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
 	$(BUILD)/bin/skyloom
 
 test: build

@@ -9,6 +9,7 @@
 #include "app/art.h"
 #include "app/twips_layout.h"
 #include "app/white_label.h"
+#include "app/window_placement.h"
 #include "platform/fonts.h"
 
 namespace skyloom {
@@ -113,6 +114,9 @@ frmAbout::frmAbout(QWidget* owner)
   PlaceInTwips(close, 4320, 5280, 1695, 375);
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
   close->setFocus();
+
+  // Placed before it shows, so the dialog's own guess of the frame does not move it again.
+  if (owner != nullptr) CentreOverOwner(this, owner);
 }
 
 void frmAbout::paintEvent(QPaintEvent*) { QPainter(this).drawPixmap(0, 0, background_); }

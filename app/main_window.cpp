@@ -13,7 +13,6 @@
 #include "app/rendered_mesh_window.h"
 #include "app/tips_window.h"
 #include "app/twips_layout.h"
-#include "app/window_placement.h"
 #include "mesh/grid.h"
 #include "mesh/vertex_target.h"
 #include "platform/fonts.h"
@@ -142,10 +141,7 @@ void frmMain::BuildMenus() {
 }
 
 void frmMain::Load() {
-  // The platform window exists from now on, so the frame is known wherever the platform knows
-  // it before the window shows.
-  create();
-  ApplyOuterPlacement(this, ReadMainPlacement());
+  placement_.Restore(this, ReadMainPlacement());
   vertexTarget_ = 1000;
   bestQualityItem_->setChecked(ReadBestQuality());
 }
@@ -205,11 +201,8 @@ void frmMain::Text1_Change() { vertexTarget_ = ReadVertexTarget(Text1_->text().t
 void frmMain::closeEvent(QCloseEvent* event) {
   closing_ = true;
   CloseOtherWindows();
-  if (!isMinimized()) {
-    // A maximized window stores its maximized bounds; a normal one the frame it last had as such
-    // (or its frame now, when it never moved or resized while shown).
-    const bool currentFrame = isMaximized() || normalFrame_.isNull();
-    WriteMainPlacement(PlacementOfFrame(currentFrame ? frameGeometry() : normalFrame_));
+  if (const std::optional<WindowPlacement> placement = placement_.PlacementToStore(this)) {
+    WriteMainPlacement(*placement);
   }
   event->accept();
 }
@@ -223,16 +216,12 @@ void frmMain::CloseOtherWindows() {
 
 void frmMain::moveEvent(QMoveEvent* event) {
   QMainWindow::moveEvent(event);
-  RememberNormalFrame();
+  placement_.Track(this);
 }
 
 void frmMain::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  RememberNormalFrame();
-}
-
-void frmMain::RememberNormalFrame() {
-  if (isVisible() && windowState() == Qt::WindowNoState) normalFrame_ = frameGeometry();
+  placement_.Track(this);
 }
 
 }  // namespace skyloom

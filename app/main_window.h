@@ -6,7 +6,6 @@
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRect>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "app/common_dialog.h"
 #include "app/preview_widget.h"
 #include "app/window_order.h"
+#include "app/window_placement.h"
 #include "mesh/mesh_commands.h"
 #include "platform/preview_raster.h"
 #include "platform/program_folder.h"
@@ -91,8 +91,6 @@ class frmMain : public QMainWindow {
   void BuildControls();
   void BuildMenus();
   void CloseOtherWindows();
-  // Keeps the outer frame while the window is in its normal state.
-  void RememberNormalFrame();
 
   PreviewRaster raster_;
   CommonDialog dlgCommonDialog_;
@@ -102,7 +100,7 @@ class frmMain : public QMainWindow {
   // Generate BTG is waiting for the mesher: Generate BTG, Redraw Mesh and Load Image do nothing.
   bool meshRunning_ = false;
   bool closing_ = false;
-  QRect normalFrame_;
+  KeptPlacement placement_;
   std::vector<std::string> meshNotes_;
   // Made at its first showing, then kept (hidden when closed) until the main window goes.
   frmRenderedMesh* renderedMesh_ = nullptr;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <csignal>
 #include <cstdio>
 
 #include "batch/convert.h"
@@ -23,6 +24,8 @@
 
 int main(int argc, char** argv) {
   using namespace skyloom;
+  // A file-size limit makes a write fail, reported like a full disk, instead of ending the run.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   // The command line, before anything runs.
   const ParsedCommandLine parsed = ParseOptions(argc, argv);

@@ -13,18 +13,17 @@ namespace {
 constexpr int kColumns = 200;
 constexpr int kRows = 150;  // 200 x 150 = 30000 vertices, 2 x 199 x 149 = 59302 faces
 
-// A grid mesh over the whole picture, inner points shifted by up to a unit so the triangles differ
-// in shape, each cell cut along a random diagonal; colours a ramp with noise.
+// A triangulation of the whole picture: a grid of vertices (cells of 3 or 4 units), each cell cut
+// along a random diagonal, so the faces come in both shapes and windings; colours a ramp with
+// noise. A mesh of the mesher's has the same counts, with large and small faces mixed.
 const PlainMesh& FullMesh() {
   static const PlainMesh mesh = [] {
     std::mt19937 random(1);
-    std::uniform_int_distribution shift(-1, 1), noise(0, 40);
+    std::uniform_int_distribution noise(0, 40);
     PlainMesh built;
     for (int r = 0; r < kRows; ++r) {
       for (int c = 0; c < kColumns; ++c) {
-        int x = c * 639 / (kColumns - 1), y = r * 479 / (kRows - 1);
-        if (c > 0 && c + 1 < kColumns) x += shift(random);
-        if (r > 0 && r + 1 < kRows) y += shift(random);
+        const int x = c * 639 / (kColumns - 1), y = r * 479 / (kRows - 1);
         built.vertices.push_back({x, y, x * 215 / 639 + noise(random), y * 215 / 479 + noise(random),
                                   128 + noise(random)});
       }

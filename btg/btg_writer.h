@@ -14,9 +14,16 @@ namespace skyloom {
 // block. 140 + 40 V + 16 F bytes. Changes no table.
 std::vector<std::uint8_t> EncodeBtgFile();
 
-// Writes EncodeBtgFile() to `path`, used exactly as given. The bytes go to a temporary file in the
-// same folder, which is then renamed over `path`: a failed write leaves any existing file whole
-// and no temporary behind, and returns the reason. Changes no table.
+// Writes EncodeBtgFile() to `path`, used exactly as given, replacing the file as a user expects:
+//  - a symbolic link keeps pointing where it did, and the file at the end of it is replaced;
+//  - a file that exists but may not be changed (read-only) is refused, not replaced;
+//  - the replaced file's permission bits carry over to the new one;
+//  - the bytes go to a new, exclusively created temporary file of a short name in the same
+//    folder, which is closed and then renamed over the file, so a failure at any step (a full
+//    disk, a file-size limit, a folder that cannot be written) leaves any existing file whole
+//    and no temporary behind.
+// A failure returns "<path>: <reason>". With a file-size limit the process must ignore SIGXFSZ
+// for the failed write to be reported rather than end it. Changes no table.
 Status WriteBtgFile(const std::filesystem::path& path);
 
 }  // namespace skyloom

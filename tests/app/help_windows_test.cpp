@@ -68,7 +68,9 @@ TEST_F(HelpWindowsTest, TipsWindowHoldsItsControlsAndTexts) {
   WhileOpen<frmtips>("mnuhelptips", [this](frmtips* tips) {
     EXPECT_EQ(tips->windowTitle(), "Skyloom V3 Tips");
     EXPECT_EQ(tips->parentWidget(), window.get());
-    EXPECT_EQ(tips->windowType(), Qt::Window);
+    // A dialog to the window system, owned by the main window (transient for it).
+    EXPECT_EQ(tips->windowType(), Qt::Dialog);
+    EXPECT_EQ(tips->windowHandle()->transientParent(), window->windowHandle());
     for (const Qt::WindowType box : {Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint, Qt::WindowCloseButtonHint}) {
       EXPECT_TRUE(tips->windowFlags() & box);
     }
@@ -145,6 +147,7 @@ TEST_F(HelpWindowsTest, AboutWindowHoldsItsControlsAndTexts) {
   WhileOpen<frmAbout>("mnuHelpAbout", [this](frmAbout* about) {
     EXPECT_EQ(about->windowTitle(), "About Skyloom V3");
     EXPECT_EQ(about->parentWidget(), window.get());
+    EXPECT_EQ(about->windowHandle()->transientParent(), window->windowHandle());
     EXPECT_TRUE(about->isModal());
     EXPECT_FALSE(about->windowIcon().isNull());
     EXPECT_EQ(about->size(), QSize(417, 388));  // 6255 x 5820 twips

@@ -255,10 +255,15 @@ TEST_F(MeshCommandsTest, CancelOrEscapeStopsTheMesherAndKeepsTheMesh) {
     MakeOneTriangleMesh();
     UseMesher("echo $$ > terra.pid\nsleep 60\n");
     auto message = CloseNextMessageBox();
+    std::filesystem::remove(folder / "terra.pid");
     bool offered = false;
-    QTimer::singleShot(300, window.get(), [&] {
+    // Once the mesher runs (it has written its id), the button is pressed.
+    QTimer watch;
+    watch.start(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
       auto* cancel = window->findChild<QPushButton*>("cmdCancel");
-      ASSERT_NE(cancel, nullptr);
+      if (cancel == nullptr || folder.Read("terra.pid").empty()) return;
+      watch.stop();
       offered = cancel->isVisible() && cancel->text() == "Cancel";
       // Over both progress bars.
       EXPECT_TRUE(cancel->geometry().contains(window->progressBar1().geometry()));

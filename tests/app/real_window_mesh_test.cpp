@@ -1,7 +1,8 @@
 // The mesh commands in the real skyloom, in a real X window under xvfb-run, with the real mesher,
-// and the View menu's Open BTG and Rendered Mesh. Screenshots are left in the artefact folder
-// (real_window_mesh: before, generated, properties, black, no_mesh_*; real_window_render:
-// no_mesh, rendered, opened, heat_map, damaged, after_damaged).
+// the View menu's Open BTG and Rendered Mesh, and the wait for a mesher that never ends,
+// cancelled. Screenshots are left in the artefact folder (real_window_mesh: before, generated,
+// properties, black, no_mesh_*; real_window_render: no_mesh, rendered, opened, heat_map, damaged,
+// after_damaged; real_window_cancel: waiting, after_escape).
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -166,6 +167,46 @@ TEST_F(RealWindowMeshTest, OpenBtgShowsTheCoreRenderAndRefusesADamagedFile) {
   EXPECT_EQ(facts.value("damaged_box"), "yes");
   EXPECT_EQ(DifferentPixels(QImage(artefacts + "/after_damaged.png"), view, stretched(render)), 0);
   EXPECT_EQ(facts.value("ended"), "yes");
+}
+
+// The wait for a mesher that never ends, cancelled in the real window with Escape and with a
+// click on the Cancel button over the progress bars: the mesher is stopped, nothing is said.
+TEST_F(RealWindowMeshTest, EscapeAndTheCancelButtonStopAMesherThatNeverEnds) {
+  ScratchFolder folder;
+  for (const char* program : {"skyloom", "waitmark.exe"}) {
+    folder.CopyProgram(std::filesystem::path(SKYLOOM_BIN_DIR) / program);
+  }
+  folder.Write("terra", "#!/bin/sh\necho $$ > terra.pid\nsleep 60\n");
+  std::filesystem::permissions(folder / "terra", std::filesystem::perms::owner_all);
+  // The Cancel button lies over both progress bars; its middle in pixels of the window.
+  window->show();
+  const QWidget* top = window->findChild<QWidget*>("ProgressBar1");
+  const QWidget* bottom = window->findChild<QWidget*>("ProgressBar2");
+  const QPoint cancel = (top->mapTo(window.get(), QPoint(0, 0)) +
+                         bottom->mapTo(window.get(), bottom->rect().bottomRight())) / 2;
+
+  const QString artefacts = SKYLOOM_ARTEFACT_DIR "/real_window_cancel";
+  QDir(artefacts).removeRecursively();
+  QProcess run;
+  run.setProcessChannelMode(QProcess::ForwardedChannels);
+  run.start("xvfb-run", {"--auto-servernum", "--server-args=-screen 0 1280x1024x24", "bash",
+                         SKYLOOM_SOURCE_DIR "/tests/app/drive_cancel.sh",
+                         QString::fromStdString(folder.path().string()), artefacts,
+                         QString::number(cancel.x()), QString::number(cancel.y())});
+  ASSERT_TRUE(run.waitForFinished(100000)) << "the real window run did not finish";
+  EXPECT_EQ(run.exitCode(), 0);
+  const QMap<QString, QString> facts = ReadFacts(artefacts + "/facts.txt");
+  for (const char* way : {"escape", "click"}) {
+    EXPECT_EQ(facts.value(QString("terra_ended_") + way), "yes") << way;
+    EXPECT_EQ(facts.value(QString("box_") + way), "no") << way;
+  }
+  EXPECT_EQ(facts.value("ended"), "yes");
+  // The button showed during the wait and went with it.
+  const QImage waiting(artefacts + "/waiting.png"), after(artefacts + "/after_escape.png");
+  ASSERT_FALSE(waiting.isNull());
+  ASSERT_FALSE(after.isNull());
+  EXPECT_NE(waiting.copy(QRect(cancel - QPoint(40, 10), QSize(80, 20))),
+            after.copy(QRect(cancel - QPoint(40, 10), QSize(80, 20))));
 }
 
 }  // namespace

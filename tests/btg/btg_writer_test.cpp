@@ -1,13 +1,19 @@
-// BTG layout checked against byte fixtures written out by hand, and the atomic write.
+// BTG layout checked against byte fixtures written out by hand, and how a save replaces a file.
 #include "btg/btg_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "mesh/mesh_tables.h"
 #include "tests/support/bytes.h"
+#include "tests/support/file_limits.h"
 #include "tests/support/scratch_folder.h"
 
 namespace skyloom {
@@ -84,28 +90,153 @@ TEST(BtgWriterTest, SavingOverLongerFileLeavesOnlyTheNewBytesAndChangesNoTable) 
   EXPECT_EQ(Mesh().FaceTable[1][2], 3);
 }
 
-TEST(BtgWriterTest, FailedSaveLeavesWhatWasThereAndNoTemporary) {
-  ScratchFolder folder;
-  MakeTriangleMesh();
-  // A folder in the way of the rename: the write itself succeeds, the replacement fails.
-  std::filesystem::create_directory(folder / "taken.BTG");
-  folder.Write("taken.BTG/inside", "old");
-  Status status = WriteBtgFile(folder / "taken.BTG");
-  ASSERT_FALSE(status.ok());
-  EXPECT_NE(status.message().find("taken.BTG"), std::string::npos) << status.message();
-  EXPECT_EQ(folder.Read("taken.BTG/inside"), "old");
-
-  // A folder that does not exist: the temporary cannot even be created.
-  status = WriteBtgFile(folder / "missing" / "mesh.BTG");
-  ASSERT_FALSE(status.ok());
-  EXPECT_NE(status.message().find("No such file"), std::string::npos) << status.message();
-
-  int entries = 0;
+// The names in `folder`, sorted, so that a temporary left behind shows.
+std::vector<std::string> Names(const ScratchFolder& folder) {
+  std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-    ++entries;
-    EXPECT_EQ(entry.path().filename(), "taken.BTG");
+    names.push_back(entry.path().filename().string());
   }
-  EXPECT_EQ(entries, 1);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// More vertices than the C library buffers, so that a write fails before the close does.
+void MakeLargeMesh() {
+  ClearMesh();
+  for (int k = 0; k < 300; ++k) AddVertex(k, k);
+  AddTriangle(1, 2, 3);
+}
+
+// Saving over what is already there: what the save must replace, keep or create.
+struct Replacement {
+  const char* what;
+  std::function<void(const ScratchFolder&)> arrange;
+  std::string saveAs;
+  std::string holdsTheMesh;                  // the file that must hold the new bytes afterwards
+  std::vector<std::string> namesAfterwards;  // the folder afterwards: nothing left behind
+  std::function<void(const ScratchFolder&)> check = [](const ScratchFolder&) {};
+};
+
+const std::string kLongName = std::string(251, 'n') + ".BTG";  // 255 bytes, the longest name
+
+TEST(BtgWriterTest, ReplacesTheNamedFileAsAUserExpects) {
+  namespace fs = std::filesystem;
+  const Replacement cases[] = {
+      {"a symbolic link: its file is replaced, the link stays",
+       [](const ScratchFolder& f) {
+         f.Write("real.BTG", std::string(5000, 'x'));
+         fs::create_symlink("real.BTG", f / "link.BTG");
+       },
+       "link.BTG", "real.BTG", {"link.BTG", "real.BTG"},
+       [](const ScratchFolder& f) {
+         EXPECT_TRUE(fs::is_symlink(f / "link.BTG"));
+         EXPECT_EQ(fs::read_symlink(f / "link.BTG"), "real.BTG");
+       }},
+      {"a link to a link in another folder, then to a file not there yet",
+       [](const ScratchFolder& f) {
+         fs::create_directory(f / "sub");
+         fs::create_symlink("sub/hop", f / "link.BTG");
+         fs::create_symlink("new.BTG", f / "sub" / "hop");
+       },
+       "link.BTG", "sub/new.BTG", {"link.BTG", "sub"},
+       [](const ScratchFolder& f) { EXPECT_TRUE(fs::is_symlink(f / "sub" / "hop")); }},
+      {"the replaced file's permission bits",
+       [](const ScratchFolder& f) {
+         f.Write("mesh.BTG", "old");
+         fs::permissions(f / "mesh.BTG", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                             fs::perms::others_exec);
+       },
+       "mesh.BTG", "mesh.BTG", {"mesh.BTG"},
+       [](const ScratchFolder& f) {
+         EXPECT_EQ(fs::status(f / "mesh.BTG").permissions(),
+                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_exec);
+       }},
+      {"a name as long as the file system allows", [](const ScratchFolder& f) { f.Write(kLongName, "old"); },
+       kLongName, kLongName, {kLongName}},
+      {"files and links where the temporary would go are left alone",
+       [](const ScratchFolder& f) {
+         f.Write("victim", "victim");
+         fs::create_symlink("victim", f / ".skyloom-save-0.tmp");
+         f.Write(".skyloom-save-1.tmp", "someone else's");
+       },
+       "mesh.BTG", "mesh.BTG", {".skyloom-save-0.tmp", ".skyloom-save-1.tmp", "mesh.BTG", "victim"},
+       [](const ScratchFolder& f) {
+         EXPECT_EQ(f.Read("victim"), "victim");
+         EXPECT_EQ(f.Read(".skyloom-save-1.tmp"), "someone else's");
+       }},
+  };
+  for (const Replacement& replacement : cases) {
+    SCOPED_TRACE(replacement.what);
+    ScratchFolder folder;
+    replacement.arrange(folder);
+    MakeTriangleMesh();
+    const Status status = WriteBtgFile(folder / replacement.saveAs);
+    ASSERT_TRUE(status.ok()) << status.message();
+    EXPECT_EQ(folder.Read(replacement.holdsTheMesh), kTriangleFile);
+    EXPECT_EQ(Names(folder), replacement.namesAfterwards);
+    replacement.check(folder);
+  }
+}
+
+// A save that cannot be done: the reason the user reads, the old file whole, nothing left behind.
+struct FailedSave {
+  const char* what;
+  std::function<void(const ScratchFolder&)> arrange;
+  std::string saveAs;
+  std::string reason;
+  std::function<void()> makeMesh = MakeTriangleMesh;
+  // A limit on the size of any file written, in bytes; 0 for none.
+  rlim_t fileSizeLimit = 0;
+};
+
+TEST(BtgWriterTest, AFailedSaveSaysWhyAndLeavesTheOldFileWhole) {
+  namespace fs = std::filesystem;
+  const FailedSave cases[] = {
+      {"a read-only file", [](const ScratchFolder& f) { fs::permissions(f / "mesh.BTG", fs::perms::owner_read); },
+       "mesh.BTG", "Permission denied"},
+      {"a read-only folder",
+       [](const ScratchFolder& f) {
+         fs::permissions(f.path(), fs::perms::owner_read | fs::perms::owner_exec);
+       },
+       "mesh.BTG", "Permission denied"},
+      {"a new file in a read-only folder",
+       [](const ScratchFolder& f) {
+         fs::permissions(f.path(), fs::perms::owner_read | fs::perms::owner_exec);
+       },
+       "other.BTG", "Permission denied"},
+      {"a file-size limit reached while writing", [](const ScratchFolder&) {}, "mesh.BTG", "File too large",
+       MakeLargeMesh, 4096},
+      {"a file-size limit reached when the close writes the rest", [](const ScratchFolder&) {}, "mesh.BTG",
+       "File too large", MakeTriangleMesh, 200},
+      {"a folder in the way", [](const ScratchFolder& f) { fs::create_directory(f / "taken.BTG"); }, "taken.BTG",
+       "Is a directory"},
+      {"a folder that does not exist", [](const ScratchFolder&) {}, "missing/mesh.BTG", "No such file or directory"},
+      {"links in a circle",
+       [](const ScratchFolder& f) {
+         fs::create_symlink("b.BTG", f / "a.BTG");
+         fs::create_symlink("a.BTG", f / "b.BTG");
+       },
+       "a.BTG", "Too many levels of symbolic links"},
+  };
+  for (const FailedSave& failure : cases) {
+    SCOPED_TRACE(failure.what);
+    ScratchFolder folder;
+    folder.Write("mesh.BTG", "old");
+    failure.arrange(folder);
+    const std::vector<std::string> namesBefore = Names(folder);
+    failure.makeMesh();
+    Status status = Status::Ok();
+    {
+      testing::PermissionsObeyed obeyed;
+      std::optional<testing::FileSizeLimit> limit;
+      if (failure.fileSizeLimit != 0) limit.emplace(failure.fileSizeLimit);
+      status = WriteBtgFile(folder / failure.saveAs);
+    }
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.message(), (folder / failure.saveAs).string() + ": " + failure.reason);
+    EXPECT_EQ(folder.Read("mesh.BTG"), "old");
+    EXPECT_EQ(Names(folder), namesBefore);
+  }
 }
 
 }  // namespace
