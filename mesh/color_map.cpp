@@ -38,12 +38,7 @@ RgbImage SampleGridPicture(const ColorSource& colors) { return Sample(colors, {}
 
 Status ExportColorMap(const ColorSource& colors, const std::filesystem::path& programFolder,
                       const ExportProgress& progress) {
-  // Let the window show the picture whole before it is read.
-  Notify(progress.setProgressBar1, 0);
-  Notify(progress.setProgressBar2, 0);
-  Notify(progress.repaintPreview);
-  Notify(progress.runEvents);
-
+  BeginExport(progress);
   const RgbImage picture = Sample(colors, progress.setProgressBar1);
   std::string bytes(kPpmHeader);
   bytes.reserve(kPpmHeader.size() + picture.rgb.size());

@@ -15,8 +15,7 @@ namespace skyloom {
 // (kPreviewLeft + 10 x, kPreviewTop + 10 y), where vertex colouring reads grid point (x, y).
 RgbImage SampleGridPicture(const ColorSource& colors);
 
-// Sets both bars to 0, repaints the preview and runs pending events once (as the height-map export
-// does); samples the grid picture, advancing ProgressBar1 by column; then writes
+// BeginExport (as the height-map export does); samples the grid picture, advancing ProgressBar1 by column; then writes
 // programFolder / "temp.ppm" anew in one go, advancing ProgressBar2 by row. A file that cannot be
 // created or written returns an error naming it.
 //

@@ -106,14 +106,16 @@ std::string PgmBytes(const ExportProgress& progress) {
 
 const HeightGridTable& HeightGrid() { return heightGrid; }
 
-Status ExportHeightMap(const ColorSource& colors, const std::filesystem::path& programFolder,
-                       const ExportProgress& progress) {
-  // Let the window show the picture whole before it is read.
+void BeginExport(const ExportProgress& progress) {
   Notify(progress.setProgressBar1, 0);
   Notify(progress.setProgressBar2, 0);
   Notify(progress.repaintPreview);
   Notify(progress.runEvents);
+}
 
+Status ExportHeightMap(const ColorSource& colors, const std::filesystem::path& programFolder,
+                       const ExportProgress& progress) {
+  BeginExport(progress);
   SampleHeightGrid(colors, progress);
   return WriteWorkFile(programFolder / "temp.pgm", PgmBytes(progress));
 }

@@ -29,6 +29,10 @@ struct ExportProgress {
   std::function<void()> runEvents;                 // once, after the repaint, before sampling
 };
 
+// The start of an export: sets both bars to 0, repaints the preview and runs pending events once,
+// so that the window shows the picture whole before it is read.
+void BeginExport(const ExportProgress& progress);
+
 // Sets both bars to 0, repaints the preview and runs pending events once; samples the preview
 // through `colors` at window points (kPreviewLeft + x, kPreviewTop + y) twips, x stepping by
 // kPreviewWidth / 640 and y by kPreviewHeight / 480 in single precision, grey = (red + green +
