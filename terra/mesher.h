@@ -16,6 +16,10 @@
 
 namespace skyloom {
 
+// Passes of error-lowering flips terra makes on a colour map: the first finds nearly all of the
+// gain, the second the flips the first made possible; more cost a whole pass for little.
+inline constexpr int kColorFlipPasses = 2;
+
 class Mesher {
  public:
   // Starts with the four corners and two triangles. The map must outlive the mesher.
