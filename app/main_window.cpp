@@ -128,7 +128,8 @@ void frmMain::BuildMenus() {
   QMenu* view = menuBar()->addMenu("&View");
   view->setObjectName("mnuview");
   AddItem(view, "mnuViewRenderedMesh", "&Rendered Mesh", this, &frmMain::mnuViewRenderedMesh_Click);
-  AddItem(view, "mnuViewVertexBudget", "&Vertex Budget Chart", this, &frmMain::mnuViewVertexBudget_Click);
+  AddItem(view, "mnuViewVertexBudget", "&Vertex Budget Chart", this,
+          &frmMain::mnuViewVertexBudget_Click);
   AddItem(view, "mnuViewOpenBtg", "&Open BTG\u2026", this, &frmMain::mnuViewOpenBtg_Click);
   AddSeparator(view, "mnuViewBar0");
   bestQualityItem_ = AddItem(view, "mnuViewBestQuality", "&Best Quality", this,

@@ -189,16 +189,17 @@ void frmVertexBudget::Start() {
         {.cancelled = [&stop] { return stop.stop_requested(); },
          .progress =
              [this, run](int done, int total) {
-               QMetaObject::invokeMethod(this, [=, this] { ShowProgress(run, done, total); },
-                                         Qt::QueuedConnection);
+               QMetaObject::invokeMethod(
+                   this, [=, this] { ShowProgress(run, done, total); }, Qt::QueuedConnection);
              },
          .pointDone =
              [this, run](const BudgetPoint& point) {
-               QMetaObject::invokeMethod(this, [=, this] { AddPoint(run, point); },
-                                         Qt::QueuedConnection);
+               QMetaObject::invokeMethod(
+                   this, [=, this] { AddPoint(run, point); }, Qt::QueuedConnection);
              }});
     const bool cancelled = curve.cancelled;
-    QMetaObject::invokeMethod(this, [=, this] { Finish(run, cancelled); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [=, this] { Finish(run, cancelled); }, Qt::QueuedConnection);
     working_ = false;
   });
 }
@@ -251,10 +252,11 @@ void frmVertexBudget::ShowPointFigures(const QPointF& point, bool hovering) {
     QToolTip::hideText();
     return;
   }
-  const auto nearest = std::min_element(points_.begin(), points_.end(), [&](const auto& a, const auto& b) {
-    return std::abs(ChartX(static_cast<double>(a.target)) - point.x()) <
-           std::abs(ChartX(static_cast<double>(b.target)) - point.x());
-  });
+  const auto nearest =
+      std::min_element(points_.begin(), points_.end(), [&](const auto& a, const auto& b) {
+        return std::abs(ChartX(static_cast<double>(a.target)) - point.x()) <
+               std::abs(ChartX(static_cast<double>(b.target)) - point.x());
+      });
   QToolTip::showText(
       QCursor::pos(),
       QString("%1 vertices\nStandard: %2, %3 polygons\nBest quality: %4, %5 polygons")

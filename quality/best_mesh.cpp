@@ -61,7 +61,8 @@ std::vector<double> BlackeningCosts(const RgbImage& picture, const PlainMesh& me
 
 }  // namespace
 
-std::size_t BestFaceBudget(const RgbImage& picture, const PlainMesh& mesh, std::size_t standardFaces) {
+std::size_t BestFaceBudget(const RgbImage& picture, const PlainMesh& mesh,
+                           std::size_t standardFaces) {
   PlainMesh plain = mesh;
   ColorByPointUnder(picture, &plain);
   CullBlackFaces(&plain);
@@ -75,15 +76,15 @@ void FitColorsAndCull(const RgbImage& picture, std::size_t faceBudget, PlainMesh
   // The faces whose render lies further from the picture than black does, and more of the
   // cheapest while over the budget: the lowest costs, of equal ones the first.
   const std::vector<double> costs = BlackeningCosts(picture, *mesh);
-  const auto worseThanBlack =
-      static_cast<std::size_t>(std::count_if(costs.begin(), costs.end(), [](double c) { return c < 0; }));
+  const auto worseThanBlack = static_cast<std::size_t>(
+      std::count_if(costs.begin(), costs.end(), [](double c) { return c < 0; }));
   const std::size_t excess = mesh->faces.size() > faceBudget ? mesh->faces.size() - faceBudget : 0;
   const std::size_t dropped = std::max(worseThanBlack, excess);
   if (dropped == 0) return;
   std::vector<std::size_t> order(costs.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(dropped - 1), order.end(),
-                   [&](std::size_t a, std::size_t b) {
+  std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(dropped - 1),
+                   order.end(), [&](std::size_t a, std::size_t b) {
                      return costs[a] != costs[b] ? costs[a] < costs[b] : a < b;
                    });
   std::vector<bool> drop(costs.size(), false);

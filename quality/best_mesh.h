@@ -13,7 +13,8 @@ namespace skyloom {
 // fewer of the faces the plain colouring and culling would keep of this same mesh and
 // `standardFaces`, the polygons of the standard pipeline's mesh of the picture at the same vertex
 // count (see StandardMesh). So Best never has more polygons than either.
-std::size_t BestFaceBudget(const RgbImage& picture, const PlainMesh& mesh, std::size_t standardFaces);
+std::size_t BestFaceBudget(const RgbImage& picture, const PlainMesh& mesh,
+                           std::size_t standardFaces);
 
 // Fits the vertex colours to the picture (FitVertexColors) and drops the faces whose corners all
 // came out black (CullBlackFaces). Then drops the faces whose blackening costs least: every face

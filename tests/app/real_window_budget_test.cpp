@@ -1,27 +1,18 @@
 // The Vertex Budget Chart in the real skyloom, in a real X window under Xvfb and openbox: closed
 // while its worker runs, drawn to the end, and the program ended during a run, without a crash.
 // Screenshots are left in the artefact folder (real_window_budget: chart, screen).
+#include <gtest/gtest.h>
+
 #include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QMap>
-#include <QProcess>
-#include <gtest/gtest.h>
+
+#include "tests/app/real_window_support.h"
 
 namespace skyloom {
 namespace {
 
-QMap<QString, QString> ReadFacts(const QString& file) {
-  QMap<QString, QString> facts;
-  QFile in(file);
-  if (in.open(QIODevice::ReadOnly)) {
-    for (const QByteArray& line : in.readAll().split('\n')) {
-      const qsizetype equals = line.indexOf('=');
-      if (equals > 0) facts[QString::fromUtf8(line.left(equals))] = QString::fromUtf8(line.mid(equals + 1));
-    }
-  }
-  return facts;
-}
+using testing::DriveInXServer;
 
 // Pixels of `shot` within a small distance of `colour` in every channel (the lines are smoothed).
 int PixelsNear(const QImage& shot, QColor colour) {
@@ -41,14 +32,10 @@ int PixelsNear(const QImage& shot, QColor colour) {
 TEST(RealWindowBudgetTest, TheChartDrawsBothCurvesAndItsWorkerNeverOutlivesTheProgram) {
   const QString artefacts = SKYLOOM_ARTEFACT_DIR "/real_window_budget";
   QDir(artefacts).removeRecursively();
-  QProcess run;
-  run.setProcessChannelMode(QProcess::ForwardedChannels);
-  run.start("bash", {SKYLOOM_SOURCE_DIR "/tests/app/in_x_server.sh", "bash",
-                     SKYLOOM_SOURCE_DIR "/tests/app/drive_budget.sh", SKYLOOM_BIN_DIR "/skyloom",
-                     artefacts, SKYLOOM_SOURCE_DIR "/app/art/poor.png"});
-  ASSERT_TRUE(run.waitForFinished(140000)) << "the real window run did not finish";
-  EXPECT_EQ(run.exitCode(), 0);
-  const QMap<QString, QString> facts = ReadFacts(artefacts + "/facts.txt");
+  const QMap<QString, QString> facts = DriveInXServer(
+      "drive_budget.sh",
+      {SKYLOOM_BIN_DIR "/skyloom", artefacts, SKYLOOM_SOURCE_DIR "/app/art/poor.png"}, artefacts,
+      140000);
   EXPECT_EQ(facts.value("chart_window"), "yes");
   EXPECT_EQ(facts.value("alive_after_closing_mid_run"), "yes");
   EXPECT_EQ(facts.value("alive_after_new_picture"), "yes");

@@ -1,6 +1,10 @@
 // The Vertex Budget Chart window: the core's curve for the picture shown, drawn as it comes, the
 // Vertex Target marked, a worker that stops when the window closes or the program ends, and a
 // new run for a new picture.
+#include "app/vertex_budget_window.h"
+
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QChartView>
 #include <QLineSeries>
@@ -9,11 +13,8 @@
 #include <QProgressBar>
 #include <QTest>
 #include <QValueAxis>
-#include <gtest/gtest.h>
-
 #include <cmath>
 
-#include "app/vertex_budget_window.h"
 #include "mesh/color_map.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/scratch_folder.h"
@@ -39,11 +40,16 @@ class VertexBudgetWindowTest : public MainWindowTest {
   void Open() { window->findChild<QAction*>("mnuViewVertexBudget")->trigger(); }
   frmVertexBudget* Chart() { return window->findChild<frmVertexBudget*>("frmVertexBudget"); }
   bool Finished() {
-    return QTest::qWaitFor([&] { return !Chart()->working() && Chart()->points().size() == frmVertexBudget::Targets().size(); },
-                           kCurveMs);
+    return QTest::qWaitFor(
+        [&] {
+          return !Chart()->working() &&
+                 Chart()->points().size() == frmVertexBudget::Targets().size();
+        },
+        kCurveMs);
   }
   QLineSeries* Series(int k) {
-    return qobject_cast<QLineSeries*>(Chart()->findChild<QChartView*>("chtBudget")->chart()->series()[k]);
+    return qobject_cast<QLineSeries*>(
+        Chart()->findChild<QChartView*>("chtBudget")->chart()->series()[k]);
   }
 
   // Loads `picture` through Load Image.
@@ -82,7 +88,8 @@ TEST_F(VertexBudgetWindowTest, DrawsTheCoreCurveOfThePictureShownWithTheTargetMa
     EXPECT_EQ(shown.standard.psnr, want.standard.psnr);
     EXPECT_EQ(shown.best.psnr, want.best.psnr);
     EXPECT_EQ(shown.best.polygons, want.best.polygons);
-    EXPECT_EQ(Series(0)->at(static_cast<int>(i)), QPointF(std::log10(want.target), want.standard.psnr));
+    EXPECT_EQ(Series(0)->at(static_cast<int>(i)),
+              QPointF(std::log10(want.target), want.standard.psnr));
     EXPECT_EQ(Series(1)->at(static_cast<int>(i)), QPointF(std::log10(want.target), want.best.psnr));
   }
   auto* progress = Chart()->findChild<QProgressBar*>("ProgressBudget");
@@ -96,8 +103,8 @@ TEST_F(VertexBudgetWindowTest, DrawsTheCoreCurveOfThePictureShownWithTheTargetMa
   EXPECT_EQ(axes[1]->titleText(), "PSNR (dB)");
   auto* psnr = qobject_cast<QValueAxis*>(axes[1]);
   const auto marked = [&](double target) {
-    return Series(2)->points() == QList<QPointF>{{std::log10(target), psnr->min()},
-                                                 {std::log10(target), psnr->max()}};
+    return Series(2)->points() ==
+           QList<QPointF>{{std::log10(target), psnr->min()}, {std::log10(target), psnr->max()}};
   };
   EXPECT_EQ(Series(2)->name(), "Vertex target 1000");
   EXPECT_TRUE(marked(1000));

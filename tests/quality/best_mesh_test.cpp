@@ -39,8 +39,10 @@ RgbImage Quarters(int top, int right, int bottom, int left) {
       const double toTop = y / 15.0, toBottom = (30 - y) / 15.0;
       const double toLeft = x / 20.0, toRight = (40 - x) / 20.0;
       const double nearest = std::min({toTop, toBottom, toLeft, toRight});
-      const int grey = nearest == toTop ? top : nearest == toRight ? right
-                                                : nearest == toBottom ? bottom : left;
+      const int grey = nearest == toTop      ? top
+                       : nearest == toRight  ? right
+                       : nearest == toBottom ? bottom
+                                             : left;
       std::fill_n(picture.Pixel(x, y), 3, static_cast<std::uint8_t>(grey));
     }
   }

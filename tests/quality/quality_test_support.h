@@ -13,6 +13,7 @@
 #include "mesh/plain_mesh.h"
 #include "platform/command_file.h"
 #include "platform/preview_raster.h"
+#include "tests/support/picture_host.h"
 #include "tests/support/scratch_folder.h"
 
 namespace skyloom::testing {
@@ -21,21 +22,6 @@ namespace skyloom::testing {
 inline PreviewRaster BuiltInPicture(const std::string& name) {
   return PreviewRaster(QImage(QString::fromStdString(SKYLOOM_SOURCE_DIR "/app/art/" + name)));
 }
-
-// Generate BTG without a window: colours from the picture, nothing to repaint.
-class PictureHost : public MeshCommandHost {
- public:
-  explicit PictureHost(const PreviewRaster& picture) : picture_(picture) {}
-  const ColorSource& Colors() const override { return picture_; }
-  ExportProgress Progress() override { return {}; }
-  WaitCallbacks Wait() override { return {}; }
-  void RepaintWindowAndPreview() override {}
-  void RepaintPreview() override {}
-  void DrawMeshOverlay() override {}
-
- private:
-  const PreviewRaster& picture_;
-};
 
 // Runs the real Generate BTG on `picture` in a scratch folder and returns the tables' mesh.
 class RealPipeline {

@@ -74,11 +74,11 @@ TEST(StandardMesh, CullBlackFacesLeavesTheFacesTheTablesKeepInTheirOrder) {
   //   | \ / | \ / |
   //   3 --- 4 --- 5
   PlainMesh mesh;
-  for (const auto& [x, y, lit] : {std::tuple{0, 0, 0}, {10, 0, 0}, {20, 0, 1}, {0, 10, 0},
-                                 {10, 10, 1}, {20, 10, 0}})
+  for (const auto& [x, y, lit] :
+       {std::tuple{0, 0, 0}, {10, 0, 0}, {20, 0, 1}, {0, 10, 0}, {10, 10, 1}, {20, 10, 0}})
     mesh.vertices.push_back({x, y, 0, lit * 50, 0});
-  for (const PlainFace face : {PlainFace{{0, 3, 1}}, {{1, 3, 4}}, {{0, 1, 3}}, {{3, 0, 1}},
-                               {{1, 4, 2}}, {{5, 1, 0}}})
+  for (const PlainFace face :
+       {PlainFace{{0, 3, 1}}, {{1, 3, 4}}, {{0, 1, 3}}, {{3, 0, 1}}, {{1, 4, 2}}, {{5, 1, 0}}})
     mesh.faces.push_back(face);
   ReplaceMeshTables(mesh);
   CullBlackFaces();

@@ -39,10 +39,11 @@ TEST(VertexBudgetCurve, GivesWhatGenerateBtgGivesAtEachTarget) {
     SCOPED_TRACE(targets[i]);
     const BudgetPoint& point = curve.points[i];
     EXPECT_EQ(point.target, targets[i]);
-    ExpectSameFigures(point.standard,
-                      FiguresOf(pipeline.Generate(raster, targets[i], MeshQuality::kStandard), picture));
-    ExpectSameFigures(point.best,
-                      FiguresOf(pipeline.Generate(raster, targets[i], MeshQuality::kBest), picture));
+    ExpectSameFigures(
+        point.standard,
+        FiguresOf(pipeline.Generate(raster, targets[i], MeshQuality::kStandard), picture));
+    ExpectSameFigures(
+        point.best, FiguresOf(pipeline.Generate(raster, targets[i], MeshQuality::kBest), picture));
     EXPECT_GT(point.best.psnr, point.standard.psnr);
     EXPECT_LE(point.best.polygons, point.standard.polygons);
   }
@@ -56,7 +57,8 @@ TEST(VertexBudgetCurve, ReportsEveryStepAndEveryPointInOrder) {
       picture, {50, 100, 200},
       {.progress = [&](int done, int total) { steps.emplace_back(done, total); },
        .pointDone = [&](const BudgetPoint& point) { reported.push_back(point.target); }});
-  EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{0, 6}, {1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}, {6, 6}}));
+  EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{
+                       {0, 6}, {1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}, {6, 6}}));
   EXPECT_EQ(reported, (std::vector<std::int64_t>{50, 100, 200}));
   ASSERT_EQ(curve.points.size(), 3u);
   EXPECT_EQ(curve.points[2].standard.vertices, 200u);
@@ -68,9 +70,9 @@ TEST(VertexBudgetCurve, StopsWhenCancelled) {
 
   // After the first point: that point only.
   bool stop = false;
-  BudgetCurve curve = VertexBudgetCurve(picture, {50, 100, 200},
-                                        {.cancelled = [&] { return stop; },
-                                         .pointDone = [&](const BudgetPoint&) { stop = true; }});
+  BudgetCurve curve = VertexBudgetCurve(
+      picture, {50, 100, 200},
+      {.cancelled = [&] { return stop; }, .pointDone = [&](const BudgetPoint&) { stop = true; }});
   EXPECT_TRUE(curve.cancelled);
   EXPECT_EQ(curve.points.size(), 1u);
 
