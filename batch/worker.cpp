@@ -1,6 +1,8 @@
 // The worker's loop: a job from standard input, a conversion, an answer line.
 #include "batch/worker.h"
 
+#include <malloc.h>
+
 #include <QString>
 #include <QStringList>
 #include <cerrno>
@@ -15,6 +17,13 @@
 
 namespace skyloom {
 namespace {
+
+// A worker converts picture after picture with buffers of the same sizes. Memory it frees is kept
+// for the next picture rather than handed back to the system, which would map and clear it afresh
+// each time: blocks below kKeptBlockBytes come from the heap, and up to kKeptFreeBytes of free
+// heap stay with the process. A picture's decoded pixels above that size are mapped as before.
+constexpr int kKeptBlockBytes = 32 << 20;
+constexpr int kKeptFreeBytes = 128 << 20;
 
 constexpr char kConverted[] = "ok";
 constexpr char kFailed[] = "failed";
@@ -67,6 +76,8 @@ JobOutcome DecodeOutcome(const std::string& line) {
 }
 
 int RunWorker(const Options& options) {
+  ::mallopt(M_MMAP_THRESHOLD, kKeptBlockBytes);
+  ::mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
   const InterruptWatch watch;
   for (;;) {
     std::optional<std::string> fields[3];
