@@ -21,6 +21,7 @@
 #include "batch/picture_batch.h"
 #include "batch/render_output.h"
 #include "batch/show_btg.h"
+#include "batch/worker.h"
 #include "platform/program_folder.h"
 
 int main(int argc, char** argv) {
@@ -46,8 +47,9 @@ int main(int argc, char** argv) {
   // An existing BTG file, no mesher.
   if (!options.showFile.empty()) return ShowBtg(options);
 
-  // Many pictures, each by a child of its own.
+  // Many pictures, by a few workers; and a worker of such a batch.
   if (!options.outputFolder.empty()) return ConvertPictures(options);
+  if (options.worker) return RunWorker(options);
 
   // One picture, in the program folder or the work folder given.
   ConversionRequest request;

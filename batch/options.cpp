@@ -137,6 +137,11 @@ const OptionSpec kOptionSpecs[] = {
        options->showFile = value;
        return std::string();
      }},
+    {"--worker", nullptr,
+     [](std::string_view, Options* options) {
+       options->worker = true;
+       return std::string();
+     }},
     {"--work-folder", "DIR",
      [](std::string_view value, Options* options) {
        if (value.empty()) return std::string("--work-folder DIR must not be empty");
@@ -161,6 +166,14 @@ ParsedCommandLine UsageError(std::string error) {
 
 // The operands and the options that only go with one form of the call.
 std::string CheckForm(Options* options, std::vector<std::string> operands) {
+  if (options->worker) {
+    // Started by a batch, which gives the pictures on standard input.
+    const bool alone = operands.empty() && options->outputFolder.empty() &&
+                       options->showFile.empty() && !options->redraw &&
+                       options->renderPng.empty() && options->errorsPng.empty() &&
+                       options->workFolder.empty() && options->jobs == 1;
+    return alone ? "" : "--worker takes only -p, --quality and --timeout";
+  }
   if (!options->showFile.empty()) {
     if (!options->outputFolder.empty()) return "--show: not with -o";
     if (options->redraw) return "--show reads a BTG file: not with --redraw";

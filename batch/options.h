@@ -21,6 +21,7 @@ struct Options {
   std::string renderPng;              // --render: the mesh's render as a PNG file
   std::string errorsPng;              // --errors: its error heat map against the picture
   std::string showFile;               // --show: an existing BTG file to inspect, instead of meshing
+  bool worker = false;                // --worker: serve a batch's jobs on standard input (internal)
 };
 
 struct ParsedCommandLine {

@@ -1,15 +1,15 @@
-// Many pictures in one call: a pool of child skyloom-batch processes, one per picture, each in a
-// private work folder.
+// Many pictures in one call: a pool of worker skyloom-batch processes, one per job slot, each
+// picture converted in a private work folder of its own.
 #include "batch/picture_batch.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QProcess>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -17,6 +17,7 @@
 #include "batch/exit_codes.h"
 #include "batch/interrupt_watch.h"
 #include "batch/private_folder.h"
+#include "batch/worker.h"
 #include "platform/program_folder.h"
 
 namespace skyloom {
@@ -25,11 +26,6 @@ namespace {
 struct Picture {
   std::string name;  // as given on the command line
   std::filesystem::path output;
-};
-
-struct Outcome {
-  bool converted = false;
-  std::string detail;  // the counts, or why it failed
 };
 
 // outputFolder/<base name>.BTG per picture, or a message naming two pictures that would share one.
@@ -47,61 +43,68 @@ std::string PlanOutputs(const Options& options, std::vector<Picture>* pictures) 
   return "";
 }
 
-// A child's message on one line: each line trimmed of blanks, the non-empty ones joined by ": "
-// (" Not a valid image file " and the reason below it read "Not a valid image file: reason").
-std::string OneLine(const QByteArray& text) {
-  QStringList lines;
-  for (const QString& line : QString::fromLocal8Bit(text).split('\n')) {
-    if (const QString trimmed = line.simplified(); !trimmed.isEmpty()) lines << trimmed;
-  }
-  return lines.join(": ").toStdString();
+// Why a worker that ended in the middle of a job gave no answer for it.
+std::string HowItEnded(const QProcess& worker) {
+  if (worker.exitStatus() == QProcess::CrashExit) return "the conversion crashed";
+  return "the conversion ended with exit status " + std::to_string(worker.exitCode()) +
+         " and no answer";
 }
 
-// What a finished child reported: its counts on stdout, or its message on stderr.
-Outcome ReadOutcome(QProcess& child) {
-  if (child.exitStatus() == QProcess::CrashExit) return {false, "the conversion crashed"};
-  const QByteArray out = child.readAllStandardOutput();
-  const std::string message = OneLine(child.readAllStandardError());
-  int vertices = 0, polygons = 0;
-  char psnr[32] = "";
-  if (child.exitCode() == kExitSuccess &&
-      std::sscanf(out.constData(), "Vertices: %d\nPolygons: %d\nPSNR: %31s", &vertices, &polygons,
-                  psnr) >= 2) {
-    std::string detail =
-        std::to_string(vertices) + " vertices, " + std::to_string(polygons) + " polygons";
-    if (psnr[0] != '\0') detail.append(", PSNR ").append(psnr).append(" dB");
-    return {true, detail};
-  }
-  if (!message.empty()) return {false, message};
-  return {false, "ended with exit status " + std::to_string(child.exitCode())};
-}
-
-// How long an interrupted child may take to stop its mesher: ending the mesher's processes takes
-// milliseconds, but a child may still be loading a large picture before it looks at the signal.
+// How long an interrupted worker may take to stop its mesher: ending the mesher's processes takes
+// milliseconds, but a worker may still be loading a large picture before it looks at the signal.
 constexpr int kStopMs = 5000;
 
-// Runs the children, `jobs` at a time, and reports each as it ends.
+// Runs `jobs` workers and hands each picture in turn to the next worker that is free; reports
+// each picture as its answer comes.
 class Pool {
  public:
   Pool(const Options& options, std::vector<Picture> pictures)
       : options_(options), pictures_(std::move(pictures)), outcomes_(pictures_.size()) {}
 
   // Converts every picture; the outcomes in the pictures' order.
-  const std::vector<Outcome>& Run() {
+  const std::vector<JobOutcome>& Run() {
     const InterruptWatch watch([this](int signalNumber) { Abort(signalNumber); });
-    for (int i = 0; i < options_.jobs; ++i) StartNext();
-    if (running_ > 0) loop_.exec();
+    for (int i = 0; i < options_.jobs && next_ < pictures_.size(); ++i) StartWorker();
+    if (!workers_.empty()) loop_.exec();
     return outcomes_;
   }
 
  private:
-  // A running conversion: its folder, and its process (owned by owner_ until deleted).
-  struct Child {
+  // A worker process (owned by owner_ until deleted) and the picture it converts, if any, with
+  // that picture's private folder.
+  struct Worker {
+    std::optional<std::size_t> job;
     std::unique_ptr<PrivateFolder> folder;
-    QProcess* process;
+    std::string pending;  // answer bytes before their line feed
   };
 
-  void StartNext() {
+  void StartWorker() {
+    auto* process = new QProcess(&owner_);
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::readyReadStandardOutput, [this, process] { Read(process); });
+    QObject::connect(process, &QProcess::finished,
+                     [this, process] { Ended(process, HowItEnded(*process)); });
+    // Queued, so that a worker that cannot start ends after it has been given its job.
+    QObject::connect(
+        process, &QProcess::errorOccurred, process,
+        [this, process](QProcess::ProcessError error) {
+          if (error != QProcess::FailedToStart) return;
+          Ended(process, "could not start " + process->program().toStdString() + ": " +
+                             process->errorString().toStdString());
+        },
+        Qt::QueuedConnection);
+    workers_[process] = Worker{};
+    process->start(QCoreApplication::applicationFilePath(),
+                   {"-p", QString::number(options_.vertexTarget), "--timeout",
+                    QString::number(options_.timeoutSeconds), "--quality",
+                    options_.bestQuality ? "best" : "standard", "--worker"});
+    GiveNextJob(process);
+  }
+
+  // The next picture to `process` in a new private folder, or the end of its input when none is
+  // left. A folder that cannot be made fails its picture alone.
+  void GiveNextJob(QProcess* process) {
+    Worker& worker = workers_.at(process);
     while (next_ < pictures_.size()) {
       const std::size_t index = next_++;
       auto folder = std::make_unique<PrivateFolder>();
@@ -109,68 +112,67 @@ class Pool {
         Report(index, {false, made.message()});
         continue;
       }
-      auto* process = new QProcess(&owner_);
-      process->setStandardInputFile(QProcess::nullDevice());
-      QObject::connect(process, &QProcess::finished,
-                       [this, index, process] { Ended(index, ReadOutcome(*process)); });
-      QObject::connect(
-          process, &QProcess::errorOccurred, [this, index, process](QProcess::ProcessError error) {
-            if (error != QProcess::FailedToStart) return;
-            Ended(index, {false, "could not start " + process->program().toStdString() + ": " +
-                                     process->errorString().toStdString()});
-          });
       const Picture& picture = pictures_[index];
-      const QStringList arguments = {"-p",
-                                     QString::number(options_.vertexTarget),
-                                     "--timeout",
-                                     QString::number(options_.timeoutSeconds),
-                                     "--quality",
-                                     options_.bestQuality ? "best" : "standard",
-                                     "--work-folder",
-                                     QString::fromStdString(folder->path().string()),
-                                     "--",
-                                     QString::fromStdString(picture.name),
-                                     QString::fromStdString(picture.output.string())};
-      children_[index] = Child{std::move(folder), process};
-      ++running_;
-      process->start(QCoreApplication::applicationFilePath(), arguments);
+      process->write(EncodeJob({folder->path(), picture.name, picture.output.string()}));
+      worker.job = index;
+      worker.folder = std::move(folder);
       return;
     }
+    process->closeWriteChannel();
   }
 
-  // A child ended: its folder goes, its line is printed, and the next picture starts.
-  void Ended(std::size_t index, Outcome outcome) {
-    const auto found = children_.find(index);
-    if (found == children_.end()) return;
-    Child child = std::move(found->second);
-    children_.erase(found);
-    child.process->disconnect();
-    child.process->deleteLater();  // it is in the middle of emitting a signal
-    child.folder.reset();
-    --running_;
-    Report(index, std::move(outcome));
-    StartNext();
-    if (running_ == 0) loop_.quit();
+  // A worker's answers: each ends its job (the folder goes), and it is given the next.
+  void Read(QProcess* process) {
+    const auto found = workers_.find(process);
+    if (found == workers_.end()) return;
+    Worker& worker = found->second;
+    worker.pending += process->readAllStandardOutput().toStdString();
+    for (std::size_t end; (end = worker.pending.find('\n')) != std::string::npos;) {
+      const std::string line = worker.pending.substr(0, end);
+      worker.pending.erase(0, end + 1);
+      if (!worker.job) continue;
+      const std::size_t index = *worker.job;
+      worker.job.reset();
+      worker.folder.reset();
+      Report(index, DecodeOutcome(line));
+      GiveNextJob(process);
+    }
   }
 
-  // The batch was interrupted: the children are asked to stop (each stops its mesher), ended if
+  // A worker ended: a picture it had not answered fails with `why`, and a new worker takes over
+  // while pictures are left.
+  void Ended(QProcess* process, const std::string& why) {
+    Read(process);
+    const auto found = workers_.find(process);
+    if (found == workers_.end()) return;
+    Worker worker = std::move(found->second);
+    workers_.erase(found);
+    process->disconnect();
+    process->deleteLater();  // it is in the middle of emitting a signal
+    worker.folder.reset();
+    if (worker.job) Report(*worker.job, {false, why});
+    if (next_ < pictures_.size()) StartWorker();
+    if (workers_.empty()) loop_.quit();
+  }
+
+  // The batch was interrupted: the workers are asked to stop (each stops its mesher), ended if
   // they have not within kStopMs, and their folders removed; then the batch ends by the signal.
   [[noreturn]] void Abort(int signalNumber) {
-    for (auto& [index, child] : children_) {
-      child.process->disconnect();
-      child.process->terminate();
+    for (auto& [process, worker] : workers_) {
+      process->disconnect();
+      process->terminate();
     }
-    for (auto& [index, child] : children_) {
-      if (!child.process->waitForFinished(kStopMs)) {
-        child.process->kill();
-        child.process->waitForFinished();
+    for (auto& [process, worker] : workers_) {
+      if (!process->waitForFinished(kStopMs)) {
+        process->kill();
+        process->waitForFinished();
       }
     }
-    children_.clear();
+    workers_.clear();
     InterruptWatch::EndBySignal(signalNumber);
   }
 
-  void Report(std::size_t index, Outcome outcome) {
+  void Report(std::size_t index, JobOutcome outcome) {
     ++reported_;
     std::printf("[%zu/%zu] %s: %s%s\n", reported_, pictures_.size(), pictures_[index].name.c_str(),
                 outcome.converted ? "" : "failed: ", outcome.detail.c_str());
@@ -180,12 +182,11 @@ class Pool {
 
   const Options& options_;
   const std::vector<Picture> pictures_;
-  std::vector<Outcome> outcomes_;
+  std::vector<JobOutcome> outcomes_;
   QObject owner_;
-  std::map<std::size_t, Child> children_;
+  std::map<QProcess*, Worker> workers_;
   std::size_t next_ = 0;
   std::size_t reported_ = 0;
-  int running_ = 0;
   QEventLoop loop_;
 };
 
@@ -210,7 +211,7 @@ int ConvertPictures(const Options& options) {
 
   // The pictures, then the summary.
   Pool pool(options, std::move(pictures));
-  const std::vector<Outcome>& outcomes = pool.Run();
+  const std::vector<JobOutcome>& outcomes = pool.Run();
   std::size_t failed = 0;
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
     if (outcomes[i].converted) continue;

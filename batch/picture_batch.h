@@ -1,5 +1,5 @@
-// Many pictures in one call: each converted by a child skyloom-batch in a private work folder of
-// its own, a few at a time, with a line per picture and a summary.
+// Many pictures in one call: each converted in a private work folder of its own by one of a few
+// worker skyloom-batch processes (see batch/worker.h), with a line per picture and a summary.
 #pragma once
 
 #include "batch/options.h"
@@ -7,8 +7,9 @@
 namespace skyloom {
 
 // Converts every picture of `options` into options.outputFolder/<base name>.BTG, running up to
-// options.jobs children at once. Children, not threads: the mesh tables and the token list are
-// program-wide, and a child that crashes or hangs takes no other picture with it.
+// options.jobs workers at once, each converting one picture after another. Processes, not
+// threads: the mesh tables and the token list are program-wide, and a worker that crashes takes
+// only the picture it was converting with it (a new worker takes over the rest).
 //  - Two pictures with the same base name would write one file: refused before anything runs
 //    (usage, exit 2).
 //  - One failure never stops the rest; the private folders are gone when this returns.

@@ -94,7 +94,8 @@ void HeatMap(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ErrorHeatMap(render, Picture()).rgb.data());
 }
 
-BENCHMARK(RenderAndPsnr)->Unit(benchmark::kMillisecond);
+// The machines are shared: the median of several repetitions is the figure to read.
+BENCHMARK(RenderAndPsnr)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(Render)->Unit(benchmark::kMillisecond);
 BENCHMARK(Psnr)->Unit(benchmark::kMillisecond);
 BENCHMARK(HeatMap)->Unit(benchmark::kMillisecond);

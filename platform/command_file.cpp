@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 
 extern char** environ;
@@ -27,7 +29,7 @@ namespace {
 // Descriptors as the shell sees them, beside standard input, output and error.
 constexpr int kStatusFd = 3;  // its process id, then one exit status per line; closed at its end
 constexpr int kLockFd = 4;    // the program-folder lock, which every process of the run holds
-// The parent's descriptors are moved at least this high before the fork, so that no dup2 in the
+// The parent's descriptors are moved at least this high before the spawn, so that no dup2 in the
 // child overwrites one it still has to copy, and every dup2 makes a copy that outlives exec.
 constexpr int kFirstHighFd = 10;
 // The end of the error output that is kept: the programs' messages are one line each.
@@ -36,8 +38,6 @@ constexpr std::size_t kErrorOutputBytes = 4096;
 constexpr int kStartTimeoutMs = 10000;
 // A killed process group ends at once; this bounds the wait should something keep a pipe open.
 constexpr int kStopTimeoutMs = 5000;
-// What the child writes in place of a process id when it cannot run the shell: "E" and errno.
-constexpr char kStartErrorMark = 'E';
 
 // A file descriptor owned by one object and closed with it.
 class Descriptor {
@@ -114,8 +114,7 @@ QByteArray ShellScript(const QByteArray& contents) {
   return script;
 }
 
-// Everything the shell's process needs, made before the fork: between fork and exec only
-// async-signal-safe calls are allowed.
+// Everything the shell's process needs.
 struct ShellStart {
   std::string folder;
   std::string script;
@@ -123,40 +122,54 @@ struct ShellStart {
   int errorOutput;
   int status;
   int lock;
-  sigset_t noSignals;
 };
 
-// In the shell's process: a session and process group of its own, the descriptors in place,
-// every other one closed, the folder, the shell. Writes "E" and errno to the status pipe when
-// anything fails.
-[[noreturn]] void RunShell(const ShellStart& start) {
-  ::setsid();
-  ::sigprocmask(SIG_SETMASK, &start.noSignals, nullptr);
-  const bool placed = ::dup2(start.nullDevice, STDIN_FILENO) >= 0 &&
-                      ::dup2(start.nullDevice, STDOUT_FILENO) >= 0 &&
-                      ::dup2(start.errorOutput, STDERR_FILENO) >= 0 &&
-                      ::dup2(start.status, kStatusFd) >= 0 && ::dup2(start.lock, kLockFd) >= 0;
-  if (placed) {
-    ::close_range(kLockFd + 1, ~0U, 0);
-    if (::chdir(start.folder.c_str()) == 0) {
-      char shell[] = "sh";
-      char option[] = "-c";
-      char* arguments[] = {shell, option, const_cast<char*>(start.script.c_str()), nullptr};
-      ::execve("/bin/sh", arguments, environ);
-    }
+// Starts the shell as a child of this process in a session and process group of its own, with
+// the descriptors in place, every other one closed, the program folder as working folder and
+// no signal blocked. posix_spawn does not copy this process's memory, which for a program of
+// Skyloom's size takes longer than starting the shell. Returns the shell's id, or -1 with errno.
+pid_t SpawnShell(const ShellStart& start) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawnattr_init(&attributes);
+  sigset_t noSignals;
+  sigemptyset(&noSignals);
+  ::posix_spawnattr_setsigmask(&attributes, &noSignals);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
+  ::posix_spawn_file_actions_adddup2(&actions, start.nullDevice, STDIN_FILENO);
+  ::posix_spawn_file_actions_adddup2(&actions, start.nullDevice, STDOUT_FILENO);
+  ::posix_spawn_file_actions_adddup2(&actions, start.errorOutput, STDERR_FILENO);
+  ::posix_spawn_file_actions_adddup2(&actions, start.status, kStatusFd);
+  ::posix_spawn_file_actions_adddup2(&actions, start.lock, kLockFd);
+  ::posix_spawn_file_actions_addclosefrom_np(&actions, kLockFd + 1);
+  ::posix_spawn_file_actions_addchdir_np(&actions, start.folder.c_str());
+  char shell[] = "sh";
+  char option[] = "-c";
+  char* arguments[] = {shell, option, const_cast<char*>(start.script.c_str()), nullptr};
+  pid_t id = -1;
+  const int error = ::posix_spawn(&id, "/bin/sh", &actions, &attributes, arguments, environ);
+  ::posix_spawnattr_destroy(&attributes);
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) {
+    errno = error;
+    return -1;
   }
-  // "E" and the digits of errno, written without the formatting functions.
-  char message[16];
-  int length = 0;
-  message[length++] = kStartErrorMark;
-  char digits[12];
-  int count = 0;
-  for (int error = errno; count == 0 || error > 0; error /= 10) digits[count++] = '0' + error % 10;
-  while (count > 0) message[length++] = digits[--count];
-  message[length++] = '\n';
-  const int fd = placed ? kStatusFd : start.status;
-  [[maybe_unused]] const ssize_t written = ::write(fd, message, length);
-  ::_exit(127);
+  return id;
+}
+
+// Collects the exit of the shell `id`, a child of this process, so that it does not linger as a
+// zombie: at once when it has ended, otherwise by a thread of its own that waits for it (a run
+// given up by its starter goes on to its end by itself).
+void Reap(pid_t id) {
+  pid_t got;
+  while ((got = ::waitpid(id, nullptr, WNOHANG)) < 0 && errno == EINTR) {
+  }
+  if (got != 0) return;
+  std::thread([id] {
+    while (::waitpid(id, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
 }
 
 // Reads what `fd` holds now without blocking; false once its writers have all closed it.
@@ -181,6 +194,7 @@ class ShellRun : public CommandFileRun {
         status_(std::move(status)),
         statusText_(std::move(statusText)),
         errorOutput_(std::move(errorOutput)) {}
+  ~ShellRun() override { Reap(group_); }
 
   CommandFileState Poll() override {
     if (status_.valid() && !Drain(status_.get(), &statusText_)) status_.Reset();
@@ -211,63 +225,44 @@ class ShellRun : public CommandFileRun {
   }
 
  private:
-  pid_t group_;
+  pid_t group_;  // the shell's id, which is its process group's
   Descriptor status_;
   std::string statusText_;
   Descriptor errorOutput_;
   CommandFileState state_;
 };
 
-// Reads the shell's first line: its process id, or "E" and the errno of a failed start.
-// Returns the id, or -1 with `error` set.
-pid_t ReadShellId(int status, std::string* rest, int* error) {
+// Waits for the shell's first line, its process id, which shows that it runs the script. Returns
+// false with `error` set when it ends or times out first; `rest` gets what followed the line.
+bool AwaitShell(int status, std::string* rest, int* error) {
   std::string text;
   for (int waited = 0; text.find('\n') == std::string::npos;) {
     pollfd fd = {status, POLLIN, 0};
     constexpr int kSliceMs = 10;
     if (::poll(&fd, 1, kSliceMs) == 0 && (waited += kSliceMs) >= kStartTimeoutMs) {
       *error = ETIMEDOUT;
-      return -1;
+      return false;
     }
     if (!Drain(status, &text) && text.find('\n') == std::string::npos) {
       *error = ECHILD;
-      return -1;
+      return false;
     }
   }
-  const std::size_t end = text.find('\n');
-  *rest = text.substr(end + 1);
-  if (text[0] == kStartErrorMark) {
-    *error = std::atoi(text.c_str() + 1);
-    return -1;
-  }
-  return static_cast<pid_t>(std::atol(text.c_str()));
+  *rest = text.substr(text.find('\n') + 1);
+  return true;
 }
 
-// Starts the shell through a middle process that ends at once, so that the shell is nobody's
-// child to wait for and never lingers as a zombie. Returns the middle process's id, or -1.
-pid_t ForkShell(const ShellStart& start) {
-  const pid_t middle = ::fork();
-  if (middle == 0) {
-    const pid_t shell = ::fork();
-    if (shell == 0) RunShell(start);
-    ::_exit(shell < 0 ? 1 : 0);
-  }
-  return middle;
-}
-
-// Waits for the middle process, then for the shell's first line.
-std::unique_ptr<CommandFileRun> WatchShell(pid_t middle, Descriptor statusRead,
+// Waits for the shell's first line; a shell that does not get that far is ended.
+std::unique_ptr<CommandFileRun> WatchShell(pid_t shell, Descriptor statusRead,
                                            Descriptor errorRead, Status* status,
                                            const std::string& what) {
-  int middleStatus = 0;
-  while (::waitpid(middle, &middleStatus, 0) < 0 && errno == EINTR) {
-  }
   ::fcntl(statusRead.get(), F_SETFL, O_NONBLOCK);
   ::fcntl(errorRead.get(), F_SETFL, O_NONBLOCK);
   std::string rest;
   int error = 0;
-  const pid_t shell = ReadShellId(statusRead.get(), &rest, &error);
-  if (shell <= 0) {
+  if (!AwaitShell(statusRead.get(), &rest, &error)) {
+    ::kill(-shell, SIGKILL);
+    Reap(shell);
     *status = Status::Error("Could not start " + what + ": " + Reason(error));
     return nullptr;
   }
@@ -318,24 +313,18 @@ class ShellFolderLock : public FolderLock {
     }
 
     const QByteArray script = ShellScript(contents);
-    ShellStart start{folder_.string(),
-                     std::string(script.constData(), script.size()),
-                     nullDevice.get(),
-                     errorWrite.get(),
-                     statusWrite.get(),
-                     lock_.get(),
-                     {}};
-    sigemptyset(&start.noSignals);
-    const pid_t middle = ForkShell(start);
-    const int forkError = errno;
+    const ShellStart start{folder_.string(), std::string(script.constData(), script.size()),
+                           nullDevice.get(), errorWrite.get(), statusWrite.get(), lock_.get()};
+    const pid_t shell = SpawnShell(start);
+    const int spawnError = errno;
     // Only the command file's processes keep the write ends, so that the pipes end with them.
     statusWrite.Reset();
     errorWrite.Reset();
-    if (middle < 0) {
-      *status = Status::Error("Could not start " + what + ": " + Reason(forkError));
+    if (shell < 0) {
+      *status = Status::Error("Could not start " + what + ": " + Reason(spawnError));
       return nullptr;
     }
-    return WatchShell(middle, std::move(statusRead), std::move(errorRead), status, what);
+    return WatchShell(shell, std::move(statusRead), std::move(errorRead), status, what);
   }
 
  private:

@@ -4,7 +4,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <algorithm>
-#include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "mesh/grid.h"
@@ -45,15 +45,18 @@ class AllocationLimitLifted {
 };
 
 // The grid unit of a window coordinate, counted from the preview's edge `origin`, within 0..last.
+// A point before the edge is at unit 0 whatever its floor, so whole-number division will do.
 int GridUnit(int twips, int origin, int last) {
-  const double unit = std::floor((static_cast<double>(twips) - origin) / kTwipsPerGridUnit);
-  return static_cast<int>(std::clamp(unit, 0.0, static_cast<double>(last)));
+  const std::int64_t offset = std::int64_t{twips} - origin;
+  if (offset < 0) return 0;
+  return static_cast<int>(std::min<std::int64_t>(offset / kTwipsPerGridUnit, last));
 }
 
 }  // namespace
 
 PreviewRaster::PreviewRaster() : raster_(kGridWidth, kGridHeight, QImage::Format_RGB32) {
   raster_.fill(Qt::black);
+  pixels_ = reinterpret_cast<const QRgb*>(raster_.constBits());
 }
 
 PreviewRaster::PreviewRaster(const QImage& picture) : PreviewRaster() { SetPicture(picture); }
@@ -61,20 +64,22 @@ PreviewRaster::PreviewRaster(const QImage& picture) : PreviewRaster() { SetPictu
 void PreviewRaster::SetPicture(const QImage& picture) {
   if (picture.isNull()) {
     raster_.fill(Qt::black);
-    return;
+  } else {
+    const QImage opaque = OpaquePicture(picture);
+    raster_ = opaque.size() == QSize(kGridWidth, kGridHeight)
+                  ? opaque
+                  : opaque
+                        .scaled(kGridWidth, kGridHeight, Qt::IgnoreAspectRatio,
+                                Qt::SmoothTransformation)
+                        .convertToFormat(QImage::Format_RGB32);
   }
-  const QImage opaque = OpaquePicture(picture);
-  raster_ =
-      opaque.size() == QSize(kGridWidth, kGridHeight)
-          ? opaque
-          : opaque.scaled(kGridWidth, kGridHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                .convertToFormat(QImage::Format_RGB32);
+  pixels_ = reinterpret_cast<const QRgb*>(raster_.constBits());
 }
 
 ColorValue PreviewRaster::ColorAt(int twipX, int twipY) const {
   const int x = GridUnit(twipX, kPreviewLeft, kGridWidth - 1);
   const int y = GridUnit(twipY, kPreviewTop, kGridHeight - 1);
-  const QRgb pixel = reinterpret_cast<const QRgb*>(raster_.constScanLine(y))[x];
+  const QRgb pixel = pixels_[std::size_t{kGridWidth} * y + x];
   return MakeColorValue(qRed(pixel), qGreen(pixel), qBlue(pixel));
 }
 

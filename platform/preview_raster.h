@@ -30,6 +30,9 @@ class PreviewRaster : public ColorSource {
 
  private:
   QImage raster_;
+  // raster_'s pixels, row after row with no padding (a 640-pixel RGB32 row is 2560 bytes, which
+  // QImage's 4-byte row alignment leaves as it is); set again whenever raster_ changes.
+  const QRgb* pixels_ = nullptr;
 };
 
 // Pictures whose pixels take up to this much memory (4 bytes each) are decoded whole: 1 GiB

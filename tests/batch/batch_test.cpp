@@ -337,6 +337,45 @@ TEST_F(BatchTest, ManyPicturesConvertAsSingleRunsDoAndOneFailureStopsNothing) {
   }
 }
 
+// A worker that dies takes only the picture it was converting with it: a new worker converts the
+// rest, and no private folder is left behind.
+TEST_F(BatchTest, AWorkerThatDiesFailsOnlyItsPicture) {
+  const QColor colours[] = {QColor(200, 100, 50), QColor(20, 200, 90), QColor(90, 60, 250)};
+  QStringList arguments = {"-j", "1", "-p", "300", "-o", "outs"};
+  for (int i = 0; i < 3; ++i) {
+    SavePicture("picture" + std::to_string(i) + ".png", Solid(colours[i]));
+    arguments << QString("picture%1.png").arg(i);
+  }
+  // The first mesher run kills the worker that started it (found by its command line, which
+  // names this folder's skyloom-batch); the others run the real mesher.
+  std::filesystem::copy_file(folder_ / "terra", folder_ / "real-terra");
+  folder_.Write("terra", "#!/bin/sh\n"
+                         "if mkdir '" + (folder_ / "killed").string() + "' 2>/dev/null; then\n"
+                         "  for p in /proc/[0-9]*; do\n"
+                         "    case \"$(tr '\\0' ' ' < $p/cmdline 2>/dev/null)\" in\n"
+                         "      '" + (folder_ / "skyloom-batch").string() + " '*--worker*)"
+                         " kill -KILL ${p#/proc/};;\n"
+                         "    esac\n"
+                         "  done\n"
+                         "  exit 1\n"
+                         "fi\n"
+                         "exec '" + (folder_ / "real-terra").string() + "' \"$@\"\n");
+  std::filesystem::create_directory(folder_ / "tmp");
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("TMPDIR", QString::fromStdString((folder_ / "tmp").string()));
+
+  const RunResult run = Run(arguments, environment);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(run.err, "failed: picture0.png: the conversion crashed\n");
+  // A solid picture needs only the four corners to match it exactly.
+  EXPECT_EQ(run.out, "[1/3] picture0.png: failed: the conversion crashed\n"
+                     "[2/3] picture1.png: 4 vertices, 2 polygons, PSNR inf dB\n"
+                     "[3/3] picture2.png: 4 vertices, 2 polygons, PSNR inf dB\n"
+                     "2 converted, 1 failed\n");
+  EXPECT_FALSE(folder_.Exists("outs/picture0.BTG"));
+  EXPECT_TRUE(std::filesystem::is_empty(folder_ / "tmp"));
+}
+
 // The render files of a conversion, and --show on the file it saved: the same render, the same
 // figures, and the notes of a file made elsewhere.
 TEST_F(BatchTest, RendersAndShowsAMeshWithItsFigures) {

@@ -196,6 +196,49 @@ TEST(FolderLock, StopEndsEveryProcessOfTheCommandFile) {
   EXPECT_TRUE(FolderIsFree(folder));
 }
 
+// The shell of a command file is collected once it has ended, however its run ended: watched to
+// its end, stopped, or given up while it ran on. None is left as a zombie.
+TEST(FolderLock, NoShellIsLeftAsAZombie) {
+  ScratchFolder folder;
+  // Notes the shell's process id, then waits until the file "go" exists.
+  WriteProgram(folder, "note", "echo $PPID > shell\nwhile [ ! -e go ]; do sleep 0.01; done\n");
+  folder.Write("commands.bat", "note");
+  const auto gone = [](pid_t pid) {
+    return WaitFor([pid] { return !std::filesystem::exists("/proc/" + std::to_string(pid)); });
+  };
+  enum class End { kWatched, kStopped, kGivenUp };
+  for (const End end : {End::kWatched, End::kStopped, End::kGivenUp}) {
+    std::filesystem::remove(folder / "shell");
+    std::filesystem::remove(folder / "go");
+    std::unique_ptr<CommandFileRun> run;
+    {
+      const std::unique_ptr<FolderLock> lock = Lock(folder);
+      Status status = Status::Ok();
+      run = lock->StartCommandFile(folder / "commands.bat", &status);
+      ASSERT_NE(run, nullptr) << status.message();
+    }
+    ASSERT_TRUE(WaitFor([&] { return folder.Exists("shell") && !folder.Read("shell").empty(); }));
+    const pid_t shell = std::stoi(folder.Read("shell"));
+    switch (end) {
+      case End::kWatched:
+        folder.Write("go", "");
+        ASSERT_TRUE(WaitFor([&] { return run->Poll().ended; }));
+        run.reset();
+        break;
+      case End::kStopped:
+        run->Stop();
+        run.reset();
+        break;
+      case End::kGivenUp:
+        run.reset();  // still running: it goes on alone
+        EXPECT_TRUE(testing::ProcessRunning(shell));
+        folder.Write("go", "");
+        break;
+    }
+    EXPECT_TRUE(gone(shell)) << "run end " << static_cast<int>(end);
+  }
+}
+
 // The whole run as the commands make it: temp.bat started for real, waitmark.exe copied in.
 class MesherRun : public ::testing::Test {
  protected:

@@ -1,0 +1,108 @@
+// The worker's loop: a job from standard input, a conversion, an answer line.
+#include "batch/worker.h"
+
+#include <malloc.h>
+
+#include <QString>
+#include <QStringList>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "batch/convert.h"
+#include "batch/exit_codes.h"
+#include "batch/interrupt_watch.h"
+#include "batch/render_output.h"
+
+namespace skyloom {
+namespace {
+
+// A worker converts picture after picture with buffers of the same sizes. Memory it frees is kept
+// for the next picture rather than handed back to the system, which would map and clear it afresh
+// each time: blocks below kKeptBlockBytes come from the heap, and up to kKeptFreeBytes of free
+// heap stay with the process. A picture's decoded pixels above that size are mapped as before.
+constexpr int kKeptBlockBytes = 32 << 20;
+constexpr int kKeptFreeBytes = 128 << 20;
+
+constexpr char kConverted[] = "ok";
+constexpr char kFailed[] = "failed";
+
+// A conversion's message on one line: each line trimmed of blanks, the non-empty ones joined by
+// ": " (" Not a valid image file " and the reason below it read "Not a valid image file: reason").
+std::string OneLine(const std::string& text) {
+  QStringList lines;
+  for (const QString& line : QString::fromStdString(text).split('\n')) {
+    if (const QString trimmed = line.simplified(); !trimmed.isEmpty()) lines << trimmed;
+  }
+  return lines.join(": ").toStdString();
+}
+
+// One NUL-ended field of standard input; nothing at the end of the input or when a signal
+// interrupted the read.
+std::optional<std::string> ReadField() {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  const ssize_t length = ::getdelim(&buffer, &size, '\0', stdin);
+  std::optional<std::string> field;
+  if (length > 0 && buffer[length - 1] == '\0') field.emplace(buffer, length - 1);
+  std::free(buffer);
+  return field;
+}
+
+void Answer(const JobOutcome& outcome) {
+  std::printf("%s\t%s\n", outcome.converted ? kConverted : kFailed, outcome.detail.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+QByteArray EncodeJob(const WorkerJob& job) {
+  QByteArray bytes;
+  for (const std::string& field : {job.workFolder.string(), job.picture, job.output}) {
+    bytes.append(field.data(), static_cast<qsizetype>(field.size()));
+    bytes.append('\0');
+  }
+  return bytes;
+}
+
+JobOutcome DecodeOutcome(const std::string& line) {
+  const std::size_t tab = line.find('\t');
+  const std::string verdict = line.substr(0, tab);
+  if (tab == std::string::npos || (verdict != kConverted && verdict != kFailed)) {
+    return {false, "the conversion gave no answer but \"" + line + "\""};
+  }
+  return {verdict == kConverted, line.substr(tab + 1)};
+}
+
+int RunWorker(const Options& options) {
+  ::mallopt(M_MMAP_THRESHOLD, kKeptBlockBytes);
+  ::mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
+  const InterruptWatch watch;
+  for (;;) {
+    std::optional<std::string> fields[3];
+    for (std::optional<std::string>& field : fields) field = ReadField();
+    if (InterruptWatch::Received() != 0) InterruptWatch::EndBySignal(InterruptWatch::Received());
+    if (!fields[0] || !fields[1] || !fields[2]) return kExitSuccess;
+
+    ConversionRequest request;
+    request.workFolder = *fields[0];
+    request.picture = *fields[1];
+    request.output = *fields[2];
+    request.vertexTarget = options.vertexTarget;
+    request.bestQuality = options.bestQuality;
+    request.timeoutSeconds = options.timeoutSeconds;
+    const Conversion conversion = ConvertPicture(request);
+    if (InterruptWatch::Received() != 0) InterruptWatch::EndBySignal(InterruptWatch::Received());
+    if (conversion.exitCode != kExitSuccess) {
+      Answer({false, OneLine(conversion.message)});
+      continue;
+    }
+    std::string psnr = PsnrLine(conversion.psnr);  // "PSNR: 31.52 dB"
+    psnr.erase(psnr.find(':'), 1);
+    Answer({true, std::to_string(conversion.vertexCount) + " vertices, " +
+                      std::to_string(conversion.faceCount) + " polygons, " + psnr});
+  }
+}
+
+}  // namespace skyloom
