@@ -2,9 +2,24 @@
 // the triangles around each vertex, in place of the colour of the one point under it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <future>
+
 #include "mesh/color_source.h"
 
 namespace skyloom {
+
+// The polygons of the standard pipeline's mesh of a picture at a vertex count: what bounds Best's.
+struct StandardPolygons {
+  std::int64_t vertexCount = 0;
+  std::size_t polygons = 0;
+};
+
+// Samples the picture shown now and counts, on a second thread, the standard pipeline's polygons
+// of it at the vertex count terra makes of `vertexTarget` (StandardMesh made in memory). Generate
+// BTG starts it before the mesher runs, so that the count is ready when the mesh is read.
+std::future<StandardPolygons> CountStandardPolygons(const ColorSource& colors, double vertexTarget);
 
 // Gives vertices 1..vertexCount the least-squares colours of the mesh in FaceTable rows
 // 1..faceCount against the picture as the preview shows it, and culls (see the plain mesh's
@@ -13,7 +28,9 @@ namespace skyloom {
 // colouring of the same mesh would keep (ColorVertices and CullBlackFaces), and no more than the
 // standard pipeline keeps at the same vertex count (its mesh made in memory, StandardMesh), so
 // Best never has more polygons than Generate BTG would give the same picture in the standard way.
-// The tables are rewritten whole (ReplaceMeshTables); vertex rows and their order stay.
-void FitColorsAndCull(const ColorSource& colors);
+// That count is taken from `standard` when it is given and counted at the tables' vertex count,
+// else counted here beside the fit. The tables are rewritten whole (ReplaceMeshTables); vertex
+// rows and their order stay.
+void FitColorsAndCull(const ColorSource& colors, std::future<StandardPolygons>* standard = nullptr);
 
 }  // namespace skyloom

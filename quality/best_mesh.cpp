@@ -10,41 +10,19 @@
 #include "render/mesh_render.h"
 
 namespace skyloom {
-namespace {
 
-// Per pixel, the face the renderer paints it with, or -1 for none: the render of a copy of the
-// mesh in which every face has three corners of its own, all in a colour that numbers the face
-// (a blend of one colour is that colour exactly).
-std::vector<std::int32_t> FaceOwners(const PlainMesh& mesh) {
-  PlainMesh numbered;
-  numbered.vertices.reserve(3 * mesh.faces.size());
-  numbered.faces.reserve(mesh.faces.size());
-  for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
-    const auto number = static_cast<std::int32_t>(f + 1);  // 0 is left for black
-    PlainFace own;
-    for (int k = 0; k < 3; ++k) {
-      const PlainVertex& v = mesh.vertices[mesh.faces[f].corners[k]];
-      own.corners[k] = static_cast<std::int32_t>(numbered.vertices.size());
-      numbered.vertices.push_back({v.x, v.y, number & 0xFF, (number >> 8) & 0xFF, number >> 16});
-    }
-    numbered.faces.push_back(own);
-  }
-  RgbImage render;
-  RenderMesh(numbered, &render);
-  std::vector<std::int32_t> owners(std::size_t{RgbImage::kWidth} * RgbImage::kHeight);
-  for (std::size_t p = 0; p < owners.size(); ++p) {
-    const std::uint8_t* pixel = &render.rgb[3 * p];
-    owners[p] = (pixel[0] | pixel[1] << 8 | pixel[2] << 16) - 1;
-  }
-  return owners;
+std::size_t BestFaceBudget(const RgbImage& picture, const PlainMesh& mesh,
+                           std::size_t standardFaces) {
+  PlainMesh plain = mesh;
+  ColorByPointUnder(picture, &plain);
+  CullBlackFaces(&plain);
+  return std::min(plain.faces.size(), standardFaces);
 }
 
-// Per face, what dropping it adds to the squared error of the render against the picture: its
-// pixels then render black.
 std::vector<double> BlackeningCosts(const RgbImage& picture, const PlainMesh& mesh) {
   RgbImage render;
-  RenderMesh(mesh, &render);
-  const std::vector<std::int32_t> owners = FaceOwners(mesh);
+  std::vector<std::int32_t> owners;
+  RenderMesh(mesh.vertices, mesh.faces, &render, &owners);
   std::vector<double> costs(mesh.faces.size(), 0.0);
   for (std::size_t p = 0; p < owners.size(); ++p) {
     if (owners[p] < 0) continue;
@@ -59,23 +37,12 @@ std::vector<double> BlackeningCosts(const RgbImage& picture, const PlainMesh& me
   return costs;
 }
 
-}  // namespace
-
-std::size_t BestFaceBudget(const RgbImage& picture, const PlainMesh& mesh,
-                           std::size_t standardFaces) {
-  PlainMesh plain = mesh;
-  ColorByPointUnder(picture, &plain);
-  CullBlackFaces(&plain);
-  return std::min(plain.faces.size(), standardFaces);
-}
-
-void FitColorsAndCull(const RgbImage& picture, std::size_t faceBudget, PlainMesh* mesh) {
+void FitColors(const RgbImage& picture, PlainMesh* mesh) {
   FitVertexColors(picture, mesh);
   CullBlackFaces(mesh);
+}
 
-  // The faces whose render lies further from the picture than black does, and more of the
-  // cheapest while over the budget: the lowest costs, of equal ones the first.
-  const std::vector<double> costs = BlackeningCosts(picture, *mesh);
+void DropCheapestFaces(const std::vector<double>& costs, std::size_t faceBudget, PlainMesh* mesh) {
   const auto worseThanBlack = static_cast<std::size_t>(
       std::count_if(costs.begin(), costs.end(), [](double c) { return c < 0; }));
   const std::size_t excess = mesh->faces.size() > faceBudget ? mesh->faces.size() - faceBudget : 0;
@@ -90,6 +57,11 @@ void FitColorsAndCull(const RgbImage& picture, std::size_t faceBudget, PlainMesh
   std::vector<bool> drop(costs.size(), false);
   for (std::size_t k = 0; k < dropped; ++k) drop[order[k]] = true;
   RemoveFaces(drop, mesh);
+}
+
+void FitColorsAndCull(const RgbImage& picture, std::size_t faceBudget, PlainMesh* mesh) {
+  FitColors(picture, mesh);
+  DropCheapestFaces(BlackeningCosts(picture, *mesh), faceBudget, mesh);
 }
 
 }  // namespace skyloom

@@ -1,6 +1,8 @@
 // The grid picture as terra's maps, insertion that can be stopped, and the mesh as a plain mesh.
 #include "quality/grid_mesher.h"
 
+#include "terra/command_line.h"
+
 namespace skyloom {
 namespace {
 
@@ -34,6 +36,10 @@ HeightMap ColorMapOf(const RgbImage& picture) {
   map.channels = 3;
   map.colors.assign(picture.rgb.begin(), picture.rgb.end());
   return map;
+}
+
+std::int64_t GridVertexCount(double vertexTarget) {
+  return VertexTarget(vertexTarget, std::int64_t{RgbImage::kWidth} * RgbImage::kHeight);
 }
 
 bool InsertUpTo(Mesher& mesher, std::int64_t vertexCount, const CancelCheck& cancelled) {

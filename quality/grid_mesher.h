@@ -19,6 +19,10 @@ HeightMap GreyMapOf(const RgbImage& picture);
 // The colour map terra reads from the temp.ppm of `picture`: its three channels, maximum 255.
 HeightMap ColorMapOf(const RgbImage& picture);
 
+// The vertex count terra makes of `vertexTarget` on the grid (its -p rule): rounded down, at least
+// the four corners, at most the grid's points.
+std::int64_t GridVertexCount(double vertexTarget);
+
 // Asked between insertions; true stops the work.
 using CancelCheck = std::function<bool()>;
 
