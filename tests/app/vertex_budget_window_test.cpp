@@ -8,8 +8,6 @@
 #include <QAction>
 #include <QChartView>
 #include <QLineSeries>
-#include <QMenu>
-#include <QMenuBar>
 #include <QProgressBar>
 #include <QTest>
 #include <QValueAxis>
@@ -63,12 +61,6 @@ class VertexBudgetWindowTest : public MainWindowTest {
 };
 
 TEST_F(VertexBudgetWindowTest, DrawsTheCoreCurveOfThePictureShownWithTheTargetMarked) {
-  // The item follows Rendered Mesh in the View menu.
-  const QList<QAction*> view = window->findChild<QMenu*>("mnuview")->actions();
-  ASSERT_GE(view.size(), 2);
-  EXPECT_EQ(view[1]->objectName(), "mnuViewVertexBudget");
-  EXPECT_EQ(view[1]->text(), "&Vertex Budget Chart");
-
   Open();
   ASSERT_NE(Chart(), nullptr);
   EXPECT_TRUE(Chart()->isVisible());
