@@ -71,7 +71,11 @@ std::optional<int> WholeNumber(std::string_view text, int least, int most) {
   return static_cast<int>(value);
 }
 
-std::string Quoted(std::string_view value) { return "\"" + std::string(value) + "\""; }
+std::string Quoted(std::string_view value) {
+  std::string quoted(1, '"');
+  quoted.append(value).push_back('"');
+  return quoted;
+}
 
 const OptionSpec kOptionSpecs[] = {
     {"-p", "TARGET",

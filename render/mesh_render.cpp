@@ -41,18 +41,15 @@ Edge MakeEdge(Point from, Point to) {
 }
 
 // floor(m / d) for 0 <= m < 2^31 and 0 < d < 2^31 by one multiplication and a shift. With
-// s = 31 + ceil(log2 d) and any factor f with 0 <= f d - 2^s <= d, m f / 2^s exceeds m / d by
-// less than 1 / d, which never reaches the next whole number. f comes from the floating-point
-// quotient and is then checked exactly, which is much faster than a 64-bit division.
+// s = 31 + ceil(log2 d) and the factor f = ceil(2^s / d), so that 0 <= f d - 2^s < d, m f / 2^s
+// exceeds m / d by less than 1 / d, which never reaches the next whole number. One division per
+// triangle, then none per pixel.
 class ShiftDivider {
  public:
   explicit ShiftDivider(std::int64_t d)
       : shift_(31 + std::bit_width(static_cast<std::uint64_t>(d - 1))) {
-    const std::int64_t power = std::int64_t{1} << shift_;
-    std::int64_t f = static_cast<std::int64_t>(static_cast<double>(power) / static_cast<double>(d));
-    while (f * d < power) ++f;
-    while (f * d - power > d) --f;
-    factor_ = static_cast<std::uint64_t>(f);
+    const std::uint64_t power = std::uint64_t{1} << shift_;
+    factor_ = (power + static_cast<std::uint64_t>(d) - 1) / static_cast<std::uint64_t>(d);
   }
   std::int64_t Divide(std::int64_t m) const {
     return static_cast<std::int64_t>((static_cast<std::uint64_t>(m) * factor_) >> shift_);
