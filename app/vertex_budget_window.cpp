@@ -220,12 +220,9 @@ void frmVertexBudget::AddPoint(int run, const BudgetPoint& point) {
 }
 
 void frmVertexBudget::Finish(int run, bool cancelled) {
-  if (run != run_) return;
-  complete_ = !cancelled;
-  if (cancelled) {
-    lblStatus_->setText("Stopped");
-    return;
-  }
+  // A run is only stopped once a newer one has begun, or the window or the program goes.
+  if (run != run_ || cancelled) return;
+  complete_ = true;
   lblStatus_->setText(
       QString("%1 vertex targets, both qualities, as Generate BTG gives them. Hover over a point "
               "for its figures.")
