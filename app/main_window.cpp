@@ -12,6 +12,7 @@
 #include "app/message_box.h"
 #include "app/rendered_mesh_window.h"
 #include "app/tips_window.h"
+#include "app/vertex_budget_window.h"
 #include "app/twips_layout.h"
 #include "mesh/grid.h"
 #include "mesh/vertex_target.h"
@@ -127,6 +128,8 @@ void frmMain::BuildMenus() {
   QMenu* view = menuBar()->addMenu("&View");
   view->setObjectName("mnuview");
   AddItem(view, "mnuViewRenderedMesh", "&Rendered Mesh", this, &frmMain::mnuViewRenderedMesh_Click);
+  AddItem(view, "mnuViewVertexBudget", "&Vertex Budget Chart", this,
+          &frmMain::mnuViewVertexBudget_Click);
   AddItem(view, "mnuViewOpenBtg", "&Open BTG\u2026", this, &frmMain::mnuViewOpenBtg_Click);
   AddSeparator(view, "mnuViewBar0");
   bestQualityItem_ = AddItem(view, "mnuViewBestQuality", "&Best Quality", this,
@@ -196,7 +199,21 @@ void frmMain::mnuViewRenderedMesh_Click() {
   renderedMesh_->activateWindow();
 }
 
-void frmMain::Text1_Change() { vertexTarget_ = ReadVertexTarget(Text1_->text().toStdString()); }
+void frmMain::mnuViewVertexBudget_Click() {
+  if (vertexBudget_ == nullptr) {
+    vertexBudget_ = new frmVertexBudget(this, raster_);
+    connect(this, &frmMain::pictureChanged, vertexBudget_, &frmVertexBudget::Refresh);
+  }
+  vertexBudget_->MarkTarget(vertexTarget_);
+  vertexBudget_->show();
+  vertexBudget_->raise();
+  vertexBudget_->activateWindow();
+}
+
+void frmMain::Text1_Change() {
+  vertexTarget_ = ReadVertexTarget(Text1_->text().toStdString());
+  if (vertexBudget_ != nullptr) vertexBudget_->MarkTarget(vertexTarget_);
+}
 
 void frmMain::closeEvent(QCloseEvent* event) {
   closing_ = true;

@@ -21,6 +21,7 @@
 namespace skyloom {
 
 class frmRenderedMesh;
+class frmVertexBudget;
 
 // Controls keep their designed names as object names (Text1, Image1, mnuFileOpen ...), and
 // every position and size is designed in twips of the client area below the menu bar. Nothing
@@ -71,8 +72,9 @@ class frmMain : public QMainWindow {
   void mnuFileSaveAs_Click();      // Save BTG As
   void mnuViewOpenBtg_Click();     // Open BTG
 
-  // The View menu's window.
+  // The View menu's windows.
   void mnuViewRenderedMesh_Click();  // Rendered Mesh
+  void mnuViewVertexBudget_Click();  // Vertex Budget Chart
 
  signals:
   // After every Generate BTG, Redraw Mesh and Open BTG, whatever their outcome.
@@ -104,6 +106,7 @@ class frmMain : public QMainWindow {
   std::vector<std::string> meshNotes_;
   // Made at its first showing, then kept (hidden when closed) until the main window goes.
   frmRenderedMesh* renderedMesh_ = nullptr;
+  frmVertexBudget* vertexBudget_ = nullptr;
 
   QLineEdit* Text2_ = nullptr;
   PreviewWidget* Image1_ = nullptr;

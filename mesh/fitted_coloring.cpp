@@ -1,69 +1,46 @@
-// The mesh tables handed to the colour fit, its colours written back, and the culling.
+// The mesh tables through Best quality's colour fit and culling, as a plain mesh and back.
 #include "mesh/fitted_coloring.h"
 
-#include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "mesh/color_map.h"
-#include "mesh/coloring.h"
-#include "mesh/grid.h"
 #include "mesh/mesh_tables.h"
 #include "mesh/plain_mesh.h"
-#include "quality/color_fit.h"
+#include "quality/best_mesh.h"
+#include "quality/grid_mesher.h"
+#include "quality/standard_mesh.h"
 
 namespace skyloom {
-namespace {
 
-// Whether the plain colouring would give the vertex a colour: some channel of the point under it
-// (the nearest grid point for one off the grid) at the noise floor or above.
-bool LitUnderPoint(const RgbImage& picture, const PlainVertex& v) {
-  const std::uint8_t* pixel =
-      picture.Pixel(std::clamp(v.x, 0, kGridWidth - 1), std::clamp(v.y, 0, kGridHeight - 1));
-  return std::max({pixel[0], pixel[1], pixel[2]}) >= kNoiseFloor;
+std::future<StandardPolygons> CountStandardPolygons(const ColorSource& colors, double vertexTarget) {
+  return std::async(std::launch::async,
+                    [picture = SampleGridPicture(colors), count = GridVertexCount(vertexTarget)] {
+                      return StandardPolygons{count, StandardMesh(picture, count).faces.size()};
+                    });
 }
 
-// Faces of the mesh that the plain colouring and culling would keep.
-int PlainFaceCount(const RgbImage& picture, const PlainMesh& mesh) {
-  int kept = 0;
-  for (const PlainFace& face : mesh.faces) {
-    bool lit = false;
-    for (const std::int32_t corner : face.corners)
-      lit = lit || LitUnderPoint(picture, mesh.vertices[corner]);
-    kept += lit;
-  }
-  return kept;
-}
-
-int Brightness(const MeshTables& mesh, int f) {
-  int brightest = 0;
-  for (int corner = 0; corner < 3; ++corner) {
-    const std::int32_t* v = mesh.VertexTable[mesh.FaceTable[f][corner]];
-    brightest = std::max(brightest, v[kChannelRed] + v[kChannelGreen] + v[kChannelBlue]);
-  }
-  return brightest;
-}
-
-}  // namespace
-
-void FitColorsAndCull(const ColorSource& colors) {
-  const MeshTables& tables = Mesh();
-  if (tables.vertexCount == 0) return;
+void FitColorsAndCull(const ColorSource& colors, std::future<StandardPolygons>* standard) {
+  if (Mesh().vertexCount == 0) return;
   const RgbImage picture = SampleGridPicture(colors);
   PlainMesh mesh = CopyMeshTables();
-  const int budget = PlainFaceCount(picture, mesh);
-
-  FitVertexColors(picture, &mesh);
-  for (std::size_t v = 0; v < mesh.vertices.size(); ++v) {
-    const PlainVertex& fitted = mesh.vertices[v];
-    ColorVertex(static_cast<int>(v + 1), fitted.red, fitted.green, fitted.blue);
+  const PlainMesh meshed = mesh;
+  // The standard pipeline's polygons at this vertex count: counted already, or counted on a second
+  // thread while the colours are fitted and the faces' costs measured, which take longer.
+  const auto vertexCount = static_cast<std::int64_t>(mesh.vertices.size());
+  std::optional<StandardPolygons> known;
+  if (standard != nullptr && standard->valid()) known = standard->get();
+  std::future<std::size_t> counted;
+  if (!known || known->vertexCount != vertexCount) {
+    counted = std::async(std::launch::async, [&picture, vertexCount] {
+      return StandardMesh(picture, vertexCount).faces.size();
+    });
   }
-
-  CullBlackFaces();
-  while (tables.faceCount > budget) {
-    int dimmest = tables.faceCount;
-    for (int f = tables.faceCount - 1; f >= 1; --f)
-      if (Brightness(tables, f) < Brightness(tables, dimmest)) dimmest = f;
-    RemoveTriangle(dimmest);
-  }
+  FitColors(picture, &mesh);
+  const std::vector<double> costs = BlackeningCosts(picture, mesh);
+  const std::size_t standardFaces = counted.valid() ? counted.get() : known->polygons;
+  DropCheapestFaces(costs, BestFaceBudget(picture, meshed, standardFaces), &mesh);
+  ReplaceMeshTables(mesh);
 }
 
 }  // namespace skyloom

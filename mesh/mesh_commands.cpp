@@ -1,6 +1,8 @@
 // Generate BTG and Redraw Mesh as pipelines of named steps.
 #include "mesh/mesh_commands.h"
 
+#include <future>
+
 #include "mesh/color_map.h"
 #include "mesh/coloring.h"
 #include "mesh/fitted_coloring.h"
@@ -10,13 +12,14 @@ namespace skyloom {
 namespace {
 
 // Steps shared by both commands: read temp.obj, repaint, colour from the bare preview, cull.
+// `standard` is Best's count of the standard pipeline's polygons when one was started.
 Status ReadColourAndCull(MeshCommandHost& host, const std::filesystem::path& programFolder,
-                         MeshQuality quality) {
+                         MeshQuality quality, std::future<StandardPolygons>* standard = nullptr) {
   Status read = ReadMeshFile(programFolder);
   host.RepaintWindowAndPreview();
   if (!read.ok()) return read;
   if (quality == MeshQuality::kBest) {
-    FitColorsAndCull(host.Colors());
+    FitColorsAndCull(host.Colors(), standard);
   } else {
     ColorVertices(host.Colors());
     CullBlackFaces();
@@ -39,13 +42,16 @@ MeshCommandResult GenerateBtg(MeshCommandHost& host, const std::filesystem::path
                          : ExportHeightMap(host.Colors(), programFolder, host.Progress());
   if (!exported.ok()) return {exported};
 
+  // Best: the standard pipeline's polygons, which bound Best's, counted while the mesher runs.
+  std::future<StandardPolygons> standard;
+  if (best) standard = CountStandardPolygons(host.Colors(), vertexTarget);
   const MesherRunResult run = RunMesherAndWait(*folder.lock, programFolder, vertexTarget, wait,
                                                best ? "temp.ppm" : "temp.pgm");
   if (!run.status.ok() || run.abandoned || run.cancelled) {
     return {run.status, run.abandoned, run.cancelled};
   }
 
-  Status read = ReadColourAndCull(host, programFolder, quality);
+  Status read = ReadColourAndCull(host, programFolder, quality, &standard);
   if (!read.ok()) return {read};
   host.RepaintPreview();
   host.DrawMeshOverlay();

@@ -43,7 +43,8 @@ struct MeshCommandResult {
 };
 
 // Generate BTG: take the program folder (waiting for another run, or failing, as `ifBusy` says);
-// tokenCount = 0; export the height map (Best: the colour map); run the mesher and wait for it;
+// tokenCount = 0; export the height map (Best: the colour map, and start counting the standard
+// pipeline's polygons, see CountStandardPolygons); run the mesher and wait for it;
 // read temp.obj; repaint window and preview; colour (Best: fit the colours) and cull; repaint the
 // preview; draw the overlay. The folder is held until the command returns. A busy folder, a failed
 // export or start, and a mesher run that did not write temp.obj anew end the command with the mesh

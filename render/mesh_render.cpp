@@ -64,7 +64,10 @@ bool Drawable(const PlainVertex& vertex) {
   return std::abs(vertex.x) < kRenderCoordinateLimit && std::abs(vertex.y) < kRenderCoordinateLimit;
 }
 
-void DrawTriangle(const PlainVertex* corners[3], RgbImage* image) {
+// Draws one triangle; with kOwners, also writes `face` into `owners` at every pixel it paints.
+template <bool kOwners>
+void DrawTriangle(const PlainVertex* corners[3], RgbImage* image, std::int32_t face,
+                  std::int32_t* owners) {
   Point p[3];
   std::int64_t colour[3][3];  // [corner][channel], clamped to 0..255
   for (int i = 0; i < 3; ++i) {
@@ -125,12 +128,17 @@ void DrawTriangle(const PlainVertex* corners[3], RgbImage* image) {
     // Every pixel of the row is computed and only covered ones are kept: on the small triangles of
     // a dense mesh this is faster than a branch that keeps guessing wrong.
     std::uint8_t* out = image->Pixel(static_cast<int>(left), static_cast<int>(y));
+    std::int32_t* owner = kOwners ? owners + RgbImage::kWidth * y + left : nullptr;
     for (std::int64_t x = left; x <= rowEnd; ++x, out += 3) {
       const bool inside = (covered[0] | covered[1] | covered[2]) >= 0;
       for (int ch = 0; ch < 3; ++ch) {
         const auto value = static_cast<std::uint8_t>(divider.Divide(m[ch]));
         out[ch] = inside ? value : out[ch];
         m[ch] += mx[ch];
+      }
+      if constexpr (kOwners) {
+        *owner = inside ? face : *owner;
+        ++owner;
       }
       for (int i = 0; i < 3; ++i) covered[i] += edges[i].a;
     }
@@ -143,8 +151,26 @@ void DrawTriangle(const PlainVertex* corners[3], RgbImage* image) {
       if (inside) {
         for (int ch = 0; ch < 3; ++ch) m[ch] = mx[ch] * kLastColumn + my[ch] * y + mc[ch];
         paint(image->Pixel(kLastColumn, static_cast<int>(y)), m);
+        if constexpr (kOwners) owners[RgbImage::kWidth * y + kLastColumn] = face;
       }
     }
+  }
+}
+
+template <bool kOwners>
+void DrawMesh(std::span<const PlainVertex> vertices, std::span<const PlainFace> faces,
+              RgbImage* image, std::int32_t* owners) {
+  std::fill(image->rgb.begin(), image->rgb.end(), std::uint8_t{0});
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    const PlainVertex* corners[3];
+    bool drawable = true;
+    for (int i = 0; i < 3; ++i) {
+      const std::int32_t k = faces[f].corners[i];
+      drawable = drawable && k >= 0 && static_cast<std::size_t>(k) < vertices.size() &&
+                 Drawable(vertices[static_cast<std::size_t>(k)]);
+      if (drawable) corners[i] = &vertices[static_cast<std::size_t>(k)];
+    }
+    if (drawable) DrawTriangle<kOwners>(corners, image, static_cast<std::int32_t>(f), owners);
   }
 }
 
@@ -152,18 +178,13 @@ void DrawTriangle(const PlainVertex* corners[3], RgbImage* image) {
 
 void RenderMesh(std::span<const PlainVertex> vertices, std::span<const PlainFace> faces,
                 RgbImage* image) {
-  std::fill(image->rgb.begin(), image->rgb.end(), std::uint8_t{0});
-  for (const PlainFace& face : faces) {
-    const PlainVertex* corners[3];
-    bool drawable = true;
-    for (int i = 0; i < 3; ++i) {
-      const std::int32_t k = face.corners[i];
-      drawable = drawable && k >= 0 && static_cast<std::size_t>(k) < vertices.size() &&
-                 Drawable(vertices[static_cast<std::size_t>(k)]);
-      if (drawable) corners[i] = &vertices[static_cast<std::size_t>(k)];
-    }
-    if (drawable) DrawTriangle(corners, image);
-  }
+  DrawMesh<false>(vertices, faces, image, nullptr);
+}
+
+void RenderMesh(std::span<const PlainVertex> vertices, std::span<const PlainFace> faces,
+                RgbImage* image, std::vector<std::int32_t>* owners) {
+  owners->assign(std::size_t{RgbImage::kWidth} * RgbImage::kHeight, -1);
+  DrawMesh<true>(vertices, faces, image, owners->data());
 }
 
 }  // namespace skyloom

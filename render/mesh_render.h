@@ -19,7 +19,9 @@
 // whole value (halves up), computed exactly.
 #pragma once
 
+#include <cstdint>
 #include <span>
+#include <vector>
 
 #include "mesh/plain_mesh.h"
 #include "render/rgb_image.h"
@@ -41,5 +43,10 @@ void RenderMesh(std::span<const PlainVertex> vertices, std::span<const PlainFace
 inline void RenderMesh(const PlainMesh& mesh, RgbImage* image) {
   RenderMesh(mesh.vertices, mesh.faces, image);
 }
+
+// As RenderMesh, and sets `owners` to one entry per pixel, row after row: the number (0-based) of
+// the face that painted the pixel last, -1 where none did.
+void RenderMesh(std::span<const PlainVertex> vertices, std::span<const PlainFace> faces,
+                RgbImage* image, std::vector<std::int32_t>* owners);
 
 }  // namespace skyloom

@@ -1,4 +1,4 @@
-// Colour candidate search. Each row's owned columns come from the three sides' edge functions;
+// Colour candidate search. Each row's owned columns come from the three sides, walked row by row;
 // the row is then scanned eight points a step in single precision, keeping the row's largest
 // squared distance and their sum. The point itself is looked up afterwards in the one row that
 // holds the largest distance, by the same arithmetic, so the comparison is exact.
@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "terra/column_walk.h"
 #include "terra/edge_rule.h"
 #include "terra/scan_kernels.h"
 
@@ -28,24 +29,6 @@ typedef std::int32_t IntLanes __attribute__((vector_size(4 * kLanes)));
 // the triangle's own corners about this far off their planes, and a corner must never come back
 // as a candidate.
 constexpr float kLeastDistance = 1e-4f;
-
-std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {
-  std::int64_t q = n / d;
-  if ((n % d != 0) && ((n < 0) != (d < 0))) --q;
-  return q;
-}
-
-// The columns of row y that satisfy a * x + b * y + c >= 0 narrow [*from, *to].
-void ClipRow(const EdgeFunction& side, std::int64_t y, std::int64_t* from, std::int64_t* to) {
-  const std::int64_t c = side.b * y + side.c - side.bias;
-  if (side.a > 0) {
-    *from = std::max(*from, -FloorDiv(c, side.a));  // ceil(-c / a)
-  } else if (side.a < 0) {
-    *to = std::min(*to, FloorDiv(c, -side.a));
-  } else if (c < 0) {
-    *to = *from - 1;
-  }
-}
 
 struct RowTerms {
   const float* channel[3];  // the row's first owned point in each plane
@@ -130,36 +113,54 @@ ColorCandidate ColorScanner::Find(GridPoint a, GridPoint b, GridPoint c) const {
 
   const std::int32_t left = std::min({a.x, b.x, c.x}), right = std::max({a.x, b.x, c.x});
   const std::int32_t top = std::min({a.y, b.y, c.y}), bottom = std::max({a.y, b.y, c.y});
-  const auto rowTerms = [&](std::int32_t y, RowTerms* row) {
-    std::int64_t from = left, to = right;
-    for (const EdgeFunction& side : sides) ClipRow(side, y, &from, &to);
-    row->count = static_cast<std::int32_t>(std::max<std::int64_t>(to - from + 1, 0));
+  const auto rowTerms = [&](std::int32_t y, std::int64_t from, std::int64_t to, RowTerms* row) {
+    row->count = static_cast<std::int32_t>(to - from + 1);
     const std::size_t first = static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(from);
     for (int k = 0; k < 3; ++k) {
       row->channel[k] = planes_.data() + k * planeSize_ + first;
       row->start[k] = static_cast<float>(planeX[k] * from + planeY[k] * y + plane0[k]);
       row->across[k] = static_cast<float>(planeX[k]);
     }
-    return from;
   };
 
+  // Where each slanted side crosses the rows, from the top row down; a level side (a == 0)
+  // leaves a row whole or empty.
+  ColumnWalk walks[3] = {
+      ColumnWalk(sides[0].a != 0 ? sides[0].a : 1, sides[0].b, sides[0].c - sides[0].bias, top),
+      ColumnWalk(sides[1].a != 0 ? sides[1].a : 1, sides[1].b, sides[1].c - sides[1].bias, top),
+      ColumnWalk(sides[2].a != 0 ? sides[2].a : 1, sides[2].b, sides[2].c - sides[2].bias, top)};
   float largest = 0;
   double total = 0;
   std::int32_t bestRow = -1;
+  std::int64_t bestFrom = 0, bestTo = 0;
   RowTerms row;
   for (std::int32_t y = top; y <= bottom; ++y) {
-    rowTerms(y, &row);
-    if (row.count == 0) continue;
+    std::int64_t from = left, to = right;
+    for (int k = 0; k < 3; ++k) {
+      const EdgeFunction& side = sides[k];
+      if (side.a > 0) {
+        from = std::max(from, walks[k].column());
+      } else if (side.a < 0) {
+        to = std::min(to, walks[k].column());
+      } else if (side.b * y + side.c - side.bias < 0) {
+        to = from - 1;
+      }
+      walks[k].Step();
+    }
+    if (to < from) continue;
+    rowTerms(y, from, to, &row);
     float rowLargest = 0;
     ScanRow(row, &rowLargest, &total);
     if (rowLargest > largest) {
       largest = rowLargest;
       bestRow = y;
+      bestFrom = from;
+      bestTo = to;
     }
   }
   if (bestRow < 0) return {-1, total};
-  const std::int64_t from = rowTerms(bestRow, &row);
-  return {static_cast<std::int32_t>(bestRow * width_ + from + FirstAt(row, largest)), total};
+  rowTerms(bestRow, bestFrom, bestTo, &row);
+  return {static_cast<std::int32_t>(bestRow * width_ + bestFrom + FirstAt(row, largest)), total};
 }
 
 }  // namespace skyloom

@@ -15,9 +15,6 @@ namespace {
 // Exit statuses: 0 success, 1 bad input or a file that could not be written, 2 bad command line.
 constexpr int kFailed = 1;
 constexpr int kBadCommandLine = 2;
-// Passes of error-lowering flips on a colour map: the first finds nearly all of the gain, the
-// second the flips the first made possible; more cost a whole pass for little.
-constexpr int kColorFlipPasses = 2;
 
 int Fail(const skyloom::Status& status, int exitStatus) {
   std::fprintf(stderr, "terra: %s\n", status.message().c_str());

@@ -68,6 +68,7 @@ std::int32_t Mesher::NewTriangle() {
   const auto t = static_cast<std::int32_t>(corners_.size() / 3);
   corners_.resize(corners_.size() + 3);
   twins_.resize(twins_.size() + 3, -1);
+  if (colored_) colorErrors_.push_back(0.0);
   return t;
 }
 
@@ -268,14 +269,21 @@ void Mesher::FlipToLowerError(int passes) {
   const auto errorOf = [&](std::int32_t a, std::int32_t b, std::int32_t c) {
     return colorScanner_.Find(points_[a], points_[b], points_[c]).priority;
   };
-  std::vector<double> error(static_cast<std::size_t>(triangles));
-  for (std::int32_t t = 0; t < triangles; ++t)
-    error[t] = errorOf(corners_[3 * t], corners_[3 * t + 1], corners_[3 * t + 2]);
+  // Every triangle's error as its candidate was last found, which was after its last change.
+  std::vector<double> error = colorErrors_;
+  // A side is looked at again only if one of its two triangles has changed since it was last
+  // looked at: otherwise everything its flip depends on is as it was, and so is the answer.
+  // Counted in sides looked at: when each triangle last changed, when each side was last seen.
+  std::int64_t step = 0;
+  std::vector<std::int64_t> changedAt(static_cast<std::size_t>(triangles), 0);
+  std::vector<std::int64_t> seenAt(static_cast<std::size_t>(3 * triangles), -1);
   for (int pass = 0; pass < passes; ++pass) {
     bool flipped = false;
     for (std::int32_t e = 0; e < 3 * triangles; ++e) {
       const std::int32_t across = twins_[e];
       if (across < e) continue;  // the rim, or a side seen from its other half
+      if (seenAt[e] >= std::max(changedAt[e / 3], changedAt[across / 3])) continue;
+      seenAt[e] = ++step;
       const std::int32_t a = corners_[e], b = corners_[Next(e)], p = corners_[Prev(e)];
       const std::int32_t d = corners_[Prev(across)];
       // Only a convex quadrilateral can be flipped: both new triangles must turn the same way.
@@ -284,13 +292,20 @@ void Mesher::FlipToLowerError(int passes) {
         continue;
       const std::int32_t t = e / 3, u = across / 3;
       const double before = error[t] + error[u];
-      const double left = errorOf(a, d, p), right = errorOf(d, b, p);
-      // A flip must gain more than rounding could make up, or two could undo each other.
-      if (left + right >= before * (1 - 1e-9)) continue;
+      // Two triangles without error cannot gain (common in black surroundings): no scan needed.
+      if (before <= 0) continue;
+      // A flip must gain more than rounding could make up, or two could undo each other. Errors
+      // are never negative, so a first new triangle that already costs that much settles it.
+      const double most = before * (1 - 1e-9);
+      const double left = errorOf(a, d, p);
+      if (left >= most) continue;
+      const double right = errorOf(d, b, p);
+      if (left + right >= most) continue;
       MakeSideZero(e);
       Flip(3 * t);
       error[t] = left;
       error[u] = right;
+      changedAt[t] = changedAt[u] = ++step;
       flipped = true;
     }
     if (!flipped) break;
@@ -301,6 +316,7 @@ void Mesher::UpdateCandidate(std::int32_t t) {
   if (colored_) {
     const ColorCandidate found =
         colorScanner_.Find(Corner(3 * t), Corner(3 * t + 1), Corner(3 * t + 2));
+    colorErrors_[t] = found.priority;
     if (found.index < 0) {
       heap_.Remove(t);
     } else {

@@ -16,6 +16,10 @@
 
 namespace skyloom {
 
+// Passes of error-lowering flips terra makes on a colour map: the first finds nearly all of the
+// gain, the second the flips the first made possible; more cost a whole pass for little.
+inline constexpr int kColorFlipPasses = 2;
+
 class Mesher {
  public:
   // Starts with the four corners and two triangles. The map must outlive the mesher.
@@ -68,6 +72,7 @@ class Mesher {
   CandidateScanner scanner_;
   const bool colored_;         // whether candidates come from colorScanner_
   ColorScanner colorScanner_;
+  std::vector<double> colorErrors_;  // on a colour map, per triangle: its priority when last found
   std::vector<std::int32_t> vertices_;  // grid index per vertex
   std::vector<GridPoint> points_;       // and its column and row
   std::vector<std::int32_t> corners_;   // vertex number per half-edge (its start)

@@ -25,6 +25,7 @@
 #include "platform/preview_raster.h"
 #include "render/image_error.h"
 #include "render/mesh_render.h"
+#include "tests/support/picture_host.h"
 #include "tools/quality_pictures.h"
 
 namespace skyloom {
@@ -43,20 +44,7 @@ constexpr int kTimedRuns = 7;
 constexpr std::size_t kShownPicture = 0;
 constexpr int kShownTarget = 1000;
 
-// The mesh command's host without a window: colours from the picture, nothing to repaint.
-class Host : public MeshCommandHost {
- public:
-  explicit Host(const PreviewRaster& picture) : picture_(picture) {}
-  const ColorSource& Colors() const override { return picture_; }
-  ExportProgress Progress() override { return {}; }
-  WaitCallbacks Wait() override { return {}; }
-  void RepaintWindowAndPreview() override {}
-  void RepaintPreview() override {}
-  void DrawMeshOverlay() override {}
-
- private:
-  const PreviewRaster& picture_;
-};
+using testing::PictureHost;
 
 struct Result {
   double psnr = 0;
@@ -65,7 +53,7 @@ struct Result {
   RgbImage render;
 };
 
-double Generate(Host& host, const std::filesystem::path& folder, int target, MeshQuality quality) {
+double Generate(PictureHost& host, const std::filesystem::path& folder, int target, MeshQuality quality) {
   const auto start = std::chrono::steady_clock::now();
   const MeshCommandResult result =
       GenerateBtg(host, folder, target, SystemProcesses(), IfFolderBusy::kWait, quality);
@@ -78,7 +66,7 @@ double Generate(Host& host, const std::filesystem::path& folder, int target, Mes
   return ms;
 }
 
-Result Measure(Host& host, const RgbImage& picture, const std::filesystem::path& folder, int target,
+Result Measure(PictureHost& host, const RgbImage& picture, const std::filesystem::path& folder, int target,
                MeshQuality quality) {
   Generate(host, folder, target, quality);
   Result result;
@@ -195,7 +183,7 @@ int main(int argc, char** argv) {
   std::printf("\n");
   for (std::size_t p = 0; p < pictures.size(); ++p) {
     const PreviewRaster raster(pictures[p].picture);
-    Host host(raster);
+    PictureHost host(raster);
     const RgbImage picture = SampleGridPicture(raster);
     names.push_back(pictures[p].name);
     if (p == kShownPicture) ToImage(picture).save(QString::fromStdString((output / "picture.png").string()));
@@ -235,7 +223,7 @@ int main(int argc, char** argv) {
 
   // Generate BTG at 4000 vertices, both modes alternating, on the first picture.
   const PreviewRaster raster(pictures[kShownPicture].picture);
-  Host host(raster);
+  PictureHost host(raster);
   std::map<MeshQuality, std::vector<double>> times;
   for (int run = 0; run < kTimedRuns; ++run)
     for (const MeshQuality mode : modes) times[mode].push_back(Generate(host, folder, 4000, mode));

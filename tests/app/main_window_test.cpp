@@ -35,6 +35,7 @@ TEST_F(MainWindowTest, MenusFollowTheMenuTable) {
       {"mnufile", "mnuFileBar5", "-"},
       {"mnufile", "mnuFileExit", "E&xit"},
       {"mnuview", "mnuViewRenderedMesh", "&Rendered Mesh"},
+      {"mnuview", "mnuViewVertexBudget", "&Vertex Budget Chart"},
       {"mnuview", "mnuViewOpenBtg", "&Open BTG\u2026"},
       {"mnuview", "mnuViewBar0", "-"},
       {"mnuview", "mnuViewBestQuality", "&Best Quality"},

@@ -5,10 +5,8 @@
 // after_damaged; real_window_cancel: waiting, after_escape).
 #include <QAction>
 #include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QMap>
-#include <QProcess>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -24,6 +22,7 @@
 #include "render/image_error.h"
 #include "render/mesh_render.h"
 #include "tests/app/app_test_support.h"
+#include "tests/app/real_window_support.h"
 #include "tests/support/bytes.h"
 #include "tests/support/scratch_folder.h"
 
@@ -31,20 +30,9 @@ namespace skyloom {
 namespace {
 
 using testing::MainWindowTest;
+using testing::DriveInXServer;
 using testing::Int32At;
 using testing::ScratchFolder;
-
-QMap<QString, QString> ReadFacts(const QString& file) {
-  QMap<QString, QString> facts;
-  QFile in(file);
-  if (in.open(QIODevice::ReadOnly)) {
-    for (const QByteArray& line : in.readAll().split('\n')) {
-      const qsizetype equals = line.indexOf('=');
-      if (equals > 0) facts[QString::fromUtf8(line.left(equals))] = QString::fromUtf8(line.mid(equals + 1));
-    }
-  }
-  return facts;
-}
 
 int OverlayPixels(const QImage& shot) {
   int count = 0;
@@ -72,15 +60,11 @@ TEST_F(RealWindowMeshTest, GenerateDrawsSavesAndABlackPictureLeavesNoMesh) {
 
   const QString artefacts = SKYLOOM_ARTEFACT_DIR "/real_window_mesh";
   QDir(artefacts).removeRecursively();
-  QProcess run;
-  run.setProcessChannelMode(QProcess::ForwardedChannels);
-  run.start("bash", {SKYLOOM_SOURCE_DIR "/tests/app/in_x_server.sh", "bash",
-                         SKYLOOM_SOURCE_DIR "/tests/app/drive_generate.sh",
-                         QString::fromStdString(folder.path().string()), artefacts, blackFile,
-                         QString::number(redraw.x()), QString::number(redraw.y())});
-  ASSERT_TRUE(run.waitForFinished(100000)) << "the real window run did not finish";
-  EXPECT_EQ(run.exitCode(), 0);
-  const QMap<QString, QString> facts = ReadFacts(artefacts + "/facts.txt");
+  const QMap<QString, QString> facts =
+      DriveInXServer("drive_generate.sh",
+                     {QString::fromStdString(folder.path().string()), artefacts, blackFile,
+                      QString::number(redraw.x()), QString::number(redraw.y())},
+                     artefacts);
 
   // Generate BTG drew the overlay over the bare picture.
   EXPECT_EQ(facts.value("flag"), "1");
@@ -143,15 +127,12 @@ TEST_F(RealWindowMeshTest, OpenBtgShowsTheCoreRenderAndRefusesADamagedFile) {
 
   const QString artefacts = SKYLOOM_ARTEFACT_DIR "/real_window_render";
   QDir(artefacts).removeRecursively();
-  QProcess run;
-  run.setProcessChannelMode(QProcess::ForwardedChannels);
-  run.start("bash", {SKYLOOM_SOURCE_DIR "/tests/app/in_x_server.sh", "bash",
-                         SKYLOOM_SOURCE_DIR "/tests/app/drive_render.sh", SKYLOOM_BIN_DIR "/skyloom",
-                         artefacts, QString::fromStdString((folder / "good.BTG").string()),
-                         QString::fromStdString((folder / "damaged.BTG").string())});
-  ASSERT_TRUE(run.waitForFinished(100000)) << "the real window run did not finish";
-  EXPECT_EQ(run.exitCode(), 0);
-  const QMap<QString, QString> facts = ReadFacts(artefacts + "/facts.txt");
+  const QMap<QString, QString> facts =
+      DriveInXServer("drive_render.sh",
+                     {SKYLOOM_BIN_DIR "/skyloom", artefacts,
+                      QString::fromStdString((folder / "good.BTG").string()),
+                      QString::fromStdString((folder / "damaged.BTG").string())},
+                     artefacts);
   EXPECT_EQ(facts.value("render_window"), "yes");
 
   // No mesh: the render side is black. Then the opened file's render, pixel for pixel as the
@@ -187,15 +168,11 @@ TEST_F(RealWindowMeshTest, EscapeAndTheCancelButtonStopAMesherThatNeverEnds) {
 
   const QString artefacts = SKYLOOM_ARTEFACT_DIR "/real_window_cancel";
   QDir(artefacts).removeRecursively();
-  QProcess run;
-  run.setProcessChannelMode(QProcess::ForwardedChannels);
-  run.start("bash", {SKYLOOM_SOURCE_DIR "/tests/app/in_x_server.sh", "bash",
-                         SKYLOOM_SOURCE_DIR "/tests/app/drive_cancel.sh",
-                         QString::fromStdString(folder.path().string()), artefacts,
-                         QString::number(cancel.x()), QString::number(cancel.y())});
-  ASSERT_TRUE(run.waitForFinished(100000)) << "the real window run did not finish";
-  EXPECT_EQ(run.exitCode(), 0);
-  const QMap<QString, QString> facts = ReadFacts(artefacts + "/facts.txt");
+  const QMap<QString, QString> facts =
+      DriveInXServer("drive_cancel.sh",
+                     {QString::fromStdString(folder.path().string()), artefacts,
+                      QString::number(cancel.x()), QString::number(cancel.y())},
+                     artefacts);
   for (const char* way : {"escape", "click"}) {
     EXPECT_EQ(facts.value(QString("terra_ended_") + way), "yes") << way;
     EXPECT_EQ(facts.value(QString("box_") + way), "no") << way;

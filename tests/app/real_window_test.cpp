@@ -1,12 +1,11 @@
 // The real skyloom in a real X window: splash, OK, main window, Help windows, Exit, screenshots.
 #include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QMap>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include "app/art.h"
+#include "tests/app/real_window_support.h"
 
 namespace skyloom {
 namespace {
@@ -15,24 +14,8 @@ namespace {
 // the artefact folder (splash.png, main.png, tips.png, about.png).
 QMap<QString, QString> DriveRealWindow(const QString& artefacts) {
   QDir(artefacts).removeRecursively();
-  QProcess run;
-  run.setProcessChannelMode(QProcess::ForwardedChannels);
-  run.start("bash", {SKYLOOM_SOURCE_DIR "/tests/app/in_x_server.sh", "bash",
-                         SKYLOOM_SOURCE_DIR "/tests/app/drive_real_window.sh", SKYLOOM_BIN_DIR "/skyloom",
-                         artefacts});
-  EXPECT_TRUE(run.waitForFinished(50000)) << "the real window run did not finish";
-  if (run.state() != QProcess::NotRunning) run.kill();
-  EXPECT_EQ(run.exitCode(), 0);
-
-  QMap<QString, QString> facts;
-  QFile file(artefacts + "/facts.txt");
-  if (file.open(QIODevice::ReadOnly)) {
-    for (const QByteArray& line : file.readAll().split('\n')) {
-      const qsizetype equals = line.indexOf('=');
-      if (equals > 0) facts[QString::fromUtf8(line.left(equals))] = QString::fromUtf8(line.mid(equals + 1));
-    }
-  }
-  return facts;
+  return testing::DriveInXServer("drive_real_window.sh", {SKYLOOM_BIN_DIR "/skyloom", artefacts},
+                                 artefacts, 50000);
 }
 
 // The sum of the channel differences of two colours.

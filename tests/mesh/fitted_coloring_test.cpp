@@ -1,5 +1,5 @@
 // Best-quality colouring of the mesh tables: fitted colours written back, and culling that keeps
-// no more triangles than the plain colouring would.
+// no more triangles than the plain colouring of the same mesh, nor than the standard pipeline.
 #include "mesh/fitted_coloring.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +42,10 @@ TEST(FitColorsAndCullTest, AOneColourPictureGivesEveryVertexThatColour) {
   MakeFan();
   FitColorsAndCull(GridColors([](int, int) { return MakeColorValue(200, 100, 50); }));
   const MeshTables& mesh = Mesh();
-  EXPECT_EQ(mesh.faceCount, 4);
+  // The standard pipeline meshes a one-colour picture exactly with its four corners, in two
+  // triangles, and Best keeps no more.
+  EXPECT_EQ(mesh.faceCount, 2);
+  EXPECT_EQ(mesh.vertexCount, 5);
   for (int v = 1; v <= 5; ++v) {
     const std::int32_t* row = mesh.VertexTable[v];
     EXPECT_EQ(std::vector<int>(row + kChannelRed, row + kChannel6 + 1),

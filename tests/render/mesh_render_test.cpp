@@ -153,6 +153,32 @@ TEST(MeshRenderTest, TriangulationPaintsEveryPixelExactlyOnceAsTheReferenceDoes)
   EXPECT_EQ(FirstDifference(image, ReferenceRender(mesh)), "");
 }
 
+TEST(MeshRenderTest, OwnersNameTheFaceThatPaintedEachPixel) {
+  std::mt19937 random(6);
+  std::uniform_int_distribution channel(10, 255);
+  PlainMesh mesh = Triangulation(random, 6, 4, 639, 479, 20, [&](PlainVertex* v) {
+    *v = {v->x, v->y, channel(random), channel(random), channel(random)};
+  });
+  mesh.faces.erase(mesh.faces.begin() + 7);  // a hole that nothing paints
+  RgbImage image, plain;
+  std::vector<std::int32_t> owners;
+  RenderMesh(mesh.vertices, mesh.faces, &image, &owners);
+  RenderMesh(mesh, &plain);
+  EXPECT_EQ(FirstDifference(image, plain), "");
+  ASSERT_EQ(owners.size(), std::size_t{RgbImage::kWidth} * RgbImage::kHeight);
+  // Each face alone paints exactly the pixels it owns (its corner channels are never 0).
+  std::vector<std::int32_t> expected(owners.size(), -1);
+  RgbImage alone;
+  for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
+    RenderMesh(mesh.vertices, std::span(&mesh.faces[f], 1), &alone);
+    for (std::size_t p = 0; p < expected.size(); ++p)
+      if (alone.rgb[3 * p] != 0) expected[p] = static_cast<std::int32_t>(f);
+  }
+  EXPECT_EQ(std::count(owners.begin(), owners.end(), -1), std::count(expected.begin(), expected.end(), -1));
+  EXPECT_GT(std::count(owners.begin(), owners.end(), -1), 0);
+  EXPECT_TRUE(owners == expected);
+}
+
 TEST(MeshRenderTest, SingleColourMeshRendersThatColourEverywhere) {
   std::mt19937 random(8);
   const PlainMesh mesh = Triangulation(random, 12, 9, 639, 479, 10, [](PlainVertex* v) {

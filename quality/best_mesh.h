@@ -1,0 +1,39 @@
+// Best quality's colouring and culling of a mesh: colours fitted to the picture, then no more
+// faces than the standard pipeline keeps, the ones dropped being those the render misses least.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "mesh/plain_mesh.h"
+#include "render/rgb_image.h"
+
+namespace skyloom {
+
+// The most faces Best quality keeps of `mesh` (vertices in place, colours not yet fitted): the
+// fewer of the faces the plain colouring and culling would keep of this same mesh and
+// `standardFaces`, the polygons of the standard pipeline's mesh of the picture at the same vertex
+// count (see StandardMesh). So Best never has more polygons than either.
+std::size_t BestFaceBudget(const RgbImage& picture, const PlainMesh& mesh,
+                           std::size_t standardFaces);
+
+// Fits the vertex colours to the picture (FitVertexColors) and drops the faces whose corners all
+// came out black (CullBlackFaces).
+void FitColors(const RgbImage& picture, PlainMesh* mesh);
+
+// Per face of a fitted mesh, what dropping it adds to the squared error of the render
+// (RenderMesh) against the picture: over the pixels the renderer paints with it, the squared
+// picture colour less the squared difference of the render from it. Below 0 for a face whose
+// render lies further from the picture than black would. Every corner must name a vertex.
+std::vector<double> BlackeningCosts(const RgbImage& picture, const PlainMesh& mesh);
+
+// Drops the faces whose blackening costs least (`costs`, one per face, from BlackeningCosts):
+// every face of negative cost, and more while over `faceBudget`. Dropping one face changes no
+// other's cost, so the faces are chosen at once, the lowest costs, of equal ones the first, and
+// removed as RemoveFaces removes.
+void DropCheapestFaces(const std::vector<double>& costs, std::size_t faceBudget, PlainMesh* mesh);
+
+// Best quality's colouring and culling of a mesh: FitColors, then DropCheapestFaces.
+void FitColorsAndCull(const RgbImage& picture, std::size_t faceBudget, PlainMesh* mesh);
+
+}  // namespace skyloom

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Drives the real skyloom under the openbox window manager (run it inside in_x_server.sh) through
+# the Vertex Budget Chart: opened and closed again while its worker runs, opened again and left to
+# finish, then a new picture loaded while it shows (a new run) and the program ended during that
+# run. Leaves screenshots and a facts file (key=value lines) in OUTPUT_FOLDER.
+# Usage: drive_budget.sh SKYLOOM OUTPUT_FOLDER PICTURE
+set -euo pipefail
+
+program=$1
+out=$2
+picture=$3
+source "$(dirname "$0")/drive_common.sh"
+
+# As Debian sets it up (the configuration folder is a scratch one: no user's settings).
+openbox >/dev/null 2>&1 &
+manager=$!
+trap 'kill "$manager" 2>/dev/null; cleanup' EXIT
+# A running manager names its check window on the root.
+for _ in $(seq 300); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+alive() { kill -0 "$pid" 2>/dev/null && echo yes || echo no; }
+
+start_skyloom "$program"
+press_splash_ok
+main=$(find_window "Skyloom V3")
+wmctrl -i -r "$main" -e "0,0,0,-1,-1"
+
+# View, Vertex Budget Chart (access letters v, v); its id lands in $chart.
+open_chart() {
+  focus "$main"
+  xdotool key alt+v v
+  chart=$(find_window "Vertex Budget Chart")
+}
+
+# Opened, and closed through the window manager while the worker runs.
+open_chart
+fact chart_window "${chart:+yes}"
+wmctrl -i -c "$chart"
+sleep 0.5
+fact alive_after_closing_mid_run "$(alive)"
+
+# Opened again beside the main window and left to finish: the window is photographed every
+# second and a half until two photographs in a row are the same (at most 60 s).
+open_chart
+wmctrl -i -r "$chart" -e "0,480,0,-1,-1"
+previous=
+for _ in $(seq 40); do
+  sleep 1.5
+  import -window "$chart" "$out/chart.png"
+  current=$(md5sum <"$out/chart.png")
+  [ "$current" = "$previous" ] && break
+  previous=$current
+done
+shot root screen
+
+# A new picture while the chart shows starts a new run; the program is ended during it.
+focus "$main"
+xdotool key alt+f l
+answer_dialog "Open" "$picture"
+fact alive_after_new_picture "$(alive)"
+exit_skyloom
+status=0
+wait "$pid" || status=$?
+fact exit_status "$status"
