@@ -35,8 +35,9 @@ std::string PlanOutputs(const Options& options, std::vector<Picture>* pictures) 
     const std::filesystem::path output = std::filesystem::path(options.outputFolder) /
                                          std::filesystem::path(name).stem().concat(".BTG");
     if (const auto [it, added] = taken.emplace(output, name); !added) {
-      return "\"" + it->second + "\" and \"" + name + "\" would both be saved as " +
-             output.string();
+      std::string clash(1, '"');
+      clash.append(it->second).append("\" and \"").append(name);
+      return clash.append("\" would both be saved as ").append(output.string());
     }
     pictures->push_back({name, output});
   }
