@@ -24,6 +24,7 @@ namespace {
 constexpr std::int32_t kLanes = 8;
 typedef float FloatLanes __attribute__((vector_size(4 * kLanes)));
 typedef std::int32_t IntLanes __attribute__((vector_size(4 * kLanes)));
+typedef std::uint16_t ValueLanes __attribute__((vector_size(2 * kLanes)));
 
 // A squared distance below this (a hundredth of a level) counts as none: single precision puts
 // the triangle's own corners about this far off their planes, and a corner must never come back
@@ -31,7 +32,7 @@ typedef std::int32_t IntLanes __attribute__((vector_size(4 * kLanes)));
 constexpr float kLeastDistance = 1e-4f;
 
 struct RowTerms {
-  const float* channel[3];  // the row's first owned point in each plane
+  const std::uint16_t* channel[3];  // the row's first owned point in each plane
   float start[3];           // each plane's value there
   float across[3];          // and its growth per column
   std::int32_t count;       // owned points in the row
@@ -42,8 +43,9 @@ inline __attribute__((always_inline)) FloatLanes Distances(const RowTerms& row, 
   const FloatLanes lane = {0, 1, 2, 3, 4, 5, 6, 7};
   FloatLanes sum = {};
   for (int k = 0; k < 3; ++k) {
-    FloatLanes value;
-    __builtin_memcpy(&value, row.channel[k] + i, sizeof value);
+    ValueLanes values;
+    __builtin_memcpy(&values, row.channel[k] + i, sizeof values);
+    const FloatLanes value = __builtin_convertvector(values, FloatLanes);
     const FloatLanes plane = row.start[k] + (lane + static_cast<float>(i)) * row.across[k];
     const FloatLanes d = value - plane;
     sum += d * d;
@@ -84,10 +86,14 @@ TERRA_COLOR_CLONES std::int32_t FirstAt(const RowTerms& row, float distance) {
 
 ColorScanner::ColorScanner(const HeightMap& map) : width_(map.width), height_(map.height) {
   if (map.channels != 3) return;
-  planeSize_ = static_cast<std::size_t>(map.pointCount()) + kScanPadding;
-  planes_.assign(3 * planeSize_, 0.0f);
-  for (std::size_t i = 0; i < static_cast<std::size_t>(map.pointCount()); ++i)
-    for (std::size_t k = 0; k < 3; ++k) planes_[k * planeSize_ + i] = map.colors[3 * i + k];
+  const auto points = static_cast<std::size_t>(map.pointCount());
+  planeSize_ = points + kScanPadding;
+  // Appended plane by plane, so that each value is written once.
+  planes_.reserve(3 * planeSize_);
+  for (std::size_t k = 0; k < 3; ++k) {
+    for (std::size_t i = 0; i < points; ++i) planes_.push_back(map.colors[3 * i + k]);
+    planes_.insert(planes_.end(), kScanPadding, 0);
+  }
 }
 
 ColorCandidate ColorScanner::Find(GridPoint a, GridPoint b, GridPoint c) const {

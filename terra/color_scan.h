@@ -20,7 +20,8 @@ struct ColorCandidate {
 };
 
 // Scans triangles of one colour map (map.channels == 3); on a grey map it finds nothing. Holds the
-// channels as single-precision planes; the map must outlive the scanner.
+// channels as planes of whole values, turned into single precision as they are scanned; the map
+// must outlive the scanner.
 class ColorScanner {
  public:
   explicit ColorScanner(const HeightMap& map);
@@ -33,7 +34,9 @@ class ColorScanner {
  private:
   std::int32_t width_;
   std::int32_t height_;
-  std::vector<float> planes_;  // red, green and blue planes, each width * height and padding
+  // Red, green and blue planes, each width * height values and padding. Kept as whole values,
+  // half the memory of floats: a fresh page costs more to touch than the conversion in the scan.
+  std::vector<std::uint16_t> planes_;
   std::size_t planeSize_ = 0;
 };
 
