@@ -39,7 +39,7 @@ constexpr double kLeastGain = 3.0;
 constexpr double kTimeRatio = 3.0;
 // Generate BTG at 4000 vertices is timed this many times in each mode, alternating, and the
 // medians compared, so that a busy moment of the machine touches both alike.
-constexpr int kTimedRuns = 7;
+constexpr int kTimedRuns = 15;
 // The picture whose renders are written (the two-hue nebula) and the target they show.
 constexpr std::size_t kShownPicture = 0;
 constexpr int kShownTarget = 1000;
