@@ -11,15 +11,7 @@ out=$2
 picture=$3
 source "$(dirname "$0")/drive_common.sh"
 
-# As Debian sets it up (the configuration folder is a scratch one: no user's settings).
-openbox >/dev/null 2>&1 &
-manager=$!
-trap 'kill "$manager" 2>/dev/null; cleanup' EXIT
-# A running manager names its check window on the root.
-for _ in $(seq 300); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
+start_openbox || exit 1
 alive() { kill -0 "$pid" 2>/dev/null && echo yes || echo no; }
 
 start_skyloom "$program"

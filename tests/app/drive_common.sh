@@ -13,11 +13,38 @@ export QT_QPA_PLATFORM=xcb
 config=$(mktemp -d)
 export XDG_CONFIG_HOME=$config
 pid=
+manager=
 cleanup() {
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid"; fi
+  if [ -n "$manager" ]; then kill "$manager" 2>/dev/null || true; fi
   rm -rf "$config"
 }
 trap cleanup EXIT
+
+# Starts openbox as Debian sets it up (the configuration folder is a scratch one: no user's
+# settings) and waits until it runs: a running manager names its check window on the root. A
+# manager that has not come up within 10 s, or has died, is ended and started again; a run
+# without one would test nothing, so after three tries the script fails. Its messages go to
+# openbox.log in the output folder.
+start_openbox() {
+  local attempt
+  for attempt in 1 2 3; do
+    openbox >>"$out/openbox.log" 2>&1 &
+    manager=$!
+    for _ in $(seq 100); do
+      if kill -0 "$manager" 2>/dev/null &&
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+        return 0
+      fi
+      sleep 0.1
+    done
+    kill "$manager" 2>/dev/null || true
+    wait "$manager" 2>/dev/null || true
+    manager=
+  done
+  echo "$(basename "$0"): openbox did not start (see $out/openbox.log)" >&2
+  return 1
+}
 
 fact() { echo "$1=$2" >>"$facts"; }
 

@@ -26,19 +26,7 @@ source "$(dirname "$0")/drive_common.sh"
 root=$(xwininfo -root | sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p')
 
 if [ "$mode" = openbox ]; then
-  # As Debian sets it up (the configuration folder is a scratch one: no user's settings).
-  openbox >/dev/null 2>&1 &
-  manager=$!
-  # A running manager names its check window on the root; a run without it would test nothing.
-  for _ in $(seq 300); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-  done
-  if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-    echo "drive_placement.sh: openbox did not start" >&2
-    exit 1
-  fi
-  trap 'kill "$manager" 2>/dev/null; cleanup' EXIT
+  start_openbox || exit 1
 fi
 
 # Geometry of window $1 as xwininfo gives it, into ax, ay, width, height, border.
