@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "mesh/grid.h"
 #include "mesh/work_file.h"
@@ -37,9 +38,9 @@ RgbImage Sample(const ColorSource& colors, const std::function<void(int)>& colum
 RgbImage SampleGridPicture(const ColorSource& colors) { return Sample(colors, {}); }
 
 Status ExportColorMap(const ColorSource& colors, const std::filesystem::path& programFolder,
-                      const ExportProgress& progress) {
+                      const ExportProgress& progress, RgbImage* sampled) {
   BeginExport(progress);
-  const RgbImage picture = Sample(colors, progress.setProgressBar1);
+  RgbImage picture = Sample(colors, progress.setProgressBar1);
   std::string bytes(kPpmHeader);
   bytes.reserve(kPpmHeader.size() + picture.rgb.size());
   const std::size_t rowBytes = 3 * std::size_t{kGridWidth};
@@ -47,6 +48,7 @@ Status ExportColorMap(const ColorSource& colors, const std::filesystem::path& pr
     Notify(progress.setProgressBar2, y);
     bytes.append(reinterpret_cast<const char*>(picture.rgb.data()) + y * rowBytes, rowBytes);
   }
+  if (sampled != nullptr) *sampled = std::move(picture);
   return WriteWorkFile(programFolder / "temp.ppm", bytes);
 }
 

@@ -17,12 +17,13 @@ RgbImage SampleGridPicture(const ColorSource& colors);
 
 // BeginExport (as the height-map export does); samples the grid picture, advancing ProgressBar1 by column; then writes
 // programFolder / "temp.ppm" anew in one go, advancing ProgressBar2 by row. A file that cannot be
-// created or written returns an error naming it.
+// created or written returns an error naming it. The sampled picture is left in `sampled` when
+// it is given, so that a caller needs not sample the same picture again.
 //
 // temp.ppm, byte for byte (a binary PPM):
 //   "P6" LF "640" SP "480" LF "255" LF       15-byte header
 //   for y = 0..479, x = 0..639:              red, green, blue of grid point (x, y), one byte each
 Status ExportColorMap(const ColorSource& colors, const std::filesystem::path& programFolder,
-                      const ExportProgress& progress);
+                      const ExportProgress& progress, RgbImage* sampled = nullptr);
 
 }  // namespace skyloom

@@ -2,6 +2,7 @@
 #include "mesh/fitted_coloring.h"
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "mesh/color_map.h"
@@ -13,9 +14,9 @@
 
 namespace skyloom {
 
-std::future<StandardPolygons> CountStandardPolygons(const ColorSource& colors, double vertexTarget) {
+std::future<StandardPolygons> CountStandardPolygons(RgbImage picture, double vertexTarget) {
   return std::async(std::launch::async,
-                    [picture = SampleGridPicture(colors), count = GridVertexCount(vertexTarget)] {
+                    [picture = std::move(picture), count = GridVertexCount(vertexTarget)] {
                       return StandardPolygons{count, StandardMesh(picture, count).faces.size()};
                     });
 }

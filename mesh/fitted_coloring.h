@@ -7,6 +7,7 @@
 #include <future>
 
 #include "mesh/color_source.h"
+#include "render/rgb_image.h"
 
 namespace skyloom {
 
@@ -16,10 +17,11 @@ struct StandardPolygons {
   std::size_t polygons = 0;
 };
 
-// Samples the picture shown now and counts, on a second thread, the standard pipeline's polygons
-// of it at the vertex count terra makes of `vertexTarget` (StandardMesh made in memory). Generate
-// BTG starts it before the mesher runs, so that the count is ready when the mesh is read.
-std::future<StandardPolygons> CountStandardPolygons(const ColorSource& colors, double vertexTarget);
+// Counts, on a second thread, the standard pipeline's polygons of `picture` (the grid picture, as
+// SampleGridPicture gives it) at the vertex count terra makes of `vertexTarget` (StandardMesh
+// made in memory). Generate BTG starts it before the mesher runs, with the picture its export
+// sampled, so that the count is ready when the mesh is read.
+std::future<StandardPolygons> CountStandardPolygons(RgbImage picture, double vertexTarget);
 
 // Gives vertices 1..vertexCount the least-squares colours of the mesh in FaceTable rows
 // 1..faceCount against the picture as the preview shows it, and culls (see the plain mesh's

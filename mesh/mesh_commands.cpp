@@ -2,6 +2,8 @@
 #include "mesh/mesh_commands.h"
 
 #include <future>
+#include <optional>
+#include <utility>
 
 #include "mesh/color_map.h"
 #include "mesh/coloring.h"
@@ -38,13 +40,15 @@ MeshCommandResult GenerateBtg(MeshCommandHost& host, const std::filesystem::path
 
   TokenList.tokenCount = 0;
   const bool best = quality == MeshQuality::kBest;
-  Status exported = best ? ExportColorMap(host.Colors(), programFolder, host.Progress())
-                         : ExportHeightMap(host.Colors(), programFolder, host.Progress());
+  std::optional<RgbImage> exportedPicture;  // Best: the grid picture the export sampled
+  Status exported =
+      best ? ExportColorMap(host.Colors(), programFolder, host.Progress(), &exportedPicture.emplace())
+           : ExportHeightMap(host.Colors(), programFolder, host.Progress());
   if (!exported.ok()) return {exported};
 
   // Best: the standard pipeline's polygons, which bound Best's, counted while the mesher runs.
   std::future<StandardPolygons> standard;
-  if (best) standard = CountStandardPolygons(host.Colors(), vertexTarget);
+  if (best) standard = CountStandardPolygons(std::move(*exportedPicture), vertexTarget);
   const MesherRunResult run = RunMesherAndWait(*folder.lock, programFolder, vertexTarget, wait,
                                                best ? "temp.ppm" : "temp.pgm");
   if (!run.status.ok() || run.abandoned || run.cancelled) {

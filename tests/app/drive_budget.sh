@@ -53,6 +53,3 @@ xdotool key alt+f l
 answer_dialog "Open" "$picture"
 fact alive_after_new_picture "$(alive)"
 exit_skyloom
-status=0
-wait "$pid" || status=$?
-fact exit_status "$status"

@@ -101,7 +101,8 @@ answer_dialog() {
   sleep 0.5
 }
 
-# Ends the program through File, Exit (access letter x) and records whether it ended.
+# Ends the program through File, Exit (access letter x) and records whether it ended within 5 s
+# and, when it did, its exit status.
 exit_skyloom() {
   focus "$main"
   xdotool key alt+f x
@@ -109,5 +110,13 @@ exit_skyloom() {
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  fact ended "$(kill -0 "$pid" 2>/dev/null && echo no || echo yes)"
+  if kill -0 "$pid" 2>/dev/null; then
+    fact ended no
+    return
+  fi
+  local status=0
+  wait "$pid" || status=$?
+  fact ended yes
+  fact exit_status "$status"
+  pid=
 }

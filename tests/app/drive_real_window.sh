@@ -47,20 +47,7 @@ xdotool key Escape
 sleep 0.5
 fact about_open_after_escape "$(xdotool search --onlyvisible --name '^About Skyloom V3$' >/dev/null && echo yes || echo no)"
 
-focus "$main"
-xdotool key alt+f x
-for _ in $(seq 50); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-  fact ended no
-else
-  wait "$pid" && status=0 || status=$?
-  fact ended yes
-  fact exit_status "$status"
-  pid=
-fi
+exit_skyloom
 settings="$config/Skyloom/Skyloom.ini"
 for key in MainLeft MainTop MainWidth MainHeight; do
   fact "stored_$key" "$(sed -n "s/^$key=//p" "$settings" 2>/dev/null)"
