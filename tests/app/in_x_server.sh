@@ -5,6 +5,9 @@
 # same moment can still both take one number (with -displayfd a server keeps no lock file), so
 # servers are started one at a time, under a lock shared by every run of this script; a server
 # that does not answer on its number is ended and another one started.
+# The server never resets (-noreset): by default it resets when its last client leaves, and a
+# client that connects in that moment (a tool that has just ended, the program starting after it,
+# on a busy machine) is cut off with "could not connect to display".
 # Usage: in_x_server.sh COMMAND [ARGUMENT...]
 set -euo pipefail
 
@@ -13,7 +16,7 @@ trap '[ -n "$server" ] && kill "$server" 2>/dev/null || true' EXIT
 exec {starting}>>"/tmp/skyloom-xvfb-start-$(id -u).lock"
 flock "$starting"
 for attempt in 1 2 3 4 5; do
-  exec {numbers}< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null {starting}>&-)
+  exec {numbers}< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset 2>/dev/null {starting}>&-)
   server=$!
   # The number comes once the server accepts clients.
   if read -r -t 30 -u "$numbers" display && xprop -display ":$display" -root >/dev/null 2>&1 &&
