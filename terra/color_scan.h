@@ -32,11 +32,16 @@ class ColorScanner {
   ColorCandidate Find(GridPoint a, GridPoint b, GridPoint c) const;
 
  private:
+  template <typename Value>
+  ColorCandidate Search(const Value* planes, GridPoint a, GridPoint b, GridPoint c) const;
+
   std::int32_t width_;
   std::int32_t height_;
-  // Red, green and blue planes, each width * height values and padding. Kept as whole values,
-  // half the memory of floats: a fresh page costs more to touch than the conversion in the scan.
-  std::vector<std::uint16_t> planes_;
+  // Red, green and blue planes, each width * height values and padding: as bytes when every
+  // value fits in one, otherwise as 16-bit values (the other vector stays empty). Whole values
+  // take less memory than floats: a fresh page costs more to touch than the conversion in the scan.
+  std::vector<std::uint8_t> bytes_;
+  std::vector<std::uint16_t> shorts_;
   std::size_t planeSize_ = 0;
 };
 

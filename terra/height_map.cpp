@@ -189,28 +189,10 @@ class Parser {
   // Reads `count` binary values of one byte (maximum below 256) or two bytes, high byte first.
   Status BinaryValues(std::int32_t width, std::uint32_t maxValue, std::vector<std::uint16_t>& out,
                       std::int64_t count) {
-    const bool wide = maxValue > 255;
-    std::uint32_t high = 0;
-    bool haveHigh = false;
     std::int64_t i = 0;
-    while (i < count && source_.More()) {
-      const auto* p = reinterpret_cast<const unsigned char*>(source_.next());
-      const auto* const end = reinterpret_cast<const unsigned char*>(source_.end());
-      for (; p < end && i < count; ++p) {
-        if (wide && !haveHigh) {
-          high = *p;
-          haveHigh = true;
-          continue;
-        }
-        const std::uint32_t value = wide ? (high << 8) | *p : *p;
-        haveHigh = false;
-        if (value > maxValue)
-          return ValueError(i, width, "exceeds the maximum " + std::to_string(maxValue));
-        out.push_back(static_cast<std::uint16_t>(value));
-        ++i;
-      }
-      source_.next() = reinterpret_cast<const char*>(p);
-    }
+    Status read = maxValue > 255 ? WideValues(width, maxValue, out, count, &i)
+                                 : ByteValues(width, maxValue, out, count, &i);
+    if (!read.ok()) return read;
     if (i < count)
       return Error("the data is truncated: " + std::to_string(count) + " values expected, " +
                    std::to_string(i) + " found");
@@ -218,6 +200,52 @@ class Parser {
   }
 
  private:
+  // Binary values of two bytes each, high byte first; *i counts the values read.
+  Status WideValues(std::int32_t width, std::uint32_t maxValue, std::vector<std::uint16_t>& out,
+                    std::int64_t count, std::int64_t* i) {
+    std::uint32_t high = 0;
+    bool haveHigh = false;
+    while (*i < count && source_.More()) {
+      const auto* p = reinterpret_cast<const unsigned char*>(source_.next());
+      const auto* const end = reinterpret_cast<const unsigned char*>(source_.end());
+      for (; p < end && *i < count; ++p) {
+        if (!haveHigh) {
+          high = *p;
+          haveHigh = true;
+          continue;
+        }
+        const std::uint32_t value = (high << 8) | *p;
+        haveHigh = false;
+        if (value > maxValue)
+          return ValueError(*i, width, "exceeds the maximum " + std::to_string(maxValue));
+        out.push_back(static_cast<std::uint16_t>(value));
+        ++*i;
+      }
+      source_.next() = reinterpret_cast<const char*>(p);
+    }
+    return Status::Ok();
+  }
+
+  // Binary values of one byte each, a buffer at a time; *i counts the values read.
+  Status ByteValues(std::int32_t width, std::uint32_t maxValue, std::vector<std::uint16_t>& out,
+                    std::int64_t count, std::int64_t* i) {
+    while (*i < count && source_.More()) {
+      const auto* const p = reinterpret_cast<const unsigned char*>(source_.next());
+      const std::int64_t n = std::min<std::int64_t>(source_.end() - source_.next(), count - *i);
+      if (maxValue < 255) {
+        const auto* const over =
+            std::find_if(p, p + n, [&](unsigned char v) { return v > maxValue; });
+        if (over != p + n)
+          return ValueError(*i + (over - p), width,
+                            "exceeds the maximum " + std::to_string(maxValue));
+      }
+      out.insert(out.end(), p, p + n);
+      *i += n;
+      source_.next() += n;
+    }
+    return Status::Ok();
+  }
+
   // Blanks between values; comments there are rare and left to SkipBlanks.
   void SkipBlanksFast() {
     while (source_.More()) {
@@ -293,10 +321,12 @@ Status Parse(ByteSource& source, const std::string& name, HeightMap* map) {
     map->values = std::move(values);
     map->colors.clear();
   } else {
-    map->values.resize(static_cast<std::size_t>(width * height));
-    for (std::size_t i = 0; i < map->values.size(); ++i)
-      map->values[i] =
-          static_cast<std::uint16_t>((values[3 * i] + values[3 * i + 1] + values[3 * i + 2]) / 3);
+    const auto points = static_cast<std::size_t>(width * height);
+    map->values.clear();
+    map->values.reserve(points);
+    for (std::size_t i = 0; i < points; ++i)
+      map->values.push_back(
+          static_cast<std::uint16_t>((values[3 * i] + values[3 * i + 1] + values[3 * i + 2]) / 3));
     map->colors = std::move(values);
   }
   return Status::Ok();

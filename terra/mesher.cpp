@@ -14,11 +14,11 @@ std::int32_t Prev(std::int32_t halfEdge) { return halfEdge % 3 == 0 ? halfEdge +
 
 Mesher::Mesher(const HeightMap& map)
     : map_(map),
-      scanner_(map),
       colored_(map.channels == 3),
       colorScanner_(map),
       exactTies_(!colored_ && DoublesMayTie(map)),
       heap_(CandidateOrder{exactTies_ ? &exact_ : nullptr}) {
+  if (!colored_) scanner_.emplace(map);
   const std::int32_t right = map.width - 1;
   const std::int32_t bottom = (map.height - 1) * map.width;
   vertices_ = {0, right, bottom + right, bottom};
@@ -324,7 +324,7 @@ void Mesher::UpdateCandidate(std::int32_t t) {
     }
     return;
   }
-  const Candidate found = scanner_.Find(Corner(3 * t), Corner(3 * t + 1), Corner(3 * t + 2));
+  const Candidate found = scanner_->Find(Corner(3 * t), Corner(3 * t + 1), Corner(3 * t + 2));
   if (found.index < 0) {
     heap_.Remove(t);
   } else {

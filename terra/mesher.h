@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "terra/candidate_order.h"
@@ -69,8 +70,8 @@ class Mesher {
   void UpdateCandidate(std::int32_t t);
 
   const HeightMap& map_;
-  CandidateScanner scanner_;
-  const bool colored_;         // whether candidates come from colorScanner_
+  const bool colored_;         // whether candidates come from colorScanner_, not scanner_
+  std::optional<CandidateScanner> scanner_;  // on a grey map
   ColorScanner colorScanner_;
   std::vector<double> colorErrors_;  // on a colour map, per triangle: its priority when last found
   std::vector<std::int32_t> vertices_;  // grid index per vertex
