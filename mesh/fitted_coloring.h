@@ -25,7 +25,7 @@ std::future<StandardPolygons> CountStandardPolygons(RgbImage picture, double ver
 
 // Gives vertices 1..vertexCount the least-squares colours of the mesh in FaceTable rows
 // 1..faceCount against the picture as the preview shows it, and culls (see the plain mesh's
-// FitColorsAndCull): channels 2-4 red, green, blue, whole numbers 0..255 after the noise floor,
+// FitColorsAndCull): channels 2-4 red, green, blue, whole numbers 0..255,
 // channels 5 and 6 = 255. The budget of faces is BestFaceBudget's: no more than the plain
 // colouring of the same mesh would keep (ColorVertices and CullBlackFaces), and no more than the
 // standard pipeline keeps at the same vertex count (its mesh made in memory, StandardMesh), so

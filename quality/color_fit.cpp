@@ -88,8 +88,7 @@ void AddCoveredPixels(const RgbImage& picture, const std::vector<GridVertex>& ve
 }
 
 std::int32_t Level(double value) {
-  const double level = std::clamp(std::round(value), 0.0, 255.0);
-  return level < kFitNoiseFloor ? 0 : static_cast<std::int32_t>(level);
+  return static_cast<std::int32_t>(std::clamp(std::round(value), 0.0, 255.0));
 }
 
 }  // namespace

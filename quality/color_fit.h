@@ -7,15 +7,12 @@
 
 namespace skyloom {
 
-// Every channel below this after fitting becomes 0, as the plain colouring does, so that faint
-// fitted noise in black regions counts as black and its triangles can be culled.
-inline constexpr int kFitNoiseFloor = 4;
-
 // Sets the red, green and blue of every vertex of `mesh` to the colours that minimise the sum over
 // every pixel covered by the faces of |blended colour - pixel colour|^2, each channel apart (the
 // blend is the renderer's: barycentric weights at the pixel centre, which is grid point (x, y));
-// then rounded, clamped to 0..255 and put through the noise floor. A pixel on a side shared by
-// two faces counts once (both give it the same colour). A vertex whose faces cover no pixel, or
+// then rounded and clamped to 0..255. Faint colours stay: which faces a fitted mesh drops is told
+// by what each adds to the render (see BlackeningCosts), not by a floor. A pixel on a side shared
+// by two faces counts once (both give it the same colour). A vertex whose faces cover no pixel, or
 // that no face names, keeps the colour of the pixel under it: a tiny pull towards that colour makes
 // the system solvable and moves the others by far less than one level. A vertex off the grid is
 // fitted at the nearest grid point; faces naming no vertex, and faces without area, are skipped.

@@ -94,17 +94,23 @@ TEST(FitVertexColors, ReproducesAPictureThatIsLinearOverEachTriangle) {
     for (int c = 0; c < 3; ++c) EXPECT_EQ(Channel(v, c), 10 + 20 * v.x + 5 * v.y + c);
 }
 
-TEST(FitVertexColors, RoundsClampsAndDropsTheNoiseFloor) {
-  // Left half black but for a faint 3, right half white: the fitted ramp overshoots both ends,
-  // and the faint side falls under the noise floor.
-  const RgbImage picture = Picture([](int x, int, int c) {
-    return static_cast<std::uint8_t>(x < 4 ? (c == 0 ? 3 : 0) : 255);
-  });
-  PlainMesh fitted = MakeMesh({{0, 0}, {8, 0}, {8, 6}, {0, 6}}, {{0, 2, 1}, {0, 3, 2}});
+TEST(FitVertexColors, RoundsClampsAndKeepsFaintColours) {
+  // Left half black, right half white: the fitted ramp overshoots both ends and is clamped there.
+  const RgbImage picture =
+      Picture([](int x, int, int) { return static_cast<std::uint8_t>(x < 4 ? 0 : 255); });
+  const PlainMesh square = MakeMesh({{0, 0}, {8, 0}, {8, 6}, {0, 6}}, {{0, 2, 1}, {0, 3, 2}});
+  PlainMesh fitted = square;
   FitVertexColors(picture, &fitted);
   const std::vector<int> expected = {0, 255, 255, 0};
   for (std::size_t v = 0; v < 4; ++v)
     for (int c = 0; c < 3; ++c) EXPECT_EQ(Channel(fitted.vertices[v], c), expected[v]);
+
+  // A faint picture keeps its faint colours: no floor turns them black.
+  const RgbImage faint = Picture([](int, int, int c) { return static_cast<std::uint8_t>(1 + c); });
+  fitted = square;
+  FitVertexColors(faint, &fitted);
+  for (const PlainVertex& v : fitted.vertices)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(Channel(v, c), 1 + c);
 }
 
 TEST(FitVertexColors, VerticesNoFaceCoversKeepTheirPixelAndBadFacesAreSkipped) {
