@@ -106,8 +106,10 @@ TEST_F(VertexBudgetWindowTest, DrawsTheCoreCurveOfThePictureShownWithTheTargetMa
 }
 
 TEST_F(VertexBudgetWindowTest, ClosingStopsTheWorkerAndAFinishedCurveIsKeptForItsPicture) {
+  // Closed at once: the whole curve takes far longer than the worker needs to see the close.
+  // (Waiting for a first point before closing would race a busy machine, on which the window's
+  // first events can come after the worker has finished.)
   Open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !Chart()->points().empty(); }, kCurveMs));
   ASSERT_TRUE(Chart()->working());
   Chart()->close();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !Chart()->working(); }, kStopMs));
