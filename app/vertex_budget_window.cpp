@@ -198,6 +198,7 @@ void frmVertexBudget::Start() {
                    this, [=, this] { AddPoint(run, point); }, Qt::QueuedConnection);
              }});
     const bool cancelled = curve.cancelled;
+    if (!cancelled) complete_ = true;
     QMetaObject::invokeMethod(
         this, [=, this] { Finish(run, cancelled); }, Qt::QueuedConnection);
     working_ = false;
@@ -222,7 +223,6 @@ void frmVertexBudget::AddPoint(int run, const BudgetPoint& point) {
 void frmVertexBudget::Finish(int run, bool cancelled) {
   // A run is only stopped once a newer one has begun, or the window or the program goes.
   if (run != run_ || cancelled) return;
-  complete_ = true;
   lblStatus_->setText(
       QString("%1 vertex targets, both qualities, as Generate BTG gives them. Hover over a point "
               "for its figures.")

@@ -68,9 +68,11 @@ class frmVertexBudget : public QWidget {
   void ShowPointFigures(const QPointF& point, bool hovering);
 
   const PreviewRaster& raster_;
-  // The picture of the points shown, and whether they are all there.
+  // The picture of the points shown, and whether its run has worked them all out: set by the
+  // worker as it ends, before the last points are drawn, so that a window closed in between keeps
+  // the finished curve.
   RgbImage picture_;
-  bool complete_ = false;
+  std::atomic<bool> complete_ = false;
   std::vector<BudgetPoint> points_;
   double markedTarget_ = 0;
 

@@ -11,7 +11,9 @@
 #include <QProgressBar>
 #include <QTest>
 #include <QValueAxis>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "mesh/color_map.h"
 #include "tests/app/app_test_support.h"
@@ -115,10 +117,20 @@ TEST_F(VertexBudgetWindowTest, ClosingStopsTheWorkerAndAFinishedCurveIsKeptForIt
   EXPECT_TRUE(QTest::qWaitFor([&] { return !Chart()->working(); }, kStopMs));
   EXPECT_LT(Chart()->points().size(), frmVertexBudget::Targets().size());
 
-  // Open again: worked out afresh, then kept while the picture stays.
+  // Open again: worked out afresh. Closed once the worker has ended but before the window has
+  // drawn its last points (no events handled meanwhile), and opened again: the finished curve is
+  // kept, not worked out again, and its points arrive.
   Open();
   EXPECT_TRUE(Chart()->working());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCurveMs);
+  while (Chart()->working() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  Chart()->close();
+  Open();
+  EXPECT_FALSE(Chart()->working());
   ASSERT_TRUE(Finished());
+
+  // And kept while the picture stays.
   const std::vector<BudgetPoint> first = Chart()->points();
   Chart()->close();
   Open();
