@@ -78,11 +78,26 @@ shot() {
 }
 
 # Starts the program $1 in the background and waits for its splash, whose id lands in $splash.
+# Its messages go to the caller's stderr and to skyloom.N.log in the output folder. A program that
+# could not reach the X server at all (a test environment fault, reported as such) is started once
+# more; any other failure to show the splash is left to the caller's checks.
+starts=0
 start_skyloom() {
-  "$1" &
-  pid=$!
-  # The splash has no caption: it is the program's first visible window.
-  splash=$(search_window --pid "$pid")
+  local attempt log
+  for attempt in 1 2; do
+    starts=$((starts + 1))
+    log="$out/skyloom.$starts.log"
+    "$1" 2> >(tee "$log" >&2) &
+    pid=$!
+    # The splash has no caption: it is the program's first visible window.
+    splash=$(search_window --pid "$pid")
+    if [ -n "$splash" ] || [ "$attempt" = 2 ] || kill -0 "$pid" 2>/dev/null ||
+      ! grep -q "could not connect to display" "$log"; then
+      return 0
+    fi
+    echo "$(basename "$0"): skyloom could not connect to the X server $DISPLAY; starting it again" >&2
+    wait "$pid" || true
+  done
 }
 
 # Presses OK on the splash: it lies at 3600, 2520 twips, 735 x 375, in the 4500 x 3000 twips splash.
