@@ -69,8 +69,8 @@ QStringList frmAbout::AboutLines() {
 }
 
 frmAbout::frmAbout(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                         Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       background_(AboutBackground()) {
   setObjectName("frmAbout");
   setWindowTitle("About Skyloom V3");
@@ -92,8 +92,10 @@ frmAbout::frmAbout(QWidget* owner)
   PlaceInTwips(icon, 240, 240, 540, 540);
   icon->resize(icon->sizeHint());
 
-  PlaceInTwips(MakeWhiteLabel(this, "Label1", "Skyloom", DesignedFont("Arial", 24, true)), 1320, 120, 3615, 1695);
-  QLabel* version = MakeWhiteLabel(this, "Label3", "Version 3", DesignedFont("MS Sans Serif", 13.5));
+  PlaceInTwips(MakeWhiteLabel(this, "Label1", "Skyloom", DesignedFont("Arial", 24, true)), 1320,
+               120, 3615, 1695);
+  QLabel* version =
+      MakeWhiteLabel(this, "Label3", "Version 3", DesignedFont("MS Sans Serif", 13.5));
   version->setProperty("index", 1);
   PlaceInTwips(version, 4080, 1560, 1575, 375);
 

@@ -8,8 +8,8 @@
 namespace skyloom {
 
 // A fixed-size dialog whose outer frame is centred over its owner's, built afresh for every
-// showing; show it with exec(). Close is the default and the cancel button: Enter and Escape close the window, as do
-// Close and the close box.
+// showing; show it with exec(). Close is the default and the cancel button: Enter and Escape close
+// the window, as do Close and the close box.
 class frmAbout : public QDialog {
   Q_OBJECT
 

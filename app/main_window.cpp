@@ -12,8 +12,8 @@
 #include "app/message_box.h"
 #include "app/rendered_mesh_window.h"
 #include "app/tips_window.h"
-#include "app/vertex_budget_window.h"
 #include "app/twips_layout.h"
+#include "app/vertex_budget_window.h"
 #include "mesh/grid.h"
 #include "mesh/vertex_target.h"
 #include "platform/fonts.h"
@@ -48,7 +48,8 @@ QProgressBar* MakeProgressBar(QWidget* parent, const char* name, int maximum) {
 
 // A menu item; the handler runs on every click.
 template <typename Handler>
-QAction* AddItem(QMenu* menu, const char* name, const QString& caption, frmMain* window, Handler handler) {
+QAction* AddItem(QMenu* menu, const char* name, const QString& caption, frmMain* window,
+                 Handler handler) {
   QAction* item = menu->addAction(caption);
   item->setObjectName(name);
   QObject::connect(item, &QAction::triggered, window, handler);
@@ -119,7 +120,8 @@ void frmMain::BuildMenus() {
   AddSeparator(file, "mnufilebar1");
   AddItem(file, "mnuFileClose", "&Generate BTG", this, &frmMain::mnuFileClose_Click);
   AddSeparator(file, "mnufilebar8");
-  AddItem(file, "mnumeshproperties", "BTG Mesh Properties", this, &frmMain::mnumeshproperties_Click);
+  AddItem(file, "mnumeshproperties", "BTG Mesh Properties", this,
+          &frmMain::mnumeshproperties_Click);
   AddSeparator(file, "mnuFileBar0");
   AddItem(file, "mnuFileSaveAs", "Save BTG &As", this, &frmMain::mnuFileSaveAs_Click);
   AddSeparator(file, "mnuFileBar5");

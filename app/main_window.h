@@ -58,11 +58,11 @@ class frmMain : public QMainWindow {
   const std::vector<std::string>& meshNotes() const { return meshNotes_; }
 
   // The shell's commands.
-  void mnuFileOpen_Click();  // Load Image
-  void mnuFileExit_Click();  // Exit
-  void mnuhelptips_Click();  // Tips on BTG creation
-  void mnuHelpAbout_Click(); // About Skyloom
-  void Text1_Change();       // every change of the Vertex Target box
+  void mnuFileOpen_Click();         // Load Image
+  void mnuFileExit_Click();         // Exit
+  void mnuhelptips_Click();         // Tips on BTG creation
+  void mnuHelpAbout_Click();        // About Skyloom
+  void Text1_Change();              // every change of the Vertex Target box
   void mnuViewBestQuality_Click();  // Best Quality turned on or off: kept in the settings store
 
   // The mesh commands (app/mesh_commands.cpp).

@@ -1,6 +1,8 @@
 // The mesh commands of the main window: Generate BTG, Redraw Mesh, BTG Mesh Properties, Save BTG
 // As and Open BTG. The steps themselves are shared with skyloom-batch (mesh/mesh_commands.h); this
 // file adds what only the window has: progress bars, events, repaints, the overlay and messages.
+#include "mesh/mesh_commands.h"
+
 #include <QApplication>
 #include <QLine>
 #include <QPointer>
@@ -13,7 +15,6 @@
 #include "btg/btg_reader.h"
 #include "btg/btg_writer.h"
 #include "mesh/grid.h"
-#include "mesh/mesh_commands.h"
 #include "mesh/mesh_tables.h"
 #include "platform/command_file.h"
 #include "platform/fonts.h"

@@ -32,8 +32,8 @@ void PictureView::paintEvent(QPaintEvent*) {
   const QRect inside = border_ ? rect().adjusted(1, 1, -1, -1) : rect();
   if (stretched_.isNull() && !picture_.isNull() && !inside.isEmpty()) {
     const qreal ratio = devicePixelRatioF();
-    stretched_ = QPixmap::fromImage(picture_.scaled(inside.size() * ratio, Qt::IgnoreAspectRatio,
-                                                    Qt::SmoothTransformation));
+    stretched_ = QPixmap::fromImage(
+        picture_.scaled(inside.size() * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     stretched_.setDevicePixelRatio(ratio);
   }
   if (stretched_.isNull()) {

@@ -13,9 +13,7 @@ const QColor kOverlayColour(200, 200, 200);
 
 }  // namespace
 
-PreviewWidget::PreviewWidget(QWidget* parent) : PictureView(parent) {
-  SetSingleLineBorder(true);
-}
+PreviewWidget::PreviewWidget(QWidget* parent) : PictureView(parent) { SetSingleLineBorder(true); }
 
 void PreviewWidget::SetPicture(const QImage& picture) {
   overlayLines_.clear();

@@ -54,7 +54,8 @@ frmRenderedMesh::frmRenderedMesh(QWidget* owner, const PreviewRaster& raster,
   setWindowIcon(WindowIcon());
   SizeInTwips(this, kClientWidth, kClientHeight);
 
-  PlaceInTwips(MakeLabel(this, "lblPicture", "Picture"), kMargin, kMargin, kPreviewWidth, kCaptionHeight);
+  PlaceInTwips(MakeLabel(this, "lblPicture", "Picture"), kMargin, kMargin, kPreviewWidth,
+               kCaptionHeight);
   lblRender_ = MakeLabel(this, "lblRender", "Rendered mesh");
   PlaceInTwips(lblRender_, kRightViewLeft, kMargin, kPreviewWidth, kCaptionHeight);
 
@@ -114,16 +115,17 @@ void frmRenderedMesh::Refresh() {
   const ErrorFigures figures = MeasureError(render_, picture);
   heatMap_ = ErrorHeatMap(render_, picture);
   const MeshTables& mesh = Mesh();
-  lblFigures_->setText(QString("Vertices: %1    Polygons: %2    File size: %3 bytes    %4    Mean error: %5")
-                           .arg(mesh.vertexCount)
-                           .arg(mesh.faceCount)
-                           .arg(BtgFileSize(mesh.vertexCount, mesh.faceCount))
-                           .arg(PsnrText(figures.psnr))
-                           .arg(figures.meanAbsoluteError, 0, 'f', 2));
+  lblFigures_->setText(
+      QString("Vertices: %1    Polygons: %2    File size: %3 bytes    %4    Mean error: %5")
+          .arg(mesh.vertexCount)
+          .arg(mesh.faceCount)
+          .arg(BtgFileSize(mesh.vertexCount, mesh.faceCount))
+          .arg(PsnrText(figures.psnr))
+          .arg(figures.meanAbsoluteError, 0, 'f', 2));
   QStringList notes;
   for (const std::string& note : notes_) notes << QString::fromStdString(note);
-  lblNotes_->setText(notes.isEmpty() ? QString()
-                                     : "Read from a file made elsewhere: " + notes.join("; ") + ".");
+  lblNotes_->setText(
+      notes.isEmpty() ? QString() : "Read from a file made elsewhere: " + notes.join("; ") + ".");
   ShowChosenImage();
 }
 

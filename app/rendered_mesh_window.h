@@ -25,7 +25,8 @@ class frmRenderedMesh : public QWidget {
 
  public:
   // `raster` and `notes` belong to the owner and outlive the window.
-  frmRenderedMesh(QWidget* owner, const PreviewRaster& raster, const std::vector<std::string>& notes);
+  frmRenderedMesh(QWidget* owner, const PreviewRaster& raster,
+                  const std::vector<std::string>& notes);
 
   // Renders the mesh tables and measures the render against the raster, when the window shows;
   // a hidden window does it when it shows next.

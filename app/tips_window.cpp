@@ -19,7 +19,8 @@ namespace {
 
 // The tips, each one paragraph of plain sentences.
 constexpr const char* kMappingTips =
-    "A background mesh in the game is a polygon mesh wrapped onto a sphere, so there is always some "
+    "A background mesh in the game is a polygon mesh wrapped onto a sphere, so there is always "
+    "some "
     "distortion at the poles. The source picture therefore should not fill the frame, only its "
     "middle. Because the mesh wraps around, the left and right sides of the picture are hard to "
     "match; it is better, and easier, to leave both sides black. Avoid straight lines along the "
@@ -48,7 +49,8 @@ QGroupBox* MakeFrame(QWidget* parent, const QString& caption) {
 
 // A tip text: wrapped at word boundaries inside its frame.
 QLabel* MakeTipText(QGroupBox* frame, const char* name, const char* text) {
-  QLabel* label = MakeWhiteLabel(frame, name, QString::fromUtf8(text), DesignedFont("MS Sans Serif", 8.25));
+  QLabel* label =
+      MakeWhiteLabel(frame, name, QString::fromUtf8(text), DesignedFont("MS Sans Serif", 8.25));
   label->setWordWrap(true);
   return label;
 }
@@ -67,8 +69,8 @@ PictureView* MakeExample(QWidget* parent, int index, const QImage& picture) {
 frmtips::frmtips(QWidget* owner)
     // A dialog to the window system: owned by (transient for) the main window, so that it stays
     // above it and shows on no task bar of its own; sizable, with all three boxes.
-    : QWidget(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
-                         Qt::WindowCloseButtonHint),
+    : QWidget(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       background_(TipsBackground()) {
   setObjectName("frmtips");
   setWindowTitle("Skyloom V3 Tips");
@@ -79,8 +81,9 @@ frmtips::frmtips(QWidget* owner)
   setPalette(palette);
   SizeInTwips(this, 7305, 6300);
 
-  PlaceInTwips(MakeWhiteLabel(this, "Label1", "BTG Mapping", DesignedFont("Trebuchet MS", 14.25, true)), 120, 120,
-               1815, 495);
+  PlaceInTwips(
+      MakeWhiteLabel(this, "Label1", "BTG Mapping", DesignedFont("Trebuchet MS", 14.25, true)), 120,
+      120, 1815, 495);
 
   QGroupBox* mapping = MakeFrame(this, "Mapping Tips");
   PlaceInTwips(mapping, 120, 720, 5175, 2295);

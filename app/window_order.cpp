@@ -31,10 +31,12 @@ std::vector<QWidget*> WindowOrder::OpenWindows() const {
 bool WindowOrder::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   // Minimizing and restoring hide and show a window spontaneously; it stays open all the same.
-  if ((type == QEvent::Show || type == QEvent::Hide) && !event->spontaneous() && watched->isWidgetType()) {
+  if ((type == QEvent::Show || type == QEvent::Hide) && !event->spontaneous() &&
+      watched->isWidgetType()) {
     auto* widget = static_cast<QWidget*>(watched);
     if (IsTrackedWindow(widget)) {
-      std::erase_if(windows_, [widget](const QPointer<QWidget>& w) { return w.isNull() || w == widget; });
+      std::erase_if(windows_,
+                    [widget](const QPointer<QWidget>& w) { return w.isNull() || w == widget; });
       if (type == QEvent::Show) windows_.emplace_back(widget);
     }
   }

@@ -24,7 +24,9 @@ QRect ClientInFrame(const QRect& outerFrame, const QMargins& margins) {
   return QRect(client.topLeft(), QSize(std::max(0, client.width()), std::max(0, client.height())));
 }
 
-QRect FrameAroundClient(const QRect& client, const QMargins& margins) { return client.marginsAdded(margins); }
+QRect FrameAroundClient(const QRect& client, const QMargins& margins) {
+  return client.marginsAdded(margins);
+}
 
 WindowPlacement PlacementOfFrame(const QRect& outerFrame) {
   WindowPlacement placement;
@@ -36,8 +38,8 @@ WindowPlacement PlacementOfFrame(const QRect& outerFrame) {
 }
 
 QRect FrameOfPlacement(const WindowPlacement& placement) {
-  return QRect(TwipsToPixels(placement.left), TwipsToPixels(placement.top), TwipsToPixels(placement.width),
-               TwipsToPixels(placement.height));
+  return QRect(TwipsToPixels(placement.left), TwipsToPixels(placement.top),
+               TwipsToPixels(placement.width), TwipsToPixels(placement.height));
 }
 
 QMargins FrameMarginsNow(QWidget* window) {
@@ -46,7 +48,9 @@ QMargins FrameMarginsNow(QWidget* window) {
   return CurrentFrameExtents(handle).value_or(handle->frameMargins());
 }
 
-QRect OuterFrame(QWidget* window) { return FrameAroundClient(window->geometry(), FrameMarginsNow(window)); }
+QRect OuterFrame(QWidget* window) {
+  return FrameAroundClient(window->geometry(), FrameMarginsNow(window));
+}
 
 void PlaceOuterFrame(QWidget* window, const QRect& outerFrame) {
   window->winId();
@@ -70,14 +74,16 @@ void KeptPlacement::Restore(QWidget* window, const WindowPlacement& placement) {
 }
 
 void KeptPlacement::Track(const QWidget* window) {
-  if (window->isVisible() && window->windowState() == Qt::WindowNoState) normalClient_ = window->geometry();
+  if (window->isVisible() && window->windowState() == Qt::WindowNoState)
+    normalClient_ = window->geometry();
 }
 
 std::optional<WindowPlacement> KeptPlacement::PlacementToStore(QWidget* window) const {
   if (window->isMinimized()) return std::nullopt;
   // Maximized: the bounds it has now. Normal: the last normal area (the area now, when the window
   // never moved or resized while shown). Either way with the frame the manager draws now.
-  const QRect client = window->isMaximized() || normalClient_.isNull() ? window->geometry() : normalClient_;
+  const QRect client =
+      window->isMaximized() || normalClient_.isNull() ? window->geometry() : normalClient_;
   const QRect frame = FrameAroundClient(client, FrameMarginsNow(window));
   if (frame == restoredFrame_) return restored_;
   return PlacementOfFrame(frame);

@@ -43,10 +43,9 @@ Conversion ConvertPicture(const ConversionRequest& request) {
   BatchHost host(preview, request.showProgress, std::chrono::seconds(request.timeoutSeconds));
   const MeshQuality quality = request.bestQuality ? MeshQuality::kBest : MeshQuality::kStandard;
   const MeshCommandResult result =
-      request.redraw
-          ? RedrawMesh(host, request.workFolder, quality)
-          : GenerateBtg(host, request.workFolder, request.vertexTarget, SystemProcesses(),
-                        IfFolderBusy::kWait, quality);
+      request.redraw ? RedrawMesh(host, request.workFolder, quality)
+                     : GenerateBtg(host, request.workFolder, request.vertexTarget,
+                                   SystemProcesses(), IfFolderBusy::kWait, quality);
   if (!result.status.ok()) return Failed(kExitFailure, result.status.message());
   if (result.cancelled) return Failed(kExitFailure, "Interrupted: the mesher was stopped.");
 

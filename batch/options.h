@@ -9,7 +9,7 @@ namespace skyloom {
 struct Options {
   int vertexTarget = 1000;
   bool redraw = false;
-  bool bestQuality = false;   // --quality best: the window's Best Quality
+  bool bestQuality = false;  // --quality best: the window's Best Quality
   // Bound on the wait for the mesher: generous, as a 30000-vertex mesh of a large picture takes
   // seconds on a slow machine; it only ends runs that would otherwise never end.
   int timeoutSeconds = 600;

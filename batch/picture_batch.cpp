@@ -82,7 +82,8 @@ class Pool {
   void StartWorker() {
     auto* process = new QProcess(&owner_);
     process->setStandardErrorFile(QProcess::nullDevice());
-    QObject::connect(process, &QProcess::readyReadStandardOutput, [this, process] { Read(process); });
+    QObject::connect(process, &QProcess::readyReadStandardOutput,
+                     [this, process] { Read(process); });
     QObject::connect(process, &QProcess::finished,
                      [this, process] { Ended(process, HowItEnded(*process)); });
     // Queued, so that a worker that cannot start ends after it has been given its job.

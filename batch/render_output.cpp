@@ -20,7 +20,8 @@ Status RenderAndMeasure(const PlainMesh& mesh, const RgbImage* picture, const Re
     if (!saved.ok()) return Status::Error("Could not save the render: " + saved.message());
   }
   if (!files.errorsPng.empty() && picture != nullptr) {
-    const Status saved = SavePng(ErrorHeatMap(render, *picture), QString::fromStdString(files.errorsPng));
+    const Status saved =
+        SavePng(ErrorHeatMap(render, *picture), QString::fromStdString(files.errorsPng));
     if (!saved.ok()) return Status::Error("Could not save the error heat map: " + saved.message());
   }
   return Status::Ok();

@@ -44,7 +44,8 @@ int ShowBtg(const Options& options) {
   std::printf("Vertices: %zu\nPolygons: %zu\nFile size: %zu bytes\n", contents.mesh.vertices.size(),
               contents.mesh.faces.size(), contents.fileSize);
   if (picture) {
-    std::printf("%s\nMean error: %.2f\n", PsnrLine(figures.psnr).c_str(), figures.meanAbsoluteError);
+    std::printf("%s\nMean error: %.2f\n", PsnrLine(figures.psnr).c_str(),
+                figures.meanAbsoluteError);
   }
   for (const std::string& note : contents.notes) std::printf("Note: %s\n", note.c_str());
   return kExitSuccess;

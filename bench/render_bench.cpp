@@ -24,8 +24,8 @@ const PlainMesh& FullMesh() {
     for (int r = 0; r < kRows; ++r) {
       for (int c = 0; c < kColumns; ++c) {
         const int x = c * 639 / (kColumns - 1), y = r * 479 / (kRows - 1);
-        built.vertices.push_back({x, y, x * 215 / 639 + noise(random), y * 215 / 479 + noise(random),
-                                  128 + noise(random)});
+        built.vertices.push_back({x, y, x * 215 / 639 + noise(random),
+                                  y * 215 / 479 + noise(random), 128 + noise(random)});
       }
     }
     for (int r = 0; r + 1 < kRows; ++r) {

@@ -134,8 +134,7 @@ Status CheckGridCoordinate(double value, const char* axis, int limit) {
 
 Status CheckColour(std::int32_t value, const char* channel) {
   if (value < 0 || value > 255) {
-    return Status::Error(std::string(channel) + " " + std::to_string(value) +
-                         " is outside 0..255");
+    return Status::Error(std::string(channel) + " " + std::to_string(value) + " is outside 0..255");
   }
   return Status::Ok();
 }
@@ -143,9 +142,9 @@ Status CheckColour(std::int32_t value, const char* channel) {
 Status DecodeVertex(const std::uint8_t* in, PlainVertex* vertex) {
   const BtgVertex record = BtgVertex::Decode(in);
   for (const Status& check :
-       {CheckGridCoordinate(record.x, "x", kGridWidth), CheckGridCoordinate(record.y, "y", kGridHeight),
-        CheckColour(record.red, "red"), CheckColour(record.green, "green"),
-        CheckColour(record.blue, "blue")}) {
+       {CheckGridCoordinate(record.x, "x", kGridWidth),
+        CheckGridCoordinate(record.y, "y", kGridHeight), CheckColour(record.red, "red"),
+        CheckColour(record.green, "green"), CheckColour(record.blue, "blue")}) {
     if (!check.ok()) return check;
   }
   *vertex = {static_cast<std::int32_t>(record.x), static_cast<std::int32_t>(record.y), record.red,
@@ -158,10 +157,10 @@ Status DecodePolygon(const std::uint8_t* in, std::size_t vertexCount, PlainFace*
   const std::int32_t corners[3] = {record.corner0, record.corner1, record.corner2};
   for (int c = 0; c < 3; ++c) {
     if (corners[c] < 0 || static_cast<std::size_t>(corners[c]) >= vertexCount) {
-      return Status::Error("corner " + std::to_string(c) + " names vertex " +
-                           std::to_string(corners[c]) + ", but the file's vertices are numbered " +
-                           (vertexCount == 0 ? std::string("none")
-                                             : "0.." + std::to_string(vertexCount - 1)));
+      return Status::Error(
+          "corner " + std::to_string(c) + " names vertex " + std::to_string(corners[c]) +
+          ", but the file's vertices are numbered " +
+          (vertexCount == 0 ? std::string("none") : "0.." + std::to_string(vertexCount - 1)));
     }
     face->corners[c] = corners[c];
   }
@@ -273,8 +272,8 @@ Status ReadBtgFile(const std::filesystem::path& path, BtgContents* contents) {
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   if (in) in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
   if (!in || in.gcount() != static_cast<std::streamsize>(size)) {
-    return Status::Error(file + ": cannot be read: " +
-                         (errno != 0 ? std::strerror(errno) : "the read failed"));
+    return Status::Error(
+        file + ": cannot be read: " + (errno != 0 ? std::strerror(errno) : "the read failed"));
   }
   return DecodeBtgFile(bytes, file, contents);
 }

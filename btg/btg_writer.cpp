@@ -105,7 +105,9 @@ std::vector<std::uint8_t> EncodeBtgFile() {
 
 Status WriteBtgFile(const std::filesystem::path& path) {
   const std::vector<std::uint8_t> bytes = EncodeBtgFile();
-  auto failed = [&](const std::string& reason) { return Status::Error(path.string() + ": " + reason); };
+  auto failed = [&](const std::string& reason) {
+    return Status::Error(path.string() + ": " + reason);
+  };
 
   std::error_code error;
   const fs::path file = FileBehindLinks(path, error);

@@ -15,10 +15,10 @@ namespace skyloom {
 // (kPreviewLeft + 10 x, kPreviewTop + 10 y), where vertex colouring reads grid point (x, y).
 RgbImage SampleGridPicture(const ColorSource& colors);
 
-// BeginExport (as the height-map export does); samples the grid picture, advancing ProgressBar1 by column; then writes
-// programFolder / "temp.ppm" anew in one go, advancing ProgressBar2 by row. A file that cannot be
-// created or written returns an error naming it. The sampled picture is left in `sampled` when
-// it is given, so that a caller needs not sample the same picture again.
+// BeginExport (as the height-map export does); samples the grid picture, advancing ProgressBar1 by
+// column; then writes programFolder / "temp.ppm" anew in one go, advancing ProgressBar2 by row. A
+// file that cannot be created or written returns an error naming it. The sampled picture is left in
+// `sampled` when it is given, so that a caller needs not sample the same picture again.
 //
 // temp.ppm, byte for byte (a binary PPM):
 //   "P6" LF "640" SP "480" LF "255" LF       15-byte header

@@ -32,8 +32,8 @@ Status ReadColourAndCull(MeshCommandHost& host, const std::filesystem::path& pro
 }  // namespace
 
 MeshCommandResult GenerateBtg(MeshCommandHost& host, const std::filesystem::path& programFolder,
-                              double vertexTarget, FolderProcesses& processes,
-                              IfFolderBusy ifBusy, MeshQuality quality) {
+                              double vertexTarget, FolderProcesses& processes, IfFolderBusy ifBusy,
+                              MeshQuality quality) {
   const WaitCallbacks wait = host.Wait();
   const FolderLockResult folder = LockProgramFolder(processes, programFolder, ifBusy, wait);
   if (folder.lock == nullptr) return {folder.status, folder.abandoned, folder.cancelled};
@@ -41,9 +41,9 @@ MeshCommandResult GenerateBtg(MeshCommandHost& host, const std::filesystem::path
   TokenList.tokenCount = 0;
   const bool best = quality == MeshQuality::kBest;
   std::optional<RgbImage> exportedPicture;  // Best: the grid picture the export sampled
-  Status exported =
-      best ? ExportColorMap(host.Colors(), programFolder, host.Progress(), &exportedPicture.emplace())
-           : ExportHeightMap(host.Colors(), programFolder, host.Progress());
+  Status exported = best ? ExportColorMap(host.Colors(), programFolder, host.Progress(),
+                                          &exportedPicture.emplace())
+                         : ExportHeightMap(host.Colors(), programFolder, host.Progress());
   if (!exported.ok()) return {exported};
 
   // Best: the standard pipeline's polygons, which bound Best's, counted while the mesher runs.

@@ -50,8 +50,8 @@ struct MeshCommandResult {
 // export or start, and a mesher run that did not write temp.obj anew end the command with the mesh
 // untouched and nothing read.
 MeshCommandResult GenerateBtg(MeshCommandHost& host, const std::filesystem::path& programFolder,
-                              double vertexTarget, FolderProcesses& processes,
-                              IfFolderBusy ifBusy, MeshQuality quality = MeshQuality::kStandard);
+                              double vertexTarget, FolderProcesses& processes, IfFolderBusy ifBusy,
+                              MeshQuality quality = MeshQuality::kStandard);
 
 // The reading half of Redraw Mesh: tokenCount = 0; read temp.obj again; repaint window and
 // preview; colour (Best: fit the colours) from the picture shown now and cull; draw the overlay.

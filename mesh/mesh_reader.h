@@ -45,9 +45,9 @@ extern TokenListTable TokenList;
 // Reads programFolder/temp.obj into the mesh tables (Clear, then Add a vertex / Add a triangle per
 // record). A missing file reads as empty and is left behind empty; an empty file gives no mesh.
 // Malformed content (a field after a marker that is missing, empty, not a number or outside 16
-// bits; more tokens than TokenList holds; more vertices or faces than the tables hold; a face corner
-// outside 1..vertexCount) is refused whole: both counts become 0 and the status says which record
-// was wrong and how. Tokenising always starts again at slot 1.
+// bits; more tokens than TokenList holds; more vertices or faces than the tables hold; a face
+// corner outside 1..vertexCount) is refused whole: both counts become 0 and the status says which
+// record was wrong and how. Tokenising always starts again at slot 1.
 Status ReadMeshFile(const std::filesystem::path& programFolder);
 
 }  // namespace skyloom

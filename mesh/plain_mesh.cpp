@@ -11,8 +11,8 @@ PlainMesh CopyMeshTables() {
   mesh.vertices.reserve(static_cast<std::size_t>(tables.vertexCount));
   for (int k = 1; k <= tables.vertexCount; ++k) {
     const std::int32_t* row = tables.VertexTable[k];
-    mesh.vertices.push_back({row[kChannelX], row[kChannelY], row[kChannelRed], row[kChannelGreen],
-                             row[kChannelBlue]});
+    mesh.vertices.push_back(
+        {row[kChannelX], row[kChannelY], row[kChannelRed], row[kChannelGreen], row[kChannelBlue]});
   }
   mesh.faces.reserve(static_cast<std::size_t>(tables.faceCount));
   for (int j = 1; j <= tables.faceCount; ++j) {

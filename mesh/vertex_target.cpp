@@ -44,7 +44,8 @@ double ReadRadixNumber(std::string_view digits, int radix) {
   for (char c : digits) {
     const int digit = RadixDigit(c, radix);
     if (digit < 0) break;
-    const std::uint64_t next = value * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(digit);
+    const std::uint64_t next =
+        value * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(digit);
     if (next > 0xFFFFFFFFu) break;
     value = next;
   }
@@ -124,8 +125,8 @@ double ReadDecimalNumber(std::string_view text) {
 
   // Exponent: "E" or "D", an optional sign, digits. A letter with no digit after it is no part of
   // the number.
-  if (!stopped && pos < text.size() && (text[pos] == 'E' || text[pos] == 'e' || text[pos] == 'D' ||
-                                        text[pos] == 'd')) {
+  if (!stopped && pos < text.size() &&
+      (text[pos] == 'E' || text[pos] == 'e' || text[pos] == 'D' || text[pos] == 'd')) {
     ++pos;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
       parts.exponentNegative = text[pos] == '-';
@@ -161,8 +162,10 @@ double ReadDecimalNumber(std::string_view text) {
 double ReadVertexTarget(std::string_view text) {
   const std::string kept = WithoutBlanks(text);
   if (kept.size() >= 2 && kept[0] == '&') {
-    if (kept[1] == 'H' || kept[1] == 'h') return ReadRadixNumber(std::string_view(kept).substr(2), 16);
-    if (kept[1] == 'O' || kept[1] == 'o') return ReadRadixNumber(std::string_view(kept).substr(2), 8);
+    if (kept[1] == 'H' || kept[1] == 'h')
+      return ReadRadixNumber(std::string_view(kept).substr(2), 16);
+    if (kept[1] == 'O' || kept[1] == 'o')
+      return ReadRadixNumber(std::string_view(kept).substr(2), 8);
   }
   return ReadDecimalNumber(kept);
 }

@@ -253,9 +253,8 @@ bool AwaitShell(int status, std::string* rest, int* error) {
 }
 
 // Waits for the shell's first line; a shell that does not get that far is ended.
-std::unique_ptr<CommandFileRun> WatchShell(pid_t shell, Descriptor statusRead,
-                                           Descriptor errorRead, Status* status,
-                                           const std::string& what) {
+std::unique_ptr<CommandFileRun> WatchShell(pid_t shell, Descriptor statusRead, Descriptor errorRead,
+                                           Status* status, const std::string& what) {
   ::fcntl(statusRead.get(), F_SETFL, O_NONBLOCK);
   ::fcntl(errorRead.get(), F_SETFL, O_NONBLOCK);
   std::string rest;
@@ -313,8 +312,9 @@ class ShellFolderLock : public FolderLock {
     }
 
     const QByteArray script = ShellScript(contents);
-    const ShellStart start{folder_.string(), std::string(script.constData(), script.size()),
-                           nullDevice.get(), errorWrite.get(), statusWrite.get(), lock_.get()};
+    const ShellStart start{folder_.string(),  std::string(script.constData(), script.size()),
+                           nullDevice.get(),  errorWrite.get(),
+                           statusWrite.get(), lock_.get()};
     const pid_t shell = SpawnShell(start);
     const int spawnError = errno;
     // Only the command file's processes keep the write ends, so that the pipes end with them.

@@ -32,7 +32,8 @@ QFont DesignedFont(const QString& face, double points, bool bold) {
   font.setBold(bold);
   // Trebuchet MS runs narrower than its substitutes; condensing them a little keeps the designed
   // captions inside their controls.
-  if (face == "Trebuchet MS" && QFontInfo(font).family() != face) font.setStretch(kTrebuchetStretch);
+  if (face == "Trebuchet MS" && QFontInfo(font).family() != face)
+    font.setStretch(kTrebuchetStretch);
   return font;
 }
 

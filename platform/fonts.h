@@ -1,4 +1,5 @@
-// The designed fonts, by face name and size in points, with Debian faces standing in for missing ones.
+// The designed fonts, by face name and size in points, with Debian faces standing in for missing
+// ones.
 #pragma once
 
 #include <QFont>

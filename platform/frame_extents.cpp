@@ -2,6 +2,8 @@
 // _NET_REQUEST_FRAME_EXTENTS message that asks for it before the window is mapped.
 #include "platform/frame_extents.h"
 
+#include <xcb/xcb.h>
+
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QThread>
@@ -12,7 +14,6 @@
 #include <cstring>
 #include <memory>
 #include <vector>
-#include <xcb/xcb.h>
 
 namespace skyloom {
 namespace {
@@ -32,19 +33,23 @@ template <typename T>
 using Reply = std::unique_ptr<T, FreeReply>;
 
 xcb_connection_t* X11Connection() {
-  auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  auto* x11 =
+      qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   return x11 != nullptr ? x11->connection() : nullptr;
 }
 
 xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
   const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-      connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+      connection,
+      xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+      nullptr));
   return reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 // The 32-bit items of `property` on `window` when it has the type `type`; empty otherwise.
-std::vector<std::uint32_t> Property32(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
-                                      xcb_atom_t type, std::uint32_t maxItems) {
+std::vector<std::uint32_t> Property32(xcb_connection_t* connection, xcb_window_t window,
+                                      xcb_atom_t property, xcb_atom_t type,
+                                      std::uint32_t maxItems) {
   const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
       connection, xcb_get_property(connection, 0, window, property, type, 0, maxItems), nullptr));
   if (reply == nullptr || reply->type != type || reply->format != 32) return {};
@@ -63,27 +68,34 @@ xcb_window_t RootOf(xcb_connection_t* connection, xcb_window_t window) {
 // ended may leave the root's properties behind but not its window.
 bool ManagerAnswersFrameRequests(xcb_connection_t* connection, xcb_window_t root) {
   const xcb_atom_t check = Atom(connection, "_NET_SUPPORTING_WM_CHECK");
-  const std::vector<std::uint32_t> checkWindow = Property32(connection, root, check, XCB_ATOM_WINDOW, 1);
-  if (checkWindow.size() != 1 || Property32(connection, checkWindow[0], check, XCB_ATOM_WINDOW, 1) != checkWindow) {
+  const std::vector<std::uint32_t> checkWindow =
+      Property32(connection, root, check, XCB_ATOM_WINDOW, 1);
+  if (checkWindow.size() != 1 ||
+      Property32(connection, checkWindow[0], check, XCB_ATOM_WINDOW, 1) != checkWindow) {
     return false;
   }
   // The list of what the manager supports; a few hundred atoms at most.
   const std::vector<std::uint32_t> supported =
       Property32(connection, root, Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096);
-  return std::ranges::find(supported, Atom(connection, "_NET_REQUEST_FRAME_EXTENTS")) != supported.end();
+  return std::ranges::find(supported, Atom(connection, "_NET_REQUEST_FRAME_EXTENTS")) !=
+         supported.end();
 }
 
 }  // namespace
 
 std::optional<QMargins> CurrentFrameExtents(QWindow* window) {
   xcb_connection_t* connection = X11Connection();
-  if (connection == nullptr || window == nullptr || window->handle() == nullptr) return std::nullopt;
+  if (connection == nullptr || window == nullptr || window->handle() == nullptr)
+    return std::nullopt;
   // Left, right, top, bottom, in the screen's pixels.
-  const std::vector<std::uint32_t> extents = Property32(
-      connection, static_cast<xcb_window_t>(window->winId()), Atom(connection, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
+  const std::vector<std::uint32_t> extents =
+      Property32(connection, static_cast<xcb_window_t>(window->winId()),
+                 Atom(connection, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
   if (extents.size() != 4) return std::nullopt;
   const double ratio = window->devicePixelRatio() > 0 ? window->devicePixelRatio() : 1;
-  const auto pixels = [ratio](std::uint32_t native) { return qRound(static_cast<int>(native) / ratio); };
+  const auto pixels = [ratio](std::uint32_t native) {
+    return qRound(static_cast<int>(native) / ratio);
+  };
   return QMargins(pixels(extents[0]), pixels(extents[2]), pixels(extents[1]), pixels(extents[3]));
 }
 
@@ -92,7 +104,8 @@ std::optional<QMargins> RequestFrameExtents(QWindow* window) {
   if (connection == nullptr || window == nullptr) return std::nullopt;
   const auto id = static_cast<xcb_window_t>(window->winId());
   const xcb_window_t root = RootOf(connection, id);
-  if (root == XCB_WINDOW_NONE || !ManagerAnswersFrameRequests(connection, root)) return std::nullopt;
+  if (root == XCB_WINDOW_NONE || !ManagerAnswersFrameRequests(connection, root))
+    return std::nullopt;
 
   // The request goes to the root, where the manager listens, naming the window.
   xcb_client_message_event_t request{};
@@ -100,7 +113,8 @@ std::optional<QMargins> RequestFrameExtents(QWindow* window) {
   request.format = 32;
   request.window = id;
   request.type = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-  xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+  xcb_send_event(connection, 0, root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&request));
   xcb_flush(connection);
 

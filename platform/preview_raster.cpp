@@ -66,12 +66,12 @@ void PreviewRaster::SetPicture(const QImage& picture) {
     raster_.fill(Qt::black);
   } else {
     const QImage opaque = OpaquePicture(picture);
-    raster_ = opaque.size() == QSize(kGridWidth, kGridHeight)
-                  ? opaque
-                  : opaque
-                        .scaled(kGridWidth, kGridHeight, Qt::IgnoreAspectRatio,
-                                Qt::SmoothTransformation)
-                        .convertToFormat(QImage::Format_RGB32);
+    raster_ =
+        opaque.size() == QSize(kGridWidth, kGridHeight)
+            ? opaque
+            : opaque
+                  .scaled(kGridWidth, kGridHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                  .convertToFormat(QImage::Format_RGB32);
   }
   pixels_ = reinterpret_cast<const QRgb*>(raster_.constBits());
 }

@@ -9,9 +9,9 @@ namespace skyloom {
 
 RgbImage RgbImageOf(const QImage& raster) {
   const QSize grid(RgbImage::kWidth, RgbImage::kHeight);
-  const QImage sized = raster.size() == grid ? raster
-                                             : raster.scaled(grid, Qt::IgnoreAspectRatio,
-                                                             Qt::SmoothTransformation);
+  const QImage sized = raster.size() == grid
+                           ? raster
+                           : raster.scaled(grid, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   const QImage rgb = sized.convertToFormat(QImage::Format_RGB888);
   RgbImage image;
   for (int y = 0; y < RgbImage::kHeight; ++y) {

@@ -33,7 +33,8 @@ int TwipsToPixels(double twips) {
 double PixelsToTwips(int pixels) { return pixels * TwipsPerPixel(); }
 
 QRect TwipsRect(int left, int top, int width, int height) {
-  return QRect(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
+  return QRect(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
+               TwipsToPixels(height));
 }
 
 }  // namespace skyloom

@@ -68,7 +68,8 @@ void AddCoveredPixels(const RgbImage& picture, const std::vector<GridVertex>& ve
         std::uint8_t& done = taken[std::size_t{RgbImage::kWidth} * y + x];
         if (done) continue;
         done = 1;
-        const double w[3] = {static_cast<double>(e[0]) * inverse, static_cast<double>(e[1]) * inverse,
+        const double w[3] = {static_cast<double>(e[0]) * inverse,
+                             static_cast<double>(e[1]) * inverse,
                              static_cast<double>(e[2]) * inverse};
         const std::uint8_t* pixel = picture.Pixel(x, y);
         for (int i = 0; i < 3; ++i) {
@@ -100,8 +101,8 @@ void FitVertexColors(const RgbImage& picture, PlainMesh* mesh) {
   std::vector<GridVertex> vertices;
   vertices.reserve(mesh->vertices.size());
   for (const PlainVertex& v : mesh->vertices)
-    vertices.push_back({std::clamp(v.x, 0, RgbImage::kWidth - 1),
-                        std::clamp(v.y, 0, RgbImage::kHeight - 1)});
+    vertices.push_back(
+        {std::clamp(v.x, 0, RgbImage::kWidth - 1), std::clamp(v.y, 0, RgbImage::kHeight - 1)});
 
   // Normal equations, with each vertex pulled gently towards its own pixel.
   std::vector<Eigen::Triplet<double>> entries;

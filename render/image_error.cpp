@@ -28,8 +28,10 @@ struct RampTable {
       const Stop& high = kRamp[s + 1];
       const double t = double(error - low.error) / (high.error - low.error);
       colour[error][0] = static_cast<std::uint8_t>(std::lround(low.red + t * (high.red - low.red)));
-      colour[error][1] = static_cast<std::uint8_t>(std::lround(low.green + t * (high.green - low.green)));
-      colour[error][2] = static_cast<std::uint8_t>(std::lround(low.blue + t * (high.blue - low.blue)));
+      colour[error][1] =
+          static_cast<std::uint8_t>(std::lround(low.green + t * (high.green - low.green)));
+      colour[error][2] =
+          static_cast<std::uint8_t>(std::lround(low.blue + t * (high.blue - low.blue)));
     }
   }
 };
@@ -49,8 +51,9 @@ ErrorFigures MeasureError(const RgbImage& render, const RgbImage& picture) {
   const double samples = static_cast<double>(RgbImage::kBytes);
   ErrorFigures figures;
   figures.meanAbsoluteError = static_cast<double>(absolutes) / samples;
-  figures.psnr = squares == 0 ? std::numeric_limits<double>::infinity()
-                              : 10 * std::log10(255.0 * 255.0 * samples / static_cast<double>(squares));
+  figures.psnr = squares == 0
+                     ? std::numeric_limits<double>::infinity()
+                     : 10 * std::log10(255.0 * 255.0 * samples / static_cast<double>(squares));
   return figures;
 }
 
@@ -61,7 +64,8 @@ RgbImage ErrorHeatMap(const RgbImage& render, const RgbImage& picture) {
   const std::uint8_t* b = picture.rgb.data();
   std::uint8_t* out = heat.rgb.data();
   for (std::size_t i = 0; i < RgbImage::kBytes; i += 3) {
-    const int sum = std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]);
+    const int sum =
+        std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]);
     const std::uint8_t* colour = ramp.colour[(sum + 1) / 3];  // the mean, rounded
     out[i] = colour[0];
     out[i + 1] = colour[1];

@@ -75,7 +75,8 @@ void DrawTriangle(const PlainVertex* corners[3], RgbImage* image, std::int32_t f
     const std::int32_t channels[3] = {corners[i]->red, corners[i]->green, corners[i]->blue};
     for (int ch = 0; ch < 3; ++ch) colour[i][ch] = std::clamp(channels[ch], 0, 255);
   }
-  std::int64_t area2 = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
+  std::int64_t area2 =
+      (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
   if (area2 == 0) return;
   if (area2 < 0) {
     std::swap(p[1], p[2]);
@@ -119,7 +120,8 @@ void DrawTriangle(const PlainVertex* corners[3], RgbImage* image, std::int32_t f
   for (std::int64_t y = top; y <= bottom; ++y) {
     const bool lastRow = y == kLastRow;
     if (lastRow) {
-      for (int i = 0; i < 3; ++i) rowCovered[i] += edges[i].Bias(true, false) - edges[i].Bias(false, false);
+      for (int i = 0; i < 3; ++i)
+        rowCovered[i] += edges[i].Bias(true, false) - edges[i].Bias(false, false);
     }
     std::int64_t covered[3] = {rowCovered[0], rowCovered[1], rowCovered[2]};
     std::int64_t m[3] = {rowM[0], rowM[1], rowM[2]};

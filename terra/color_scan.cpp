@@ -74,10 +74,10 @@ TERRA_COLOR_INLINE FloatLanes Distances(const RowTerms<Value>& row, std::int32_t
 // A triangle in the terms of the row loop.
 template <typename Value>
 struct TriangleRows {
-  const Value* planes;    // the red plane; green and blue follow, planeSize values apart
+  const Value* planes;  // the red plane; green and blue follow, planeSize values apart
   std::size_t planeSize;
   std::int32_t width;
-  EdgeFunction sides[3];  // facing corners a, b and c
+  EdgeFunction sides[3];                   // facing corners a, b and c
   double planeX[3], planeY[3], plane0[3];  // each channel's plane over the grid
   std::int32_t left, right, top, bottom;   // the bounding box
 };
@@ -172,7 +172,8 @@ TERRA_COLOR_CLONES ColorCandidate ScanTriangle(const TriangleRows<Value>& t) {
   for (std::int32_t i = 0; i < row.count; i += kLanes) {
     const FloatLanes d = Distances(row, i);
     for (int k = 0; k < kLanes; ++k)
-      if (d[k] == largest) return {static_cast<std::int32_t>(bestRow * t.width + from + i + k), sum};
+      if (d[k] == largest)
+        return {static_cast<std::int32_t>(bestRow * t.width + from + i + k), sum};
   }
   return {-1, sum};  // not reached: the row holds the largest distance
 }

@@ -38,7 +38,8 @@ struct HeightMap {
   GridPoint PointOf(std::int32_t index) const { return {index % width, index / width}; }
 };
 
-// Reads a PGM or PPM image from `bytes`; `name` names the file in messages. On failure *map is unchanged.
+// Reads a PGM or PPM image from `bytes`; `name` names the file in messages. On failure *map is
+// unchanged.
 Status ParseHeightMap(std::string_view bytes, const std::string& name, HeightMap* map);
 
 // Reads the PGM or PPM file at `path` into *map.

@@ -70,7 +70,7 @@ class Mesher {
   void UpdateCandidate(std::int32_t t);
 
   const HeightMap& map_;
-  const bool colored_;         // whether candidates come from colorScanner_, not scanner_
+  const bool colored_;  // whether candidates come from colorScanner_, not scanner_
   std::optional<CandidateScanner> scanner_;  // on a grey map
   ColorScanner colorScanner_;
   std::vector<double> colorErrors_;  // on a colour map, per triangle: its priority when last found

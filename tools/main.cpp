@@ -1,4 +1,5 @@
-// skyloom-art: draws Skyloom's built-in pictures into a folder, the same pictures for the same seed.
+// skyloom-art: draws Skyloom's built-in pictures into a folder, the same pictures for the same
+// seed.
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>

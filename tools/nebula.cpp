@@ -29,7 +29,8 @@ Rgb Nebula::At(double u, double v, bool fadeOut) const {
   const double ey = v / style_.radiusY;
   const double radius = std::sqrt(ex * ex + ey * ey) + 0.28 * shape_.Fractal(qx * 1.6, qy * 1.6, 3);
   if (fadeOut && radius >= 1) return {};
-  const double envelope = std::exp(-1.8 * radius * radius) * (fadeOut ? 1 - SmoothStep(0.6, 1.0, radius) : 1);
+  const double envelope =
+      std::exp(-1.8 * radius * radius) * (fadeOut ? 1 - SmoothStep(0.6, 1.0, radius) : 1);
 
   // Gas: fractal clumps, densest towards the middle.
   const double clumps = 0.5 + 0.5 * gas_.Fractal(qx * detail, qy * detail, 6);
@@ -40,12 +41,14 @@ Rgb Nebula::At(double u, double v, bool fadeOut) const {
   const double filaments = envelope * std::pow(ridges, 4) * 0.5;
 
   // Dust: dark lanes where a second noise field runs high.
-  const double lanes = SmoothStep(0.05, 0.45, dust_.Fractal(qx * detail * 0.9, qy * detail * 0.9, 5));
+  const double lanes =
+      SmoothStep(0.05, 0.45, dust_.Fractal(qx * detail * 0.9, qy * detail * 0.9, 5));
   const double shade = 1 - style_.dust * lanes * 0.85;
 
   // Colour: thin gas to dense gas, with patches of the second gas.
   const Rgb gasColour = Blend(style_.thin, style_.dense, SmoothStep(0.03, 0.5, density));
-  const double patch = SmoothStep(0.5 - style_.patchShare, 0.8, 0.5 + 0.5 * hue_.Fractal(qx * 1.1, qy * 1.1, 3));
+  const double patch =
+      SmoothStep(0.5 - style_.patchShare, 0.8, 0.5 + 0.5 * hue_.Fractal(qx * 1.1, qy * 1.1, 3));
   const Rgb mixed = Blend(gasColour, style_.patch, patch * 0.8);
 
   // The hot core lights the middle.
@@ -55,11 +58,12 @@ Rgb Nebula::At(double u, double v, bool fadeOut) const {
   return light * (shade * style_.brightness);
 }
 
-void PaintNebula(const Nebula& nebula, HdrImage& image, double centreX, double centreY, double scale,
-                 bool fadeOut) {
+void PaintNebula(const Nebula& nebula, HdrImage& image, double centreX, double centreY,
+                 double scale, bool fadeOut) {
   for (int y = 0; y < image.height(); ++y) {
     for (int x = 0; x < image.width(); ++x) {
-      image.at(x, y) += nebula.At((x + 0.5 - centreX) / scale, (y + 0.5 - centreY) / scale, fadeOut);
+      image.at(x, y) +=
+          nebula.At((x + 0.5 - centreX) / scale, (y + 0.5 - centreY) / scale, fadeOut);
     }
   }
 }

@@ -1,4 +1,5 @@
-// A procedural emission nebula: glowing gas shaped by warped fractal noise, with dust and filaments.
+// A procedural emission nebula: glowing gas shaped by warped fractal noise, with dust and
+// filaments.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +22,9 @@ struct NebulaStyle {
   // Half extents of the cloud in nebula units; the cloud fades out by 1.0 of them.
   double radiusX = 1;
   double radiusY = 1;
-  double dust = 0.6;        // 0: no dark lanes, 1: deep ones
+  double dust = 0.6;  // 0: no dark lanes, 1: deep ones
   double brightness = 1;
-  double detail = 2.2;      // features across the cloud
+  double detail = 2.2;  // features across the cloud
 };
 
 class Nebula {
@@ -45,7 +46,7 @@ class Nebula {
 
 // Fills `image` with the nebula seen through a window: picture pixel (x, y) shows nebula point
 // ((x - centreX) / scale, (y - centreY) / scale).
-void PaintNebula(const Nebula& nebula, HdrImage& image, double centreX, double centreY, double scale,
-                 bool fadeOut);
+void PaintNebula(const Nebula& nebula, HdrImage& image, double centreX, double centreY,
+                 double scale, bool fadeOut);
 
 }  // namespace skyloom::art

@@ -17,14 +17,22 @@ double Mix(double a, double b, double t) { return a + (b - a) * t; }
 double Gradient(std::uint8_t hash, double x, double y) {
   constexpr double kDiagonal = 0.7071067811865476;
   switch (hash & 7) {
-    case 0: return x;
-    case 1: return -x;
-    case 2: return y;
-    case 3: return -y;
-    case 4: return (x + y) * kDiagonal;
-    case 5: return (x - y) * kDiagonal;
-    case 6: return (-x + y) * kDiagonal;
-    default: return (-x - y) * kDiagonal;
+    case 0:
+      return x;
+    case 1:
+      return -x;
+    case 2:
+      return y;
+    case 3:
+      return -y;
+    case 4:
+      return (x + y) * kDiagonal;
+    case 5:
+      return (x - y) * kDiagonal;
+    case 6:
+      return (-x + y) * kDiagonal;
+    default:
+      return (-x - y) * kDiagonal;
   }
 }
 

@@ -67,7 +67,8 @@ NebulaStyle VeilNebula(std::uint64_t seed) {
 
 // A light wire mesh of jittered triangles, brighter where the picture under it is bright, the
 // way the mesher packs its triangles where the picture has detail.
-void DrawWireMesh(QPainter& painter, const QImage& under, std::uint64_t seed, double cell, double strength) {
+void DrawWireMesh(QPainter& painter, const QImage& under, std::uint64_t seed, double cell,
+                  double strength) {
   Random random(seed);
   const int columns = static_cast<int>(under.width() / cell) + 2;
   const int rows = static_cast<int>(under.height() / cell) + 2;
@@ -79,7 +80,9 @@ void DrawWireMesh(QPainter& painter, const QImage& under, std::uint64_t seed, do
                           row * cell * 0.87 + random.Between(-0.3, 0.3) * cell);
     }
   }
-  const auto at = [&](int column, int row) { return points[static_cast<std::size_t>(row) * columns + column]; };
+  const auto at = [&](int column, int row) {
+    return points[static_cast<std::size_t>(row) * columns + column];
+  };
   const auto brightness = [&](QPointF a, QPointF b) {
     const QPointF mid = (a + b) / 2;
     const int x = std::clamp(static_cast<int>(mid.x()), 0, under.width() - 1);
@@ -87,7 +90,8 @@ void DrawWireMesh(QPainter& painter, const QImage& under, std::uint64_t seed, do
     return qGray(under.pixel(x, y)) / 255.0;
   };
   const auto line = [&](QPointF a, QPointF b) {
-    const int alpha = static_cast<int>(255 * strength * std::min(1.0, 0.15 + 1.6 * brightness(a, b)));
+    const int alpha =
+        static_cast<int>(255 * strength * std::min(1.0, 0.15 + 1.6 * brightness(a, b)));
     painter.setPen(QPen(QColor(200, 200, 200, alpha), 1.0));
     painter.drawLine(a, b);
   };
@@ -170,7 +174,8 @@ QImage TitlePicture(std::uint64_t seed) {
   QPainterPath lettering;
   lettering.addText(36, 150, title, "Skyloom");
   for (int glow = 8; glow >= 2; glow -= 2) {
-    painter.strokePath(lettering, QPen(QColor(255, 120, 190, 18), glow, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.strokePath(lettering, QPen(QColor(255, 120, 190, 18), glow, Qt::SolidLine, Qt::RoundCap,
+                                       Qt::RoundJoin));
   }
   QLinearGradient fill(0, 70, 0, 150);
   fill.setColorAt(0, QColor(255, 255, 255));
@@ -223,8 +228,8 @@ QImage WindowIcon(std::uint64_t seed, int size) {
     const double angle = (i * 60 + 12) * M_PI / 180;
     ring[i] = centre + QPointF(std::cos(angle) * 92 * unit, std::sin(angle) * 78 * unit);
   }
-  painter.setPen(QPen(QColor(235, 238, 255, 220), std::max(1.0, 6 * unit), Qt::SolidLine, Qt::RoundCap,
-                      Qt::RoundJoin));
+  painter.setPen(QPen(QColor(235, 238, 255, 220), std::max(1.0, 6 * unit), Qt::SolidLine,
+                      Qt::RoundCap, Qt::RoundJoin));
   for (int i = 0; i < 6; ++i) {
     painter.drawLine(ring[i], ring[(i + 1) % 6]);
     painter.drawLine(centre, ring[i]);

@@ -14,7 +14,8 @@ Rgb StarColour(double temperature) {
   const Rgb hot{0.75, 0.85, 1.0};
   const Rgb white{1.0, 0.97, 0.92};
   const Rgb cool{1.0, 0.78, 0.55};
-  return temperature < 0.5 ? Blend(hot, white, temperature * 2) : Blend(white, cool, temperature * 2 - 1);
+  return temperature < 0.5 ? Blend(hot, white, temperature * 2)
+                           : Blend(white, cool, temperature * 2 - 1);
 }
 
 // A round Gaussian spot of total height `peak` and width `sigma`, added around (cx, cy).

@@ -53,7 +53,8 @@ struct Result {
   RgbImage render;
 };
 
-double Generate(PictureHost& host, const std::filesystem::path& folder, int target, MeshQuality quality) {
+double Generate(PictureHost& host, const std::filesystem::path& folder, int target,
+                MeshQuality quality) {
   const auto start = std::chrono::steady_clock::now();
   const MeshCommandResult result =
       GenerateBtg(host, folder, target, SystemProcesses(), IfFolderBusy::kWait, quality);
@@ -66,8 +67,8 @@ double Generate(PictureHost& host, const std::filesystem::path& folder, int targ
   return ms;
 }
 
-Result Measure(PictureHost& host, const RgbImage& picture, const std::filesystem::path& folder, int target,
-               MeshQuality quality) {
+Result Measure(PictureHost& host, const RgbImage& picture, const std::filesystem::path& folder,
+               int target, MeshQuality quality) {
   Generate(host, folder, target, quality);
   Result result;
   result.vertices = Mesh().vertexCount;
@@ -100,11 +101,14 @@ QImage Chart(const std::vector<std::string>& names,
       for (double p : row) low = std::min(low, p), high = std::max(high, p);
   low = std::floor(low / 5) * 5;
   high = std::ceil(high / 5) * 5;
-  const double logLow = std::log10(kTargets[0]), logHigh = std::log10(kTargets[std::size(kTargets) - 1]);
+  const double logLow = std::log10(kTargets[0]),
+               logHigh = std::log10(kTargets[std::size(kTargets) - 1]);
   const auto px = [&](int target) {
     return kLeft + (std::log10(target) - logLow) / (logHigh - logLow) * (kW - kLeft - kRight);
   };
-  const auto py = [&](double p) { return kH - kBottom - (p - low) / (high - low) * (kH - kTop - kBottom); };
+  const auto py = [&](double p) {
+    return kH - kBottom - (p - low) / (high - low) * (kH - kTop - kBottom);
+  };
 
   QImage image(kW, kH, QImage::Format_RGB32);
   image.fill(Qt::white);
@@ -127,7 +131,8 @@ QImage Chart(const std::vector<std::string>& names,
                            "standard (blue) and Best quality (orange); bold: the mean")
                        .arg(names.size()));
   for (const auto& [quality, rows] : psnr) {
-    const QColor colour = quality == MeshQuality::kBest ? QColor(230, 120, 20) : QColor(50, 90, 170);
+    const QColor colour =
+        quality == MeshQuality::kBest ? QColor(230, 120, 20) : QColor(50, 90, 170);
     std::vector<double> mean(std::size(kTargets), 0);
     for (const auto& row : rows) {
       QPainterPath path;
@@ -160,7 +165,8 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   const std::filesystem::path output = argc > 1 ? argv[1] : SKYLOOM_QUALITY_OUTPUT;
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "skyloom-bench-quality";
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / "skyloom-bench-quality";
   std::filesystem::create_directories(folder);
   std::filesystem::create_directories(output);
   for (const char* program : {"terra", "waitmark.exe"})
@@ -177,7 +183,8 @@ int main(int argc, char** argv) {
   double largestExcess = 0;  // Best's polygons over the standard's, as a share of the standard's
   std::map<int, std::vector<double>> gains;  // by target, one per picture
 
-  std::printf("PSNR (dB) of the rendered mesh, standard / best (gain), and polygons standard / best\n");
+  std::printf(
+      "PSNR (dB) of the rendered mesh, standard / best (gain), and polygons standard / best\n");
   std::printf("%-18s", "picture");
   for (int target : kTargets) std::printf(" | %21d", target);
   std::printf("\n");
@@ -186,14 +193,17 @@ int main(int argc, char** argv) {
     PictureHost host(raster);
     const RgbImage picture = SampleGridPicture(raster);
     names.push_back(pictures[p].name);
-    if (p == kShownPicture) ToImage(picture).save(QString::fromStdString((output / "picture.png").string()));
+    if (p == kShownPicture)
+      ToImage(picture).save(QString::fromStdString((output / "picture.png").string()));
     std::vector<Result> standard, best;
     for (int target : kTargets) {
       standard.push_back(Measure(host, picture, folder, target, MeshQuality::kStandard));
       best.push_back(Measure(host, picture, folder, target, MeshQuality::kBest));
       if (p == kShownPicture && target == kShownTarget) {
-        ToImage(standard.back().render).save(QString::fromStdString((output / "render-standard-1000.png").string()));
-        ToImage(best.back().render).save(QString::fromStdString((output / "render-best-1000.png").string()));
+        ToImage(standard.back().render)
+            .save(QString::fromStdString((output / "render-standard-1000.png").string()));
+        ToImage(best.back().render)
+            .save(QString::fromStdString((output / "render-best-1000.png").string()));
       }
     }
     std::vector<double> rowStandard, rowBest;
@@ -208,8 +218,8 @@ int main(int argc, char** argv) {
       if (kTargets[i] == 1000 || kTargets[i] == 4000) {
         ++polygonChecks;
         polygonsHeld += best[i].polygons <= standard[i].polygons;
-        largestExcess = std::max(largestExcess, static_cast<double>(best[i].polygons) /
-                                                    standard[i].polygons - 1);
+        largestExcess = std::max(largestExcess,
+                                 static_cast<double>(best[i].polygons) / standard[i].polygons - 1);
       }
     }
     std::printf("\n%-18s", "  polygons");
@@ -244,9 +254,11 @@ int main(int argc, char** argv) {
     for (double x : g) mean += x / g.size();
     const double least = *std::min_element(g.begin(), g.end());
     char line[160];
-    std::snprintf(line, sizeof line, "mean gain at %d vertices %+.2f dB (target %+.1f)", target, mean, kMeanGain);
+    std::snprintf(line, sizeof line, "mean gain at %d vertices %+.2f dB (target %+.1f)", target,
+                  mean, kMeanGain);
     report(mean >= kMeanGain, line);
-    std::snprintf(line, sizeof line, "least gain at %d vertices %+.2f dB (target %+.1f)", target, least, kLeastGain);
+    std::snprintf(line, sizeof line, "least gain at %d vertices %+.2f dB (target %+.1f)", target,
+                  least, kLeastGain);
     report(least >= kLeastGain, line);
   }
   report(verticesHold, "same vertex count in both modes at every target");
@@ -256,11 +268,13 @@ int main(int argc, char** argv) {
                 "(largest excess %.2f%%)",
                 polygonsHeld, polygonChecks, 100 * largestExcess);
   report(polygonsHeld == polygonChecks, line);
-  std::snprintf(line, sizeof line,
-                "Generate BTG at 4000 vertices: standard %.1f ms, best %.1f ms, ratio %.2f (target <= %.1f)",
-                standardMs, bestMs, bestMs / standardMs, kTimeRatio);
+  std::snprintf(
+      line, sizeof line,
+      "Generate BTG at 4000 vertices: standard %.1f ms, best %.1f ms, ratio %.2f (target <= %.1f)",
+      standardMs, bestMs, bestMs / standardMs, kTimeRatio);
   report(bestMs <= kTimeRatio * standardMs, line);
-  std::printf("chart and renders in %s (%s)\n", output.string().c_str(), pass ? "all targets met" : "targets missed");
+  std::printf("chart and renders in %s (%s)\n", output.string().c_str(),
+              pass ? "all targets met" : "targets missed");
   std::filesystem::remove_all(folder);
   return 0;
 }

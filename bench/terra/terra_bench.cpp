@@ -85,8 +85,8 @@ void TimeTerraProcess(benchmark::State& state, const std::string& mapBytes, cons
       std::filesystem::temp_directory_path() / ("terra-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   WriteFile(folder / input, mapBytes);
-  const std::vector<std::string> arguments = {"-p", std::to_string(state.range(0)), "-o",
-                                              output,  "obj",                        input};
+  const std::vector<std::string> arguments = {
+      "-p", std::to_string(state.range(0)), "-o", output, "obj", input};
   double memory = 0;
   for (auto _ : state) {
     memory = RunTerra(folder, arguments);

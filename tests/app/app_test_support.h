@@ -1,6 +1,8 @@
 // Helpers for the window tests: answering modal boxes and dialogs, and a loaded main window.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -11,7 +13,6 @@
 #include <QSettings>
 #include <QTimer>
 #include <functional>
-#include <gtest/gtest.h>
 #include <memory>
 
 #include "app/main_window.h"

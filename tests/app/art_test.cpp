@@ -1,9 +1,10 @@
 // The built-in pictures: sizes as designed, and black where the mesh must stay empty.
-#include <QImage>
-#include <algorithm>
+#include "app/art.h"
+
 #include <gtest/gtest.h>
 
-#include "app/art.h"
+#include <QImage>
+#include <algorithm>
 
 namespace skyloom {
 namespace {
@@ -54,7 +55,8 @@ TEST(ArtTest, DefaultAndGoodPicturesAreBrightNebulaeWithBlackMarginsAndSides) {
 
 TEST(ArtTest, PoorExampleFillsTheFrameToEveryEdge) {
   const QImage poor = PoorExample();
-  for (const QRect edge : {QRect(0, 0, 320, 1), QRect(0, 239, 320, 1), QRect(0, 0, 1, 240), QRect(319, 0, 1, 240)}) {
+  for (const QRect edge :
+       {QRect(0, 0, 320, 1), QRect(0, 239, 320, 1), QRect(0, 0, 1, 240), QRect(319, 0, 1, 240)}) {
     EXPECT_FALSE(AllBlack(poor, edge));
   }
 }

@@ -1,8 +1,10 @@
 // The shared file dialog: its filters and what it returns.
-#include <QDir>
+#include "app/common_dialog.h"
+
 #include <gtest/gtest.h>
 
-#include "app/common_dialog.h"
+#include <QDir>
+
 #include "tests/app/app_test_support.h"
 
 namespace skyloom {

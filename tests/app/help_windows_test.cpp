@@ -1,4 +1,6 @@
 // The Help windows: modal over the main window, their contents, and their keys.
+#include <gtest/gtest.h>
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,7 +9,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
-#include <gtest/gtest.h>
 
 #include "app/about_window.h"
 #include "app/picture_view.h"
@@ -71,7 +72,8 @@ TEST_F(HelpWindowsTest, TipsWindowHoldsItsControlsAndTexts) {
     // A dialog to the window system, owned by the main window (transient for it).
     EXPECT_EQ(tips->windowType(), Qt::Dialog);
     EXPECT_EQ(tips->windowHandle()->transientParent(), window->windowHandle());
-    for (const Qt::WindowType box : {Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint, Qt::WindowCloseButtonHint}) {
+    for (const Qt::WindowType box :
+         {Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint, Qt::WindowCloseButtonHint}) {
       EXPECT_TRUE(tips->windowFlags() & box);
     }
     EXPECT_LT(tips->minimumSize().width(), tips->maximumSize().width());
@@ -97,7 +99,8 @@ TEST_F(HelpWindowsTest, TipsWindowHoldsItsControlsAndTexts) {
       EXPECT_TRUE(tip->wordWrap());
       EXPECT_EQ(tip->palette().color(QPalette::WindowText), QColor(Qt::white));
       // Every word fits inside the label's designed rectangle.
-      EXPECT_LE(tip->heightForWidth(tip->width()), tip->height()) << tip->objectName().toStdString();
+      EXPECT_LE(tip->heightForWidth(tip->width()), tip->height())
+          << tip->objectName().toStdString();
     }
     EXPECT_TRUE(mapping->text().contains("sphere"));
     EXPECT_TRUE(source->text().contains("(0,0,0)"));

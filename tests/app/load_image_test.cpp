@@ -1,7 +1,8 @@
 // Load Image: the dialog's set-up, cancelling, failures, and pictures of other sizes.
+#include <gtest/gtest.h>
+
 #include <QLineEdit>
 #include <QPainter>
-#include <gtest/gtest.h>
 
 #include "mesh/mesh_tables.h"
 #include "tests/app/app_test_support.h"
@@ -45,7 +46,9 @@ class LoadImageTest : public MainWindowTest {
     EXPECT_EQ(Find<QLineEdit>("Text2")->text(), "Image: Default");
   }
 
-  QString PathOf(const char* name) const { return QString::fromStdString((folder / name).string()); }
+  QString PathOf(const char* name) const {
+    return QString::fromStdString((folder / name).string());
+  }
 
   ScratchFolder folder;
   QImage pictureBefore;

@@ -1,4 +1,6 @@
 // The main window: menus, control places in twips, start texts, focus, the Vertex Target box.
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
@@ -6,7 +8,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "platform/fonts.h"
 #include "platform/twips.h"
@@ -50,7 +51,8 @@ TEST_F(MainWindowTest, MenusFollowTheMenuTable) {
     ASSERT_NE(menu, nullptr);
     menuCaptions << menu->title();
     for (QAction* item : menu->actions()) {
-      actual.push_back({menu->objectName(), item->objectName(), item->isSeparator() ? "-" : item->text()});
+      actual.push_back(
+          {menu->objectName(), item->objectName(), item->isSeparator() ? "-" : item->text()});
       EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
       EXPECT_TRUE(item->isVisible()) << item->objectName().toStdString();
       // Only Best Quality is a choice that stays checked.
@@ -75,9 +77,12 @@ TEST_F(MainWindowTest, ControlsSitAtTheirTwipsAndStayOnResize) {
     const char* name;
     QRect pixels;
   } expected[] = {
-      {"Text2", {8, 8, 425, 19}},          {"Image1", {8, 32, 427, 320}},
-      {"ProgressBar1", {144, 360, 153, 17}}, {"ProgressBar2", {144, 376, 153, 17}},
-      {"Command2", {304, 360, 129, 33}},   {"Text3", {8, 368, 89, 19}},
+      {"Text2", {8, 8, 425, 19}},
+      {"Image1", {8, 32, 427, 320}},
+      {"ProgressBar1", {144, 360, 153, 17}},
+      {"ProgressBar2", {144, 376, 153, 17}},
+      {"Command2", {304, 360, 129, 33}},
+      {"Text3", {8, 368, 89, 19}},
       {"Text1", {96, 368, 41, 19}},
   };
   window->show();
@@ -105,7 +110,8 @@ TEST_F(MainWindowTest, ControlsStartWithTheirTextsFontsAndRanges) {
   EXPECT_TRUE(caption->isReadOnly());
   EXPECT_EQ(caption->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
   EXPECT_EQ(Find<QPushButton>("Command2")->text(), "Redraw Mesh");
-  for (const auto& [name, maximum] : {std::pair{"ProgressBar1", 641}, std::pair{"ProgressBar2", 481}}) {
+  for (const auto& [name, maximum] :
+       {std::pair{"ProgressBar1", 641}, std::pair{"ProgressBar2", 481}}) {
     auto* bar = Find<QProgressBar>(name);
     EXPECT_EQ(bar->minimum(), 0) << name;
     EXPECT_EQ(bar->maximum(), maximum) << name;
@@ -131,7 +137,8 @@ TEST_F(MainWindowTest, ControlsStartWithTheirTextsFontsAndRanges) {
   }
   // The preview shows the built-in picture, and the colours come from it.
   EXPECT_EQ(window->preview().picture().size(), QSize(640, 480));
-  EXPECT_EQ(window->previewRaster().raster(), window->preview().picture().convertToFormat(QImage::Format_RGB32));
+  EXPECT_EQ(window->previewRaster().raster(),
+            window->preview().picture().convertToFormat(QImage::Format_RGB32));
 }
 
 TEST_F(MainWindowTest, FocusStartsInText2AndTabsInTheDesignedOrder) {

@@ -1,13 +1,13 @@
 // The window's mesh commands with the real terra and waitmark.exe in a scratch program folder:
 // Generate BTG, the overlay, BTG Mesh Properties, Save BTG As and Redraw Mesh, what happens to
 // commands chosen while the mesher runs, cancelling the wait, and failed mesher runs.
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -25,8 +25,8 @@ namespace {
 using testing::AnswerNextFileDialog;
 using testing::CloseNextMessageBox;
 using testing::MainWindowTest;
-using testing::ScratchFolder;
 using testing::ProcessEnds;
+using testing::ScratchFolder;
 
 constexpr QRgb kOverlayColour = 0xFFC8C8C8;
 
@@ -221,9 +221,9 @@ TEST_F(MeshCommandsTest, DuringTheWaitOnlyTheCommandsThatCannotDisturbItRun) {
   QTimer::singleShot(300, window.get(), [&] {
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     auto dialog = AnswerNextFileDialog("");
-    Choose("mnuFileOpen");  // Load Image does nothing
-    Redraw();               // nor does Redraw Mesh (no message either)
-    Choose("mnuFileClose"); // nor a second Generate BTG
+    Choose("mnuFileOpen");   // Load Image does nothing
+    Redraw();                // nor does Redraw Mesh (no message either)
+    Choose("mnuFileClose");  // nor a second Generate BTG
     EXPECT_FALSE(dialog->seen);
     auto properties = MessageOf([&] { Choose("mnumeshproperties"); });
     EXPECT_EQ(properties->text, " No Mesh in memory ");

@@ -1,7 +1,8 @@
 // Message boxes: OK only, no icon, text, title and details exactly as given.
+#include "app/message_box.h"
+
 #include <gtest/gtest.h>
 
-#include "app/message_box.h"
 #include "tests/app/app_test_support.h"
 
 namespace skyloom {

@@ -1,8 +1,10 @@
 // The preview's overlay: where its lines land, and which repaints keep or wipe it.
-#include <QImage>
+#include "app/preview_widget.h"
+
 #include <gtest/gtest.h>
 
-#include "app/preview_widget.h"
+#include <QImage>
+
 #include "mesh/grid.h"
 #include "platform/twips.h"
 
@@ -21,7 +23,8 @@ class PreviewWidgetTest : public ::testing::Test {
     preview.SetPicture(black);
     preview.setGeometry(8, 32, 427, 320);
     // Grid row 100 from column 0 to 639, in window twips.
-    preview.AddOverlayLines({QLine(kPreviewLeft, kPreviewTop + 1000, kPreviewLeft + 6390, kPreviewTop + 1000)});
+    preview.AddOverlayLines(
+        {QLine(kPreviewLeft, kPreviewTop + 1000, kPreviewLeft + 6390, kPreviewTop + 1000)});
   }
   QImage Shown() { return preview.grab().toImage(); }
 
@@ -48,7 +51,8 @@ TEST_F(PreviewWidgetTest, RefreshAndANewPictureWipeTheOverlay) {
   EXPECT_TRUE(preview.overlayLines().empty());
   EXPECT_EQ(Shown().pixel(200, 66), qRgb(0, 0, 0));
 
-  preview.AddOverlayLines({QLine(kPreviewLeft, kPreviewTop, kPreviewLeft + 6390, kPreviewTop + 4790)});
+  preview.AddOverlayLines(
+      {QLine(kPreviewLeft, kPreviewTop, kPreviewLeft + 6390, kPreviewTop + 4790)});
   QImage white(10, 10, QImage::Format_RGB32);
   white.fill(Qt::white);
   preview.SetPicture(white);

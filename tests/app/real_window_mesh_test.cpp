@@ -3,13 +3,13 @@
 // cancelled. Screenshots are left in the artefact folder (real_window_mesh: before, generated,
 // properties, black, no_mesh_*; real_window_render: no_mesh, rendered, opened, heat_map, damaged,
 // after_damaged; real_window_cancel: waiting, after_escape).
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QDir>
 #include <QImage>
 #include <QMap>
 #include <QPushButton>
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <filesystem>
 
@@ -29,9 +29,9 @@
 namespace skyloom {
 namespace {
 
-using testing::MainWindowTest;
 using testing::DriveInXServer;
 using testing::Int32At;
+using testing::MainWindowTest;
 using testing::ScratchFolder;
 
 int OverlayPixels(const QImage& shot) {
@@ -40,7 +40,6 @@ int OverlayPixels(const QImage& shot) {
     for (int x = 0; x < shot.width(); ++x) count += shot.pixel(x, y) == qRgb(200, 200, 200);
   return count;
 }
-
 
 using RealWindowMeshTest = MainWindowTest;
 
@@ -120,7 +119,8 @@ TEST_F(RealWindowMeshTest, OpenBtgShowsTheCoreRenderAndRefusesADamagedFile) {
 
   // Where the render lies in the Rendered Mesh window, as the same window lays it out here.
   window->findChild<QAction*>("mnuViewRenderedMesh")->trigger();
-  const QRect view = window->findChild<frmRenderedMesh*>()->findChild<PictureView*>("picRender")->geometry();
+  const QRect view =
+      window->findChild<frmRenderedMesh*>()->findChild<PictureView*>("picRender")->geometry();
   auto stretched = [&](const RgbImage& image) {
     return QImageOf(image).scaled(view.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   };
@@ -164,7 +164,8 @@ TEST_F(RealWindowMeshTest, EscapeAndTheCancelButtonStopAMesherThatNeverEnds) {
   const QWidget* top = window->findChild<QWidget*>("ProgressBar1");
   const QWidget* bottom = window->findChild<QWidget*>("ProgressBar2");
   const QPoint cancel = (top->mapTo(window.get(), QPoint(0, 0)) +
-                         bottom->mapTo(window.get(), bottom->rect().bottomRight())) / 2;
+                         bottom->mapTo(window.get(), bottom->rect().bottomRight())) /
+                        2;
 
   const QString artefacts = SKYLOOM_ARTEFACT_DIR "/real_window_cancel";
   QDir(artefacts).removeRecursively();

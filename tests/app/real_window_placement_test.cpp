@@ -1,14 +1,14 @@
 // The main window's kept placement in a real X window, under a reparenting window manager
 // (openbox) and on the bare server: where the frame opens and what closing stores, read from the
 // window system; and the Help windows owned by the main window.
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRect>
 #include <QStringList>
-#include <gtest/gtest.h>
-
 #include <array>
 #include <map>
 #include <optional>
@@ -39,19 +39,29 @@ struct Scenario {
 // At 15 twips per pixel. The screen is 1280 x 1024 pixels, 19200 x 15360 twips.
 const Scenario kScenarios[] = {
     {"first_start", false, "", {{"exit", {67, 67, 433, 433}, "1000,1000,6500,6500"}}},
-    {"start_and_exit_three_times", false, "990,705,6525,6870",
+    {"start_and_exit_three_times",
+     false,
+     "990,705,6525,6870",
      {{"exit", {66, 47, 435, 458}, "990,705,6525,6870"},
       {"exit", {66, 47, 435, 458}, "990,705,6525,6870"},
       {"exit", {66, 47, 435, 458}, "990,705,6525,6870"}}},
-    {"move_then_exit", false, "",
+    {"move_then_exit",
+     false,
+     "",
      {{"move:200,150 exit", {67, 67, 433, 433}, "3000,2250,6495,6495"},
       {"exit", {200, 150, 433, 433}, "3000,2250,6495,6495"}}},
-    {"maximize_then_exit", true, "1500,1200,6000,6600",
+    {"maximize_then_exit",
+     true,
+     "1500,1200,6000,6600",
      {{"maximize exit", {100, 80, 400, 440}, "0,0,19200,15360"},
       {"exit", {0, 0, 1280, 1024}, "0,0,19200,15360"}}},
-    {"minimize_then_close", true, "1500,1200,6000,6600",
+    {"minimize_then_close",
+     true,
+     "1500,1200,6000,6600",
      {{"minimize close", {100, 80, 400, 440}, "1500,1200,6000,6600"}}},
-    {"moved_before_maximized", true, "",
+    {"moved_before_maximized",
+     true,
+     "",
      {{"move:300,200 maximize exit", {67, 67, 433, 433}, "0,0,19200,15360"},
       {"exit", {0, 0, 1280, 1024}, "0,0,19200,15360"}}},
 };
@@ -59,7 +69,12 @@ const Scenario kScenarios[] = {
 using Facts = std::map<std::string, std::string>;
 
 std::string Text(const QRect& rect) {
-  return QString("%1,%2,%3,%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height()).toStdString();
+  return QString("%1,%2,%3,%4")
+      .arg(rect.x())
+      .arg(rect.y())
+      .arg(rect.width())
+      .arg(rect.height())
+      .toStdString();
 }
 
 // Four numbers "a,b,c,d"; nothing when the text holds other than four.
@@ -97,9 +112,9 @@ Facts Drive(const char* mode, const QString& artefacts, const QStringList& scena
   QProcess run;
   run.setProcessChannelMode(QProcess::ForwardedChannels);
   run.start("bash", QStringList{SKYLOOM_SOURCE_DIR "/tests/app/in_x_server.sh", "bash",
-                                    SKYLOOM_SOURCE_DIR "/tests/app/drive_placement.sh", SKYLOOM_BIN_DIR "/skyloom",
-                                    artefacts, mode} +
-                            scenarios);
+                                SKYLOOM_SOURCE_DIR "/tests/app/drive_placement.sh",
+                                SKYLOOM_BIN_DIR "/skyloom", artefacts, mode} +
+                        scenarios);
   EXPECT_TRUE(run.waitForFinished(100000)) << "the runs did not finish";
   if (run.state() != QProcess::NotRunning) run.kill();
   EXPECT_EQ(run.exitCode(), 0);
@@ -143,8 +158,9 @@ TEST_P(RealWindowPlacementTest, FrameOpensAtTheStoredBoundsAndClosingStoresTheFr
   const Scenario& scenario = *GetParam().scenario;
   QStringList runs;
   for (const Start& run : scenario.runs) runs << run.steps;
-  Facts facts = Drive(mode, QString(SKYLOOM_ARTEFACT_DIR "/placement_%1_%2").arg(mode, scenario.name),
-                      {QString("%1|%2|%3").arg(scenario.name, scenario.store, runs.join(';'))});
+  Facts facts =
+      Drive(mode, QString(SKYLOOM_ARTEFACT_DIR "/placement_%1_%2").arg(mode, scenario.name),
+            {QString("%1|%2|%3").arg(scenario.name, scenario.store, runs.join(';'))});
 
   std::string allFacts;
   for (const auto& [key, value] : facts) allFacts += "\n  " + key + "=" + value;
@@ -163,7 +179,8 @@ TEST_P(RealWindowPlacementTest, FrameOpensAtTheStoredBoundsAndClosingStoresTheFr
     } else {
       EXPECT_EQ(Text(client), Text(run.opensAt));
     }
-    EXPECT_EQ(facts[at + "start_state"].find("MAXIMIZED"), std::string::npos) << "opens as a normal window";
+    EXPECT_EQ(facts[at + "start_state"].find("MAXIMIZED"), std::string::npos)
+        << "opens as a normal window";
     EXPECT_EQ(facts[at + "ended"], "yes");
     EXPECT_EQ(facts[at + "stored"], run.stores);
     // The store stands for the frame the window showed as it was closed.
@@ -185,8 +202,10 @@ TEST_P(RealHelpWindowsTest, HelpWindowsAreOwnedByTheMainWindowAndAboutIsCentredO
   ASSERT_FALSE(mainId.empty());
   EXPECT_EQ(facts["help.1.tips_transient_for"], mainId);
   EXPECT_EQ(facts["help.1.about_transient_for"], mainId);
-  EXPECT_NE(facts["help.1.tips_state"].find("MODAL"), std::string::npos) << facts["help.1.tips_state"];
-  EXPECT_NE(facts["help.1.about_state"].find("MODAL"), std::string::npos) << facts["help.1.about_state"];
+  EXPECT_NE(facts["help.1.tips_state"].find("MODAL"), std::string::npos)
+      << facts["help.1.tips_state"];
+  EXPECT_NE(facts["help.1.about_state"].find("MODAL"), std::string::npos)
+      << facts["help.1.about_state"];
   if (WithManager(GetParam())) {
     // Sizable with all three boxes: the manager offers each of them.
     const std::string actions = facts["help.1.tips_actions"];
@@ -197,15 +216,19 @@ TEST_P(RealHelpWindowsTest, HelpWindowsAreOwnedByTheMainWindowAndAboutIsCentredO
   const QRect about = Rect(facts["help.1.about_frame"]);
   const QRect main = Rect(facts["help.1.main_frame"]);
   ASSERT_FALSE(about.isEmpty());
-  EXPECT_LE((about.center() - main.center()).manhattanLength(), 1) << Text(about) << " over " << Text(main);
+  EXPECT_LE((about.center() - main.center()).manhattanLength(), 1)
+      << Text(about) << " over " << Text(main);
   EXPECT_EQ(facts["help.1.ended"], "yes");
   for (const char* shot : {"main_", "tips_", "about_"}) {
     EXPECT_FALSE(QImage(artefacts + "/" + shot + GetParam() + ".png").isNull()) << shot;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(UnderOpenboxAndBare, RealHelpWindowsTest, ::testing::Values("openbox", "bare"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(UnderOpenboxAndBare, RealHelpWindowsTest,
+                         ::testing::Values("openbox", "bare"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
 
 }  // namespace
 }  // namespace skyloom

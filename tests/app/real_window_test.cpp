@@ -1,8 +1,9 @@
 // The real skyloom in a real X window: splash, OK, main window, Help windows, Exit, screenshots.
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QImage>
 #include <QMap>
-#include <gtest/gtest.h>
 
 #include "app/art.h"
 #include "tests/app/real_window_support.h"
@@ -20,7 +21,8 @@ QMap<QString, QString> DriveRealWindow(const QString& artefacts) {
 
 // The sum of the channel differences of two colours.
 int Distance(QRgb a, QRgb b) {
-  return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+  return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+         std::abs(qBlue(a) - qBlue(b));
 }
 
 TEST(RealWindowTest, OkOnTheSplashOpensTheMainWindowAndTheHelpWindowsWork) {
@@ -51,7 +53,8 @@ TEST(RealWindowTest, OkOnTheSplashOpensTheMainWindowAndTheHelpWindowsWork) {
   // The screenshot of the main window shows the built-in picture in the preview: the preview's
   // middle sits at 8 + 213, 32 + 160 pixels of the client area, below the menu bar.
   const QImage main(artefacts + "/main.png");
-  const QImage picture = DefaultPicture().scaled(425, 318, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const QImage picture =
+      DefaultPicture().scaled(425, 318, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   ASSERT_FALSE(main.isNull());
   int menuBar = 0;
   int best = 1 << 30;

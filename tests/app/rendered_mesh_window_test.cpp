@@ -1,16 +1,17 @@
 // Open BTG and the Rendered Mesh window: a file Skyloom wrote round-trips through the window, the
 // window shows the core's render and figures and follows the mesh and the picture, and a damaged
 // file is refused with the reader's message, leaving the mesh as it was.
+#include "app/rendered_mesh_window.h"
+
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <gtest/gtest.h>
-
 #include <filesystem>
 
 #include "app/picture_view.h"
-#include "app/rendered_mesh_window.h"
 #include "btg/btg_writer.h"
 #include "mesh/mesh_tables.h"
 #include "mesh/plain_mesh.h"
@@ -88,15 +89,17 @@ TEST_F(RenderedMeshWindowTest, OpenedFileRoundTripsAndTheWindowShowsTheCoreRende
   EXPECT_EQ(RenderWindow()->findChild<PictureView*>("picPicture")->picture(),
             window->previewRaster().raster());
   const ErrorFigures figures = MeasureError(render, RgbImageOf(window->previewRaster().raster()));
-  EXPECT_EQ(Figures(), QString("Vertices: 5    Polygons: 4    File size: %1 bytes    PSNR: %2 dB    "
-                               "Mean error: %3")
-                           .arg(bytes.size())
-                           .arg(figures.psnr, 0, 'f', 2)
-                           .arg(figures.meanAbsoluteError, 0, 'f', 2));
+  EXPECT_EQ(Figures(),
+            QString("Vertices: 5    Polygons: 4    File size: %1 bytes    PSNR: %2 dB    "
+                    "Mean error: %3")
+                .arg(bytes.size())
+                .arg(figures.psnr, 0, 'f', 2)
+                .arg(figures.meanAbsoluteError, 0, 'f', 2));
 
   // The heat map switch.
   RenderWindow()->findChild<QRadioButton*>("optHeatMap")->click();
-  EXPECT_EQ(ShownRender(), QImageOf(ErrorHeatMap(render, RgbImageOf(window->previewRaster().raster()))));
+  EXPECT_EQ(ShownRender(),
+            QImageOf(ErrorHeatMap(render, RgbImageOf(window->previewRaster().raster()))));
   RenderWindow()->findChild<QRadioButton*>("optRender")->click();
   EXPECT_EQ(ShownRender(), QImageOf(render));
 
@@ -125,7 +128,8 @@ TEST_F(RenderedMeshWindowTest, GenerateAndRedrawShowTheirMesh) {
     RgbImage render;
     RenderMesh(CopyMeshTables(), &render);
     EXPECT_EQ(ShownRender(), QImageOf(render));
-    EXPECT_TRUE(Figures().startsWith(QString("Vertices: 1000    Polygons: %1    ").arg(Mesh().faceCount)))
+    EXPECT_TRUE(
+        Figures().startsWith(QString("Vertices: 1000    Polygons: %1    ").arg(Mesh().faceCount)))
         << Figures().toStdString();
   }
 }
@@ -141,12 +145,14 @@ TEST_F(RenderedMeshWindowTest, ANewPictureIsMeasuredAgainst) {
   ASSERT_TRUE(grey.save(QString::fromStdString((folder / "grey.png").string())));
   AnswerNextFileDialog(QString::fromStdString((folder / "grey.png").string()));
   Choose("mnuFileOpen");
-  EXPECT_EQ(RenderWindow()->findChild<PictureView*>("picPicture")->picture(), window->previewRaster().raster());
+  EXPECT_EQ(RenderWindow()->findChild<PictureView*>("picPicture")->picture(),
+            window->previewRaster().raster());
   RgbImage render;
   RenderMesh(CopyMeshTables(), &render);
   const ErrorFigures figures = MeasureError(render, RgbImageOf(grey));
   EXPECT_NE(Figures(), before);
-  EXPECT_TRUE(Figures().contains(QString("PSNR: %1 dB").arg(figures.psnr, 0, 'f', 2))) << Figures().toStdString();
+  EXPECT_TRUE(Figures().contains(QString("PSNR: %1 dB").arg(figures.psnr, 0, 'f', 2)))
+      << Figures().toStdString();
 }
 
 TEST_F(RenderedMeshWindowTest, DamagedFileIsRefusedWithTheReadersMessageAndTheMeshStays) {
@@ -161,9 +167,10 @@ TEST_F(RenderedMeshWindowTest, DamagedFileIsRefusedWithTheReadersMessageAndTheMe
   auto message = CloseNextMessageBox();
   OpenBtg("damaged.BTG");
   EXPECT_EQ(message->title, "Open BTG Error ");
-  EXPECT_EQ(message->text.toStdString(), " " + (folder / "damaged.BTG").string() +
-                               ": polygon 4 of 4: corner 0 names vertex 9, but the file's vertices "
-                               "are numbered 0..4 ");
+  EXPECT_EQ(message->text.toStdString(),
+            " " + (folder / "damaged.BTG").string() +
+                ": polygon 4 of 4: corner 0 names vertex 9, but the file's vertices "
+                "are numbered 0..4 ");
   EXPECT_EQ(CopyMeshTables(), before);
   EXPECT_EQ(Figures(), figuresBefore);
 }
@@ -174,9 +181,11 @@ TEST_F(RenderedMeshWindowTest, NotesOfAFileMadeElsewhereAreShownUntilTheMeshIsRe
   folder.Write("foreign.BTG", bytes);
   OpenBtg("foreign.BTG");
   Choose("mnuViewRenderedMesh");
-  EXPECT_EQ(window->meshNotes(), std::vector<std::string>{"header offset 16 holds 100 where Skyloom writes 200"});
-  EXPECT_EQ(RenderWindow()->findChild<QLabel*>("lblNotes")->text(),
-            "Read from a file made elsewhere: header offset 16 holds 100 where Skyloom writes 200.");
+  EXPECT_EQ(window->meshNotes(),
+            std::vector<std::string>{"header offset 16 holds 100 where Skyloom writes 200"});
+  EXPECT_EQ(
+      RenderWindow()->findChild<QLabel*>("lblNotes")->text(),
+      "Read from a file made elsewhere: header offset 16 holds 100 where Skyloom writes 200.");
 
   OpenBtg("mesh.BTG");
   EXPECT_TRUE(window->meshNotes().empty());

@@ -1,7 +1,7 @@
 // Save BTG As through the window when the file cannot be written: the box the user reads.
-#include <QAction>
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -30,7 +30,9 @@ TEST_F(MainWindowTest, AFailedSaveShowsWhyInTheSaveErrorBox) {
   namespace fs = std::filesystem;
   const UnsavableFolder cases[] = {
       {"a read-only folder",
-       [](const ScratchFolder& f) { fs::permissions(f.path(), fs::perms::owner_read | fs::perms::owner_exec); },
+       [](const ScratchFolder& f) {
+         fs::permissions(f.path(), fs::perms::owner_read | fs::perms::owner_exec);
+       },
        "Permission denied"},
       {"a file-size limit", [](const ScratchFolder&) {}, "File too large", 100},
   };

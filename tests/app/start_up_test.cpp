@@ -1,9 +1,10 @@
 // Start-up and the kept placement: splash, OK, first start, store and restore, Exit.
+#include <gtest/gtest.h>
+
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "app/splash_window.h"
 #include "platform/twips.h"

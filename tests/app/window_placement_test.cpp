@@ -2,8 +2,9 @@
 // main window keeps when it closes without a move.
 #include "app/window_placement.h"
 
-#include <QSettings>
 #include <gtest/gtest.h>
+
+#include <QSettings>
 
 #include "platform/twips.h"
 #include "tests/app/app_test_support.h"
@@ -31,15 +32,18 @@ TEST(WindowPlacementTest, ClientAreaSitsInsideTheFrameByEachSide) {
 
 TEST(WindowPlacementTest, RestoringAndStoringAgainCreepsNowhere) {
   ASSERT_EQ(TwipsPerPixel(), 15);
-  const WindowPlacement placements[] = {
-      {1000, 1000, 6500, 6500}, {990, 705, 6525, 6870}, {-15, -15, 19230, 15450}, {0, 0, 19200, 15360}};
+  const WindowPlacement placements[] = {{1000, 1000, 6500, 6500},
+                                        {990, 705, 6525, 6870},
+                                        {-15, -15, 19230, 15450},
+                                        {0, 0, 19200, 15360}};
   for (const QMargins& frame : kFrames) {
     for (const WindowPlacement& start : placements) {
       // Each run: the stored frame in pixels, the client area inside it, the frame around that.
       WindowPlacement placement = start;
       const QRect first = FrameOfPlacement(placement);
       for (int run = 0; run < 3; ++run) {
-        const QRect shown = FrameAroundClient(ClientInFrame(FrameOfPlacement(placement), frame), frame);
+        const QRect shown =
+            FrameAroundClient(ClientInFrame(FrameOfPlacement(placement), frame), frame);
         EXPECT_EQ(shown, first) << "run " << run;
         placement = PlacementOfFrame(shown);
       }

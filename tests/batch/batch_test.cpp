@@ -1,10 +1,10 @@
 // skyloom-batch end to end: a scratch program folder with copies of the programs, one run per case.
+#include <gtest/gtest.h>
+
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
 #include <QRadialGradient>
-#include <gtest/gtest.h>
-
 #include <cctype>
 #include <csignal>
 #include <cstdint>
@@ -80,8 +80,6 @@ QImage Solid(QColor color) {
   return image;
 }
 
-
-
 TEST_F(BatchTest, GeneratesAndSavesTheMeshAndPrintsItsCounts) {
   SavePicture("nebula.png", Nebula());
   const RunResult run = Run({"-p", "500", "nebula.png", "out.BTG"});
@@ -149,9 +147,11 @@ TEST_F(BatchTest, BestQualityMeshesTheColourMapAndComesCloserToThePicture) {
 
   int standardVertices = 0, standardPolygons = 0, bestVertices = 0, bestPolygons = 0;
   ASSERT_EQ(std::sscanf(standard.out.c_str(), "Vertices: %d\nPolygons: %d\n", &standardVertices,
-                        &standardPolygons), 2);
-  ASSERT_EQ(std::sscanf(best.out.c_str(), "Vertices: %d\nPolygons: %d\n", &bestVertices,
-                        &bestPolygons), 2);
+                        &standardPolygons),
+            2);
+  ASSERT_EQ(
+      std::sscanf(best.out.c_str(), "Vertices: %d\nPolygons: %d\n", &bestVertices, &bestPolygons),
+      2);
   EXPECT_EQ(bestVertices, 300);
   EXPECT_EQ(standardVertices, 300);
   EXPECT_LE(bestPolygons, 2 * 300);
@@ -160,9 +160,9 @@ TEST_F(BatchTest, BestQualityMeshesTheColourMapAndComesCloserToThePicture) {
 
   const RunResult wrong = Run({"--quality", "better", "nebula.png", "kept.BTG"});
   EXPECT_EQ(wrong.exitCode, 2);
-  EXPECT_EQ(wrong.err.rfind("skyloom-batch: --quality Q must be best or standard, not \"better\"\n",
-                            0),
-            0u);
+  EXPECT_EQ(
+      wrong.err.rfind("skyloom-batch: --quality Q must be best or standard, not \"better\"\n", 0),
+      0u);
 }
 
 TEST_F(BatchTest, RedrawColoursAHandWrittenMeshFromThePicture) {
@@ -173,23 +173,31 @@ TEST_F(BatchTest, RedrawColoursAHandWrittenMeshFromThePicture) {
   EXPECT_EQ(run.out, "Vertices: 4\nPolygons: 2\nPSNR: inf dB\n");  // one colour, drawn exactly
 
   const std::string colour = "c8 00 00 00 | 64 00 00 00 | 32 00 00 00 | ff 00 00 00 | ff 00 00 00";
-  const std::string expected = Hex(
-      "00 06 00 00 | 04 00 00 00 | 00 00 00 00 | 02 00 00 00 | c8 00 00 00 | c8 00 00 00"
-      "| 00 00 00 3f | 80 02 00 00 | e0 01 00 00 | 00 00 00 00 00 00 00 00 00 00 00 00"
-      "| 00 00 00 00 | 00 00 00 00 | 00 00 00 00 | ff 00 00 00"
-      "| 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
-      // vertices (0, 0), (639, 0), (0, 479), (639, 479)
-      "| 00 00 00 00 00 00 00 00 | 00 00 00 00 00 00 00 00 |" + colour + "| 00 00 00 00"
-      "| 00 00 00 00 00 f8 83 40 | 00 00 00 00 00 00 00 00 |" + colour + "| 00 00 00 00"
-      "| 00 00 00 00 00 00 00 00 | 00 00 00 00 00 f0 7d 40 |" + colour + "| 00 00 00 00"
-      "| 00 00 00 00 00 f8 83 40 | 00 00 00 00 00 f0 7d 40 |" + colour + "| 00 00 00 00"
-      // polygons 0 2 1 and 1 2 3, the last one's final word under the trailer
-      "| 00 00 00 00 | 02 00 00 00 | 01 00 00 00 | 00 00 00 00"
-      "| 01 00 00 00 | 02 00 00 00 | 03 00 00 00"
-      // trailer
-      "| 00 00 00 00 00 00 00 00 | 00 00 00 00 00 00 59 40 | 00 00 00 00 00 00 59 40"
-      "| 64 00 00 00 | 64 00 00 00 | 64 00 00 00 | 64 00 00 00"
-      "| 64 00 00 00 | 64 00 00 00 | 64 00 00 00 | 64 00 00 00");
+  const std::string expected =
+      Hex("00 06 00 00 | 04 00 00 00 | 00 00 00 00 | 02 00 00 00 | c8 00 00 00 | c8 00 00 00"
+          "| 00 00 00 3f | 80 02 00 00 | e0 01 00 00 | 00 00 00 00 00 00 00 00 00 00 00 00"
+          "| 00 00 00 00 | 00 00 00 00 | 00 00 00 00 | ff 00 00 00"
+          "| 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
+          // vertices (0, 0), (639, 0), (0, 479), (639, 479)
+          "| 00 00 00 00 00 00 00 00 | 00 00 00 00 00 00 00 00 |" +
+          colour +
+          "| 00 00 00 00"
+          "| 00 00 00 00 00 f8 83 40 | 00 00 00 00 00 00 00 00 |" +
+          colour +
+          "| 00 00 00 00"
+          "| 00 00 00 00 00 00 00 00 | 00 00 00 00 00 f0 7d 40 |" +
+          colour +
+          "| 00 00 00 00"
+          "| 00 00 00 00 00 f8 83 40 | 00 00 00 00 00 f0 7d 40 |" +
+          colour +
+          "| 00 00 00 00"
+          // polygons 0 2 1 and 1 2 3, the last one's final word under the trailer
+          "| 00 00 00 00 | 02 00 00 00 | 01 00 00 00 | 00 00 00 00"
+          "| 01 00 00 00 | 02 00 00 00 | 03 00 00 00"
+          // trailer
+          "| 00 00 00 00 00 00 00 00 | 00 00 00 00 00 00 59 40 | 00 00 00 00 00 00 59 40"
+          "| 64 00 00 00 | 64 00 00 00 | 64 00 00 00 | 64 00 00 00"
+          "| 64 00 00 00 | 64 00 00 00 | 64 00 00 00 | 64 00 00 00");
   ASSERT_EQ(expected.size(), 332u);
   EXPECT_EQ(folder_.Read("hand.BTG"), expected);
 }
@@ -206,7 +214,9 @@ TEST_F(BatchTest, FailuresExitWithTheirMessageAndLeaveTheOutputAlone) {
   };
   const Case cases[] = {
       {{"-p", "300", "black.png", "kept.BTG"}, "", 1, " No Mesh to save \n"},
-      {{"--redraw", "solid.png", "kept.BTG"}, "v 0 0\nv 1 1\nf 1 2\n", 1,
+      {{"--redraw", "solid.png", "kept.BTG"},
+       "v 0 0\nv 1 1\nf 1 2\n",
+       1,
        "face 1 (token 7): corner 2 is missing"},
       {{"--redraw", "solid.png", "kept.BTG"}, "v 0 0\n", 1, " No Mesh to save \n"},
       {{"notes.txt", "kept.BTG"}, "", 2, " Not a valid image file \n"},
@@ -214,7 +224,9 @@ TEST_F(BatchTest, FailuresExitWithTheirMessageAndLeaveTheOutputAlone) {
       {{"--bogus", "solid.png", "kept.BTG"}, "", 2, "unknown option --bogus\nusage:"},
       {{"solid.png"}, "", 2, "usage:"},
       {{"solid.png", "kept.BTG", "-p"}, "", 2, "-p needs a TARGET"},
-      {{"--redraw", "--render", "missing/r.png", "solid.png", "kept.BTG"}, "v 0 0\nv 9 0\nv 0 9\nf 1 2 3\n", 1,
+      {{"--redraw", "--render", "missing/r.png", "solid.png", "kept.BTG"},
+       "v 0 0\nv 9 0\nv 0 9\nf 1 2 3\n",
+       1,
        "Could not save the render: missing/r.png: "},
   };
   for (const Case& c : cases) {
@@ -267,7 +279,8 @@ TEST_F(BatchTest, BadUsageIsRefusedBeforeAnythingRuns) {
       {{"--render", "r.png", "-o", "outs", "solid.png"}, "--render and --errors: not with -o"},
       {{"--show", "kept.BTG", "-o", "outs"}, "--show: not with -o"},
       {{"--show", "kept.BTG", "--redraw"}, "--show reads a BTG file: not with --redraw"},
-      {{"--show", "kept.BTG", "solid.png", "other.png"}, "--show FILE.BTG takes at most one PICTURE"},
+      {{"--show", "kept.BTG", "solid.png", "other.png"},
+       "--show FILE.BTG takes at most one PICTURE"},
       {{"--show", "kept.BTG", "--errors", "e.png"}, "--errors needs a PICTURE"},
   };
   for (const Case& c : cases) {
@@ -349,17 +362,23 @@ TEST_F(BatchTest, AWorkerThatDiesFailsOnlyItsPicture) {
   // The first mesher run kills the worker that started it (found by its command line, which
   // names this folder's skyloom-batch); the others run the real mesher.
   std::filesystem::copy_file(folder_ / "terra", folder_ / "real-terra");
-  folder_.Write("terra", "#!/bin/sh\n"
-                         "if mkdir '" + (folder_ / "killed").string() + "' 2>/dev/null; then\n"
-                         "  for p in /proc/[0-9]*; do\n"
-                         "    case \"$(tr '\\0' ' ' < $p/cmdline 2>/dev/null)\" in\n"
-                         "      '" + (folder_ / "skyloom-batch").string() + " '*--worker*)"
-                         " kill -KILL ${p#/proc/};;\n"
-                         "    esac\n"
-                         "  done\n"
-                         "  exit 1\n"
-                         "fi\n"
-                         "exec '" + (folder_ / "real-terra").string() + "' \"$@\"\n");
+  folder_.Write("terra",
+                "#!/bin/sh\n"
+                "if mkdir '" +
+                    (folder_ / "killed").string() +
+                    "' 2>/dev/null; then\n"
+                    "  for p in /proc/[0-9]*; do\n"
+                    "    case \"$(tr '\\0' ' ' < $p/cmdline 2>/dev/null)\" in\n"
+                    "      '" +
+                    (folder_ / "skyloom-batch").string() +
+                    " '*--worker*)"
+                    " kill -KILL ${p#/proc/};;\n"
+                    "    esac\n"
+                    "  done\n"
+                    "  exit 1\n"
+                    "fi\n"
+                    "exec '" +
+                    (folder_ / "real-terra").string() + "' \"$@\"\n");
   std::filesystem::create_directory(folder_ / "tmp");
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("TMPDIR", QString::fromStdString((folder_ / "tmp").string()));
@@ -368,10 +387,11 @@ TEST_F(BatchTest, AWorkerThatDiesFailsOnlyItsPicture) {
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(run.err, "failed: picture0.png: the conversion crashed\n");
   // A solid picture needs only the four corners to match it exactly.
-  EXPECT_EQ(run.out, "[1/3] picture0.png: failed: the conversion crashed\n"
-                     "[2/3] picture1.png: 4 vertices, 2 polygons, PSNR inf dB\n"
-                     "[3/3] picture2.png: 4 vertices, 2 polygons, PSNR inf dB\n"
-                     "2 converted, 1 failed\n");
+  EXPECT_EQ(run.out,
+            "[1/3] picture0.png: failed: the conversion crashed\n"
+            "[2/3] picture1.png: 4 vertices, 2 polygons, PSNR inf dB\n"
+            "[3/3] picture2.png: 4 vertices, 2 polygons, PSNR inf dB\n"
+            "2 converted, 1 failed\n");
   EXPECT_FALSE(folder_.Exists("outs/picture0.BTG"));
   EXPECT_TRUE(std::filesystem::is_empty(folder_ / "tmp"));
 }
@@ -388,13 +408,15 @@ TEST_F(BatchTest, RendersAndShowsAMeshWithItsFigures) {
   const QImage render(QString::fromStdString((folder_ / "made.png").string()));
   ASSERT_EQ(render.size(), QSize(640, 480));
   EXPECT_EQ(render.convertToFormat(QImage::Format_RGB32), Solid(QColor(200, 100, 50)));
-  EXPECT_EQ(QImage(QString::fromStdString((folder_ / "errors.png").string())).convertToFormat(QImage::Format_RGB32),
+  EXPECT_EQ(QImage(QString::fromStdString((folder_ / "errors.png").string()))
+                .convertToFormat(QImage::Format_RGB32),
             Solid(Qt::black));
 
   // Against another picture every channel of red is 100 away: MSE 10000 / 3, PSNR 12.90 dB.
   const RunResult shown = Run({"--show", "hand.BTG", "--render", "shown.png", "other.png"});
   ASSERT_EQ(shown.exitCode, 0) << shown.err;
-  EXPECT_EQ(shown.out, "Vertices: 4\nPolygons: 2\nFile size: 332 bytes\nPSNR: 12.90 dB\nMean error: 33.33\n");
+  EXPECT_EQ(shown.out,
+            "Vertices: 4\nPolygons: 2\nFile size: 332 bytes\nPSNR: 12.90 dB\nMean error: 33.33\n");
   EXPECT_EQ(folder_.Read("shown.png"), folder_.Read("made.png"));
 
   const RunResult alone = Run({"--show", "hand.BTG"});
@@ -404,14 +426,16 @@ TEST_F(BatchTest, RendersAndShowsAMeshWithItsFigures) {
   foreign[16] = 100;
   folder_.Write("foreign.BTG", foreign);
   const RunResult noted = Run({"--show", "foreign.BTG"});
-  EXPECT_EQ(noted.out, "Vertices: 4\nPolygons: 2\nFile size: 332 bytes\n"
-                       "Note: header offset 16 holds 100 where Skyloom writes 200\n");
+  EXPECT_EQ(noted.out,
+            "Vertices: 4\nPolygons: 2\nFile size: 332 bytes\n"
+            "Note: header offset 16 holds 100 where Skyloom writes 200\n");
 
   folder_.Write("cut.BTG", foreign.substr(0, 300));
   const RunResult cut = Run({"--show", "cut.BTG"});
   EXPECT_EQ(cut.exitCode, 1);
-  EXPECT_EQ(cut.err, "cut.BTG: trailer is cut short: the file ends at byte 300, but vertexCount 4 "
-                     "and polygonCount 2 make a file of 332 bytes\n");
+  EXPECT_EQ(cut.err,
+            "cut.BTG: trailer is cut short: the file ends at byte 300, but vertexCount 4 "
+            "and polygonCount 2 make a file of 332 bytes\n");
   EXPECT_EQ(cut.out, "");
 }
 

@@ -1,11 +1,11 @@
 // skyloom-batch when the mesher run goes wrong, with real processes: stand-in programs that are
 // missing, die, hang or cannot write, in a scratch program folder; and two runs in one folder.
+#include <gtest/gtest.h>
+
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
 
@@ -15,8 +15,8 @@
 namespace skyloom {
 namespace {
 
-using testing::ScratchFolder;
 using testing::ProcessEnds;
+using testing::ScratchFolder;
 
 struct RunResult {
   int exitCode;
@@ -93,14 +93,14 @@ TEST_F(MesherFaultsTest, AFailedMesherRunSavesNothingAndSaysWhy) {
     const char* name;
     std::function<void(const ScratchFolder&)> arrange;
     const char* message;
-    const char* flag;  // wait.tmp after the run
+    const char* flag;   // wait.tmp after the run
     bool meshFileKept;  // false: terra wrote a new temp.obj, but the flag was never set
     QStringList options = {};
   } cases[] = {
       {"terra missing",
        [](const ScratchFolder& folder) { std::filesystem::remove(folder / "terra"); },
-       "The mesher terra was found neither in FOLDER nor on the PATH, so no mesh was made.\n",
-       "1", true},
+       "The mesher terra was found neither in FOLDER nor on the PATH, so no mesh was made.\n", "1",
+       true},
       {"terra killed during its run",
        [](const ScratchFolder& folder) {
          WriteProgram(folder, "terra", "sleep 0.2\nkill -KILL $$\n");
@@ -141,7 +141,9 @@ TEST_F(MesherFaultsTest, AFailedMesherRunSavesNothingAndSaysWhy) {
          WriteProgram(folder, "terra", "echo $$ > terra.pid\nsleep 60\n");
        },
        "The mesher did not finish within 1 second, so it was stopped and no mesh was made.\n",
-       "0", true, {"--timeout", "1"}},
+       "0",
+       true,
+       {"--timeout", "1"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -23,7 +23,9 @@ using testing::ScratchFolder;
 // Fills the tables through their own writers with a random coloured mesh, as Generate BTG leaves
 // it: grid points, colours 0 or 4..255, corners within the vertices.
 void MakeRandomMesh(std::mt19937& random, int vertices, int faces) {
-  auto uniform = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
+  auto uniform = [&](int low, int high) {
+    return std::uniform_int_distribution(low, high)(random);
+  };
   auto colour = [&] { return uniform(0, 1) == 0 ? 0 : uniform(4, 255); };
   ClearMesh();
   for (int k = 1; k <= vertices; ++k) {
@@ -45,7 +47,8 @@ void PutFloat64(Bytes& bytes, std::size_t offset, double value) {
 
 void WriteBytes(const std::filesystem::path& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 TEST(BtgReaderTest, EveryWrittenMeshReadsBackAndWritesTheSameBytes) {
@@ -55,7 +58,8 @@ TEST(BtgReaderTest, EveryWrittenMeshReadsBackAndWritesTheSameBytes) {
     int vertices, faces;
   } sizes[] = {{3, 1}, {1, 5}, {17, 40}, {200, 390}, {kMaxVertices, kMaxFaces}};
   for (const auto& size : sizes) {
-    SCOPED_TRACE(std::to_string(size.vertices) + " vertices, " + std::to_string(size.faces) + " faces");
+    SCOPED_TRACE(std::to_string(size.vertices) + " vertices, " + std::to_string(size.faces) +
+                 " faces");
     MakeRandomMesh(random, size.vertices, size.faces);
     const PlainMesh written = CopyMeshTables();
     ASSERT_TRUE(WriteBtgFile(folder / "mesh.BTG").ok());
@@ -97,31 +101,52 @@ TEST(BtgReaderTest, DamagedFilesAreRefusedByRecordAndLeaveTheMeshAsItWas) {
     Damage damage;
     const char* message;
   } cases[] = {
-      {"empty", [](Bytes& b) { b.clear(); }, "header: the file is 0 bytes long, shorter than the 64-byte header"},
+      {"empty", [](Bytes& b) { b.clear(); },
+       "header: the file is 0 bytes long, shorter than the 64-byte header"},
       {"inside header", [](Bytes& b) { b.resize(63); }, "header: the file is 63 bytes long"},
-      {"at the gap", [](Bytes& b) { b.resize(64); }, "the gap after the header is cut short: the file ends at byte 64, but vertexCount 3 and polygonCount 2 make a file of 292 bytes"},
-      {"at vertex 1", [](Bytes& b) { b.resize(88); }, "vertex 1 of 3 is cut short: the file ends at byte 88"},
+      {"at the gap", [](Bytes& b) { b.resize(64); },
+       "the gap after the header is cut short: the file ends at byte 64, but vertexCount 3 and "
+       "polygonCount 2 make a file of 292 bytes"},
+      {"at vertex 1", [](Bytes& b) { b.resize(88); },
+       "vertex 1 of 3 is cut short: the file ends at byte 88"},
       {"inside vertex 1", [](Bytes& b) { b.resize(100); }, "vertex 1 of 3 is cut short"},
       {"at vertex 3", [](Bytes& b) { b.resize(168); }, "vertex 3 of 3 is cut short"},
       {"at polygon 1", [](Bytes& b) { b.resize(208); }, "polygon 1 of 2 is cut short"},
       {"inside polygon 2", [](Bytes& b) { b.resize(230); }, "polygon 2 of 2 is cut short"},
-      {"at the trailer", [](Bytes& b) { b.resize(236); }, "trailer is cut short: the file ends at byte 236"},
+      {"at the trailer", [](Bytes& b) { b.resize(236); },
+       "trailer is cut short: the file ends at byte 236"},
       {"last byte missing", [](Bytes& b) { b.resize(291); }, "trailer is cut short"},
-      {"a byte too many", [](Bytes& b) { b.push_back(0); }, "header: vertexCount 3 and polygonCount 2 make a file of 292 bytes, but the file is 293 bytes long"},
-      {"vertex count one more", [](Bytes& b) { PutInt32(b, 4, 4); }, "trailer is cut short: the file ends at byte 292, but vertexCount 4 and polygonCount 2 make a file of 332 bytes"},
-      {"negative vertex count", [](Bytes& b) { PutInt32(b, 4, -1); }, "header: vertexCount -1 is outside 0..30000"},
-      {"vertex count too large", [](Bytes& b) { PutInt32(b, 4, 30001); }, "header: vertexCount 30001 is outside 0..30000"},
-      {"no polygons", [](Bytes& b) { PutInt32(b, 12, 0); }, "header: polygonCount 0 is outside 1..100000"},
-      {"polygon count too large", [](Bytes& b) { PutInt32(b, 12, 100001); }, "header: polygonCount 100001 is outside 1..100000"},
-      {"corner past the vertices", [](Bytes& b) { PutInt32(b, 224 + 4, 3); }, "polygon 2 of 2: corner 1 names vertex 3, but the file's vertices are numbered 0..2"},
-      {"negative corner", [](Bytes& b) { PutInt32(b, 208, -1); }, "polygon 1 of 2: corner 0 names vertex -1"},
-      {"x not whole", [](Bytes& b) { PutFloat64(b, 88, 12.5); }, "vertex 1 of 3: x 12.5 is not a whole grid point"},
-      {"x not a number", [](Bytes& b) { PutFloat64(b, 88, std::nan("")); }, "vertex 1 of 3: x nan is not a whole grid point"},
-      {"x off the grid", [](Bytes& b) { PutFloat64(b, 128, 640); }, "vertex 2 of 3: x 640 lies off the 640 x 480 grid (0..639)"},
-      {"y off the grid", [](Bytes& b) { PutFloat64(b, 168 + 8, 480); }, "vertex 3 of 3: y 480 lies off the 640 x 480 grid (0..479)"},
+      {"a byte too many", [](Bytes& b) { b.push_back(0); },
+       "header: vertexCount 3 and polygonCount 2 make a file of 292 bytes, but the file is 293 "
+       "bytes long"},
+      {"vertex count one more", [](Bytes& b) { PutInt32(b, 4, 4); },
+       "trailer is cut short: the file ends at byte 292, but vertexCount 4 and polygonCount 2 make "
+       "a file of 332 bytes"},
+      {"negative vertex count", [](Bytes& b) { PutInt32(b, 4, -1); },
+       "header: vertexCount -1 is outside 0..30000"},
+      {"vertex count too large", [](Bytes& b) { PutInt32(b, 4, 30001); },
+       "header: vertexCount 30001 is outside 0..30000"},
+      {"no polygons", [](Bytes& b) { PutInt32(b, 12, 0); },
+       "header: polygonCount 0 is outside 1..100000"},
+      {"polygon count too large", [](Bytes& b) { PutInt32(b, 12, 100001); },
+       "header: polygonCount 100001 is outside 1..100000"},
+      {"corner past the vertices", [](Bytes& b) { PutInt32(b, 224 + 4, 3); },
+       "polygon 2 of 2: corner 1 names vertex 3, but the file's vertices are numbered 0..2"},
+      {"negative corner", [](Bytes& b) { PutInt32(b, 208, -1); },
+       "polygon 1 of 2: corner 0 names vertex -1"},
+      {"x not whole", [](Bytes& b) { PutFloat64(b, 88, 12.5); },
+       "vertex 1 of 3: x 12.5 is not a whole grid point"},
+      {"x not a number", [](Bytes& b) { PutFloat64(b, 88, std::nan("")); },
+       "vertex 1 of 3: x nan is not a whole grid point"},
+      {"x off the grid", [](Bytes& b) { PutFloat64(b, 128, 640); },
+       "vertex 2 of 3: x 640 lies off the 640 x 480 grid (0..639)"},
+      {"y off the grid", [](Bytes& b) { PutFloat64(b, 168 + 8, 480); },
+       "vertex 3 of 3: y 480 lies off the 640 x 480 grid (0..479)"},
       {"y negative", [](Bytes& b) { PutFloat64(b, 88 + 8, -1); }, "vertex 1 of 3: y -1 lies off"},
-      {"red above 255", [](Bytes& b) { PutInt32(b, 88 + 16, 256); }, "vertex 1 of 3: red 256 is outside 0..255"},
-      {"blue negative", [](Bytes& b) { PutInt32(b, 168 + 24, -1); }, "vertex 3 of 3: blue -1 is outside 0..255"},
+      {"red above 255", [](Bytes& b) { PutInt32(b, 88 + 16, 256); },
+       "vertex 1 of 3: red 256 is outside 0..255"},
+      {"blue negative", [](Bytes& b) { PutInt32(b, 168 + 24, -1); },
+       "vertex 3 of 3: blue -1 is outside 0..255"},
   };
   ScratchFolder folder;
   std::mt19937 random(7);
@@ -151,8 +176,9 @@ TEST(BtgReaderTest, EveryTruncationIsRefused) {
     BtgContents contents;
     const Status status = DecodeBtgFile(cut, "cut.BTG", &contents);
     EXPECT_FALSE(status.ok()) << length;
-    EXPECT_NE(status.message().find(length < 64 ? "shorter than the 64-byte header" : "is cut short"),
-              std::string::npos)
+    EXPECT_NE(
+        status.message().find(length < 64 ? "shorter than the 64-byte header" : "is cut short"),
+        std::string::npos)
         << status.message();
   }
 }
@@ -162,7 +188,8 @@ TEST(BtgReaderTest, MissingFileAndFolderAreRefused) {
   BtgContents contents;
   Status status = ReadBtgFile(folder / "none.BTG", &contents);
   ASSERT_FALSE(status.ok());
-  EXPECT_NE(status.message().find("none.BTG: cannot be read"), std::string::npos) << status.message();
+  EXPECT_NE(status.message().find("none.BTG: cannot be read"), std::string::npos)
+      << status.message();
   status = ReadBtgFile(folder.path(), &contents);
   EXPECT_FALSE(status.ok());
 }
@@ -170,35 +197,36 @@ TEST(BtgReaderTest, MissingFileAndFolderAreRefused) {
 TEST(BtgReaderTest, ForeignFixedValuesAreNotedAndSavedAsSkyloomWritesThem) {
   const Bytes clean = SmallFile();
   Bytes foreign = clean;
-  PutInt32(foreign, 16, 100);                   // header word 16
+  PutInt32(foreign, 16, 100);  // header word 16
   float half = 1.0f;
-  std::memcpy(foreign.data() + 24, &half, 4);   // header float 24
-  foreign[40] = 1;                              // header bytes 36..47
-  foreign[70] = 2;                              // the gap
-  PutFloat64(foreign, 88, -0.0);                // vertex 1 x, read as 0
-  PutInt32(foreign, 88 + 28, 0);                // vertex 1 word 28
-  PutInt32(foreign, 128 + 32, 7);               // vertex 2 word 32
-  foreign[168 + 37] = 3;                        // vertex 3 bytes 36..39
-  foreign[208 + 13] = 4;                        // polygon 1 bytes 12..15
-  PutFloat64(foreign, 236 + 16, 50.0);          // trailer double 16
-  PutInt32(foreign, 236 + 52, 0);               // trailer word 52
+  std::memcpy(foreign.data() + 24, &half, 4);  // header float 24
+  foreign[40] = 1;                             // header bytes 36..47
+  foreign[70] = 2;                             // the gap
+  PutFloat64(foreign, 88, -0.0);               // vertex 1 x, read as 0
+  PutInt32(foreign, 88 + 28, 0);               // vertex 1 word 28
+  PutInt32(foreign, 128 + 32, 7);              // vertex 2 word 32
+  foreign[168 + 37] = 3;                       // vertex 3 bytes 36..39
+  foreign[208 + 13] = 4;                       // polygon 1 bytes 12..15
+  PutFloat64(foreign, 236 + 16, 50.0);         // trailer double 16
+  PutInt32(foreign, 236 + 52, 0);              // trailer word 52
 
   ScratchFolder folder;
   WriteBytes(folder / "foreign.BTG", foreign);
   BtgContents contents;
   ASSERT_TRUE(LoadBtgFile(folder / "foreign.BTG", &contents).ok());
-  EXPECT_EQ(contents.notes, (std::vector<std::string>{
-                                "header offset 16 holds 100 where Skyloom writes 200",
-                                "header offset 24 holds 1 where Skyloom writes 0.5",
-                                "header bytes 36 to 47 are not all zero",
-                                "bytes 64 to 87 after the header are not all zero",
-                                "1 of 3 vertex records store a coordinate as -0, which is saved as 0",
-                                "2 of 3 vertex records hold other values than 255 at offsets 28 and 32",
-                                "1 of 3 vertex records have bytes 36 to 39 not all zero",
-                                "1 of 2 polygon records have bytes 12 to 15 not all zero",
-                                "trailer offset 16 holds 50 where Skyloom writes 100",
-                                "trailer offset 52 holds 0 where Skyloom writes 100",
-                            }));
+  EXPECT_EQ(contents.notes,
+            (std::vector<std::string>{
+                "header offset 16 holds 100 where Skyloom writes 200",
+                "header offset 24 holds 1 where Skyloom writes 0.5",
+                "header bytes 36 to 47 are not all zero",
+                "bytes 64 to 87 after the header are not all zero",
+                "1 of 3 vertex records store a coordinate as -0, which is saved as 0",
+                "2 of 3 vertex records hold other values than 255 at offsets 28 and 32",
+                "1 of 3 vertex records have bytes 36 to 39 not all zero",
+                "1 of 2 polygon records have bytes 12 to 15 not all zero",
+                "trailer offset 16 holds 50 where Skyloom writes 100",
+                "trailer offset 52 holds 0 where Skyloom writes 100",
+            }));
   EXPECT_TRUE(EncodeBtgFile() == clean);
 }
 

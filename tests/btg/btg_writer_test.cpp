@@ -22,7 +22,6 @@ namespace {
 using testing::Hex;
 using testing::ScratchFolder;
 
-
 std::string Header(const char* vertexCount, const char* polygonCount) {
   return Hex(std::string("00 06 00 00 |") + vertexCount + "| 00 00 00 00 |" + polygonCount +
              "| c8 00 00 00 | c8 00 00 00 | 00 00 00 3f | 80 02 00 00 | e0 01 00 00"
@@ -127,7 +126,9 @@ TEST(BtgWriterTest, ReplacesTheNamedFileAsAUserExpects) {
          f.Write("real.BTG", std::string(5000, 'x'));
          fs::create_symlink("real.BTG", f / "link.BTG");
        },
-       "link.BTG", "real.BTG", {"link.BTG", "real.BTG"},
+       "link.BTG",
+       "real.BTG",
+       {"link.BTG", "real.BTG"},
        [](const ScratchFolder& f) {
          EXPECT_TRUE(fs::is_symlink(f / "link.BTG"));
          EXPECT_EQ(fs::read_symlink(f / "link.BTG"), "real.BTG");
@@ -138,28 +139,38 @@ TEST(BtgWriterTest, ReplacesTheNamedFileAsAUserExpects) {
          fs::create_symlink("sub/hop", f / "link.BTG");
          fs::create_symlink("new.BTG", f / "sub" / "hop");
        },
-       "link.BTG", "sub/new.BTG", {"link.BTG", "sub"},
+       "link.BTG",
+       "sub/new.BTG",
+       {"link.BTG", "sub"},
        [](const ScratchFolder& f) { EXPECT_TRUE(fs::is_symlink(f / "sub" / "hop")); }},
       {"the replaced file's permission bits",
        [](const ScratchFolder& f) {
          f.Write("mesh.BTG", "old");
-         fs::permissions(f / "mesh.BTG", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                             fs::perms::others_exec);
+         fs::permissions(f / "mesh.BTG", fs::perms::owner_read | fs::perms::owner_write |
+                                             fs::perms::group_read | fs::perms::others_exec);
        },
-       "mesh.BTG", "mesh.BTG", {"mesh.BTG"},
+       "mesh.BTG",
+       "mesh.BTG",
+       {"mesh.BTG"},
        [](const ScratchFolder& f) {
          EXPECT_EQ(fs::status(f / "mesh.BTG").permissions(),
-                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_exec);
+                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                       fs::perms::others_exec);
        }},
-      {"a name as long as the file system allows", [](const ScratchFolder& f) { f.Write(kLongName, "old"); },
-       kLongName, kLongName, {kLongName}},
+      {"a name as long as the file system allows",
+       [](const ScratchFolder& f) { f.Write(kLongName, "old"); },
+       kLongName,
+       kLongName,
+       {kLongName}},
       {"files and links where the temporary would go are left alone",
        [](const ScratchFolder& f) {
          f.Write("victim", "victim");
          fs::create_symlink("victim", f / ".skyloom-save-0.tmp");
          f.Write(".skyloom-save-1.tmp", "someone else's");
        },
-       "mesh.BTG", "mesh.BTG", {".skyloom-save-0.tmp", ".skyloom-save-1.tmp", "mesh.BTG", "victim"},
+       "mesh.BTG",
+       "mesh.BTG",
+       {".skyloom-save-0.tmp", ".skyloom-save-1.tmp", "mesh.BTG", "victim"},
        [](const ScratchFolder& f) {
          EXPECT_EQ(f.Read("victim"), "victim");
          EXPECT_EQ(f.Read(".skyloom-save-1.tmp"), "someone else's");
@@ -192,7 +203,8 @@ struct FailedSave {
 TEST(BtgWriterTest, AFailedSaveSaysWhyAndLeavesTheOldFileWhole) {
   namespace fs = std::filesystem;
   const FailedSave cases[] = {
-      {"a read-only file", [](const ScratchFolder& f) { fs::permissions(f / "mesh.BTG", fs::perms::owner_read); },
+      {"a read-only file",
+       [](const ScratchFolder& f) { fs::permissions(f / "mesh.BTG", fs::perms::owner_read); },
        "mesh.BTG", "Permission denied"},
       {"a read-only folder",
        [](const ScratchFolder& f) {
@@ -204,13 +216,14 @@ TEST(BtgWriterTest, AFailedSaveSaysWhyAndLeavesTheOldFileWhole) {
          fs::permissions(f.path(), fs::perms::owner_read | fs::perms::owner_exec);
        },
        "other.BTG", "Permission denied"},
-      {"a file-size limit reached while writing", [](const ScratchFolder&) {}, "mesh.BTG", "File too large",
-       MakeLargeMesh, 4096},
-      {"a file-size limit reached when the close writes the rest", [](const ScratchFolder&) {}, "mesh.BTG",
-       "File too large", MakeTriangleMesh, 200},
-      {"a folder in the way", [](const ScratchFolder& f) { fs::create_directory(f / "taken.BTG"); }, "taken.BTG",
-       "Is a directory"},
-      {"a folder that does not exist", [](const ScratchFolder&) {}, "missing/mesh.BTG", "No such file or directory"},
+      {"a file-size limit reached while writing", [](const ScratchFolder&) {}, "mesh.BTG",
+       "File too large", MakeLargeMesh, 4096},
+      {"a file-size limit reached when the close writes the rest", [](const ScratchFolder&) {},
+       "mesh.BTG", "File too large", MakeTriangleMesh, 200},
+      {"a folder in the way", [](const ScratchFolder& f) { fs::create_directory(f / "taken.BTG"); },
+       "taken.BTG", "Is a directory"},
+      {"a folder that does not exist", [](const ScratchFolder&) {}, "missing/mesh.BTG",
+       "No such file or directory"},
       {"links in a circle",
        [](const ScratchFolder& f) {
          fs::create_symlink("b.BTG", f / "a.BTG");

@@ -17,7 +17,8 @@ class GridColors : public ColorSource {
  public:
   explicit GridColors(std::function<ColorValue(int x, int y)> at) : at_(std::move(at)) {}
   ColorValue ColorAt(int twipX, int twipY) const override {
-    return at_((twipX - kPreviewLeft) / kTwipsPerGridUnit, (twipY - kPreviewTop) / kTwipsPerGridUnit);
+    return at_((twipX - kPreviewLeft) / kTwipsPerGridUnit,
+               (twipY - kPreviewTop) / kTwipsPerGridUnit);
   }
 
  private:

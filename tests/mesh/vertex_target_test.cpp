@@ -26,9 +26,9 @@ INSTANTIATE_TEST_SUITE_P(
     BoxTexts, VertexTargetTest,
     ::testing::Values(
         // The texts a person types most.
-        Case{"1000", 1000}, Case{"", 0}, Case{"abc", 0}, Case{"12abc", 12},
-        Case{"1 500", 1500}, Case{"1,500", 1}, Case{"2.5e3", 2500}, Case{"1D2", 100},
-        Case{"-40", -40}, Case{".5", 0.5}, Case{"3.7.1", 3.7},
+        Case{"1000", 1000}, Case{"", 0}, Case{"abc", 0}, Case{"12abc", 12}, Case{"1 500", 1500},
+        Case{"1,500", 1}, Case{"2.5e3", 2500}, Case{"1D2", 100}, Case{"-40", -40}, Case{".5", 0.5},
+        Case{"3.7.1", 3.7},
         // Blanks, tabs and line feeds vanish wherever they are; other characters stop the reading.
         Case{" \t1\n2 ", 12}, Case{"- 4 0", -40}, Case{"1\r2", 1},
         // Signs, points and exponents.
@@ -58,8 +58,7 @@ TEST(VertexTargetOverflowTest, IntegerDigitBeyondADoubleEndsTheReading) {
   EXPECT_TRUE(std::isfinite(value));
   // 309 nines would already overflow, so the reading ends after 308 of them.
   EXPECT_DOUBLE_EQ(value, std::stod(std::string(308, '9')));
-  EXPECT_DOUBLE_EQ(ReadVertexTarget("17976931348623157" + std::string(292, '0') + ".9"),
-                   DBL_MAX);
+  EXPECT_DOUBLE_EQ(ReadVertexTarget("17976931348623157" + std::string(292, '0') + ".9"), DBL_MAX);
   EXPECT_DOUBLE_EQ(ReadVertexTarget("-1" + std::string(400, '0')), -1e308);
 }
 

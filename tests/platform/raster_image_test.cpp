@@ -15,7 +15,8 @@ RgbImage Pattern() {
   for (int y = 0; y < RgbImage::kHeight; ++y)
     for (int x = 0; x < RgbImage::kWidth; ++x) {
       std::uint8_t* p = image.Pixel(x, y);
-      p[0] = static_cast<std::uint8_t>(x), p[1] = static_cast<std::uint8_t>(y), p[2] = static_cast<std::uint8_t>(x ^ y);
+      p[0] = static_cast<std::uint8_t>(x), p[1] = static_cast<std::uint8_t>(y),
+      p[2] = static_cast<std::uint8_t>(x ^ y);
     }
   return image;
 }
@@ -30,7 +31,8 @@ TEST(RasterImageTest, PixelsKeepTheirPlaceAndColourBothWays) {
   QImage small(64, 48, QImage::Format_RGB32);
   small.fill(qRgb(10, 20, 30));
   const RgbImage scaled = RgbImageOf(small);
-  EXPECT_EQ(std::vector<int>(scaled.Pixel(639, 479), scaled.Pixel(639, 479) + 3), (std::vector<int>{10, 20, 30}));
+  EXPECT_EQ(std::vector<int>(scaled.Pixel(639, 479), scaled.Pixel(639, 479) + 3),
+            (std::vector<int>{10, 20, 30}));
 }
 
 TEST(RasterImageTest, PngIsWrittenWholeOrNotAtAll) {

@@ -1,10 +1,11 @@
 // The kept placement: defaults, round trips, the text written and values that do not read.
 #include "platform/settings_store.h"
 
+#include <gtest/gtest.h>
+
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace skyloom {
 namespace {
@@ -70,7 +71,7 @@ TEST_F(SettingsStoreTest, TextThatIsNoFiniteNumberCountsAsAbsent) {
     const char* text;
     float expected;
   } cases[] = {
-      {"abc", 1000}, {"", 1000}, {"12abc", 1000}, {"1,5", 1000}, {"inf", 1000},
+      {"abc", 1000}, {"", 1000},     {"12abc", 1000},  {"1,5", 1000},     {"inf", 1000},
       {"nan", 1000}, {"1e40", 1000}, {" 1200 ", 1200}, {"-75.5", -75.5f},
   };
   for (const auto& c : cases) {

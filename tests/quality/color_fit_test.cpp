@@ -47,8 +47,7 @@ Eigen::MatrixX3d BruteForce(const RgbImage& picture, const PlainMesh& mesh) {
     for (int x = 0; x < RgbImage::kWidth; ++x) {
       for (const PlainFace& face : mesh.faces) {
         const int* t = face.corners;
-        const PlainVertex a = mesh.vertices[t[0]], b = mesh.vertices[t[1]],
-                          c = mesh.vertices[t[2]];
+        const PlainVertex a = mesh.vertices[t[0]], b = mesh.vertices[t[1]], c = mesh.vertices[t[2]];
         const double det = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
         const double l1 = ((x - a.x) * (c.y - a.y) - (c.x - a.x) * (y - a.y)) / det;
         const double l2 = ((b.x - a.x) * (y - a.y) - (x - a.x) * (b.y - a.y)) / det;

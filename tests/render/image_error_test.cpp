@@ -42,10 +42,10 @@ TEST(ImageErrorTest, HeatMapFollowsTheRampOfTheMeanChannelError) {
     std::uint8_t render[3], picture[3];
     std::uint8_t heat[3];
   } cases[] = {
-      {0, {7, 7, 7}, {7, 7, 7}, {0, 0, 0}},            // no error: black
-      {1, {16, 0, 32}, {0, 16, 16}, {110, 0, 150}},    // mean 16: purple
-      {2, {0, 0, 0}, {8, 8, 8}, {55, 0, 75}},          // mean 8: half way to purple
-      {3, {48, 48, 48}, {0, 0, 0}, {230, 20, 20}},     // mean 48: red
+      {0, {7, 7, 7}, {7, 7, 7}, {0, 0, 0}},              // no error: black
+      {1, {16, 0, 32}, {0, 16, 16}, {110, 0, 150}},      // mean 16: purple
+      {2, {0, 0, 0}, {8, 8, 8}, {55, 0, 75}},            // mean 8: half way to purple
+      {3, {48, 48, 48}, {0, 0, 0}, {230, 20, 20}},       // mean 48: red
       {4, {255, 0, 255}, {0, 255, 0}, {255, 255, 255}},  // mean 255: white
   };
   for (const auto& c : cases) {

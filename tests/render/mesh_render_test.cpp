@@ -12,7 +12,8 @@ namespace skyloom {
 namespace {
 
 // Pixel by pixel and face by face, straight from the rules: the centre inside, or on an edge where
-// the nudged centre is inside; each channel the barycentric blend rounded half up, by integer division.
+// the nudged centre is inside; each channel the barycentric blend rounded half up, by integer
+// division.
 RgbImage ReferenceRender(const PlainMesh& mesh) {
   RgbImage image;
   const auto n = static_cast<std::int32_t>(mesh.vertices.size());
@@ -42,7 +43,8 @@ RgbImage ReferenceRender(const PlainMesh& mesh) {
           weight[i] = cross(from, to, x, y);
           const int dx = to.x - from.x, dy = to.y - from.y;
           // Centres on an edge: is the centre nudged by (sx e, sy e^2) inside?
-          const int sx = x == RgbImage::kWidth - 1 ? -1 : 1, sy = y == RgbImage::kHeight - 1 ? -1 : 1;
+          const int sx = x == RgbImage::kWidth - 1 ? -1 : 1,
+                    sy = y == RgbImage::kHeight - 1 ? -1 : 1;
           const bool nudgedInside = dy != 0 ? -dy * sx > 0 : dx * sy > 0;
           if (weight[i] < 0 || (weight[i] == 0 && !nudgedInside)) inside = false;
         }
@@ -69,8 +71,8 @@ std::string FirstDifference(const RgbImage& actual, const RgbImage& expected) {
         auto text = [](const std::uint8_t* p) {
           return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
         };
-        return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + "): " +
-               text(actual.Pixel(x, y)) + " instead of " + text(expected.Pixel(x, y));
+        return "pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+               "): " + text(actual.Pixel(x, y)) + " instead of " + text(expected.Pixel(x, y));
       }
     }
   }
@@ -81,8 +83,8 @@ std::string FirstDifference(const RgbImage& actual, const RgbImage& expected) {
 // whose inner points are shifted at random by less than half a cell, each cell cut along a random
 // diagonal. `colour` gives each vertex its colour.
 template <typename Colour>
-PlainMesh Triangulation(std::mt19937& random, int columns, int rows, int right, int bottom, int jitter,
-                        Colour colour) {
+PlainMesh Triangulation(std::mt19937& random, int columns, int rows, int right, int bottom,
+                        int jitter, Colour colour) {
   PlainMesh mesh;
   std::uniform_int_distribution shift(-jitter, jitter);
   for (int r = 0; r <= rows; ++r) {
@@ -112,7 +114,9 @@ PlainMesh Triangulation(std::mt19937& random, int columns, int rows, int right, 
 
 TEST(MeshRenderTest, MatchesTheBruteForceReferenceOnSmallMeshes) {
   std::mt19937 random(3);
-  auto uniform = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
+  auto uniform = [&](int low, int high) {
+    return std::uniform_int_distribution(low, high)(random);
+  };
   for (int trial = 0; trial < 12; ++trial) {
     PlainMesh mesh;
     // Partly off the grid, some colours out of range, both windings, a few faces with a repeated
@@ -147,7 +151,8 @@ TEST(MeshRenderTest, TriangulationPaintsEveryPixelExactlyOnceAsTheReferenceDoes)
     for (std::size_t p = 0; p < paints.size(); ++p) paints[p] += image.rgb[3 * p] != 0;
   }
   for (std::size_t p = 0; p < paints.size(); ++p) {
-    ASSERT_EQ(paints[p], 1) << "pixel (" << p % RgbImage::kWidth << ", " << p / RgbImage::kWidth << ")";
+    ASSERT_EQ(paints[p], 1) << "pixel (" << p % RgbImage::kWidth << ", " << p / RgbImage::kWidth
+                            << ")";
   }
   RenderMesh(mesh, &image);
   EXPECT_EQ(FirstDifference(image, ReferenceRender(mesh)), "");
@@ -174,7 +179,8 @@ TEST(MeshRenderTest, OwnersNameTheFaceThatPaintedEachPixel) {
     for (std::size_t p = 0; p < expected.size(); ++p)
       if (alone.rgb[3 * p] != 0) expected[p] = static_cast<std::int32_t>(f);
   }
-  EXPECT_EQ(std::count(owners.begin(), owners.end(), -1), std::count(expected.begin(), expected.end(), -1));
+  EXPECT_EQ(std::count(owners.begin(), owners.end(), -1),
+            std::count(expected.begin(), expected.end(), -1));
   EXPECT_GT(std::count(owners.begin(), owners.end(), -1), 0);
   EXPECT_TRUE(owners == expected);
 }
@@ -194,8 +200,8 @@ TEST(MeshRenderTest, SingleColourMeshRendersThatColourEverywhere) {
 }
 
 TEST(MeshRenderTest, LinearRampRendersThatRampWithVerticesOnPixelCentres) {
-  // Vertices every 100 grid units over (0, 0)..(600, 400); red x / 4, green y / 2, blue (x + y) / 5,
-  // whole at every vertex, so every pixel holds the ramp's value at its centre, rounded half up.
+  // Vertices every 100 grid units over (0, 0)..(600, 400); red x / 4, green y / 2, blue (x + y) /
+  // 5, whole at every vertex, so every pixel holds the ramp's value at its centre, rounded half up.
   std::mt19937 random(13);
   const PlainMesh mesh = Triangulation(random, 6, 4, 600, 400, 0, [](PlainVertex* v) {
     *v = {v->x, v->y, v->x / 4, v->y / 2, (v->x + v->y) / 5};
@@ -217,8 +223,9 @@ TEST(MeshRenderTest, LinearRampRendersThatRampWithVerticesOnPixelCentres) {
 }
 
 TEST(MeshRenderTest, FarVerticesAndEmptyMeshDrawNothing) {
-  const PlainMesh mesh{{{0, 0, 255, 255, 255}, {kRenderCoordinateLimit, 0, 255, 255, 255}, {0, 400, 255, 255, 255}},
-                       {{{0, 1, 2}}}};
+  const PlainMesh mesh{
+      {{0, 0, 255, 255, 255}, {kRenderCoordinateLimit, 0, 255, 255, 255}, {0, 400, 255, 255, 255}},
+      {{{0, 1, 2}}}};
   RgbImage image;
   RenderMesh(mesh, &image);
   EXPECT_EQ(image, RgbImage());

@@ -2,11 +2,12 @@
 // file-size limit.
 #pragma once
 
-#include <csignal>
 #include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <csignal>
 
 namespace skyloom::testing {
 

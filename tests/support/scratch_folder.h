@@ -1,13 +1,14 @@
 // A scratch folder per test, standing in for the program folder, removed when the test ends.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 
 namespace skyloom::testing {
 

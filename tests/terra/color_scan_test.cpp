@@ -36,10 +36,10 @@ double DistanceAt(const HeightMap& map, GridPoint a, GridPoint b, GridPoint c, G
   double sum = 0;
   for (int k = 0; k < 3; ++k) {
     const auto z = [&](GridPoint q) { return map.colors[3 * (q.y * map.width + q.x) + k]; };
-    const double plane = (z(a) * static_cast<double>(Turn(b, c, p)) +
-                          z(b) * static_cast<double>(Turn(c, a, p)) +
-                          z(c) * static_cast<double>(Turn(a, b, p))) /
-                         area;
+    const double plane =
+        (z(a) * static_cast<double>(Turn(b, c, p)) + z(b) * static_cast<double>(Turn(c, a, p)) +
+         z(c) * static_cast<double>(Turn(a, b, p))) /
+        area;
     sum += (z(p) - plane) * (z(p) - plane);
   }
   return sum;
@@ -49,8 +49,10 @@ TEST(ColorScanTest, FindsTheFarthestPointAndTheSumOfDistances) {
   std::mt19937 random(5);
   const HeightMap map = ColorMap(40, 30, [&](int, int, int) { return int(random() % 256); });
   ColorScanner scanner(map);
-  const GridPoint triangles[][3] = {{{0, 0}, {0, 29}, {39, 29}}, {{3, 2}, {5, 27}, {38, 11}},
-                                    {{10, 10}, {11, 12}, {13, 10}}, {{0, 0}, {39, 29}, {39, 0}}};
+  const GridPoint triangles[][3] = {{{0, 0}, {0, 29}, {39, 29}},
+                                    {{3, 2}, {5, 27}, {38, 11}},
+                                    {{10, 10}, {11, 12}, {13, 10}},
+                                    {{0, 0}, {39, 29}, {39, 0}}};
   for (const auto& t : triangles) {
     // The owned points by the edge rule, every one of them tested.
     double largest = 0, total = 0;
@@ -75,17 +77,15 @@ TEST(ColorScanTest, FindsTheFarthestPointAndTheSumOfDistances) {
 }
 
 TEST(ColorScanTest, APlaneInEveryChannelHasNoCandidate) {
-  const HeightMap map =
-      ColorMap(9, 7, [](int x, int y, int k) { return 10 * x + 3 * y + 20 * k; });
+  const HeightMap map = ColorMap(9, 7, [](int x, int y, int k) { return 10 * x + 3 * y + 20 * k; });
   ColorScanner scanner(map);
   EXPECT_EQ(scanner.Find({0, 0}, {0, 6}, {8, 6}).index, -1);
 }
 
 TEST(ColorScanTest, TheMesherFollowsAHueEdgeThatGreyLevelsHide) {
   // Red on the left, green on the right: the grey is one flat level everywhere.
-  const HeightMap map = ColorMap(32, 24, [](int x, int, int k) {
-    return k == (x < 13 ? 0 : 1) ? 150 : 0;
-  });
+  const HeightMap map =
+      ColorMap(32, 24, [](int x, int, int k) { return k == (x < 13 ? 0 : 1) ? 150 : 0; });
   HeightMap grey = map;
   grey.channels = 1;
   grey.colors.clear();
@@ -111,10 +111,11 @@ double MeshColorError(const HeightMap& map, const Mesher& mesher) {
   double total = 0;
   const auto& t = mesher.triangles();
   for (std::size_t i = 0; i < t.size(); i += 3)
-    total += scanner
-                 .Find(map.PointOf(mesher.vertices()[t[i]]), map.PointOf(mesher.vertices()[t[i + 1]]),
-                       map.PointOf(mesher.vertices()[t[i + 2]]))
-                 .priority;
+    total +=
+        scanner
+            .Find(map.PointOf(mesher.vertices()[t[i]]), map.PointOf(mesher.vertices()[t[i + 1]]),
+                  map.PointOf(mesher.vertices()[t[i + 2]]))
+            .priority;
   return total;
 }
 

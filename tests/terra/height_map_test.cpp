@@ -106,7 +106,8 @@ struct RefuseCase {
 TEST(HeightMapTest, RefusesBadFilesWithAMessage) {
   const RefuseCase cases[] = {
       {"empty", "", "not a PGM or PPM file (it must start with P2, P3, P5 or P6)"},
-      {"other magic", "P4\n2 2\n255\n", "not a PGM or PPM file (it must start with P2, P3, P5 or P6)"},
+      {"other magic", "P4\n2 2\n255\n",
+       "not a PGM or PPM file (it must start with P2, P3, P5 or P6)"},
       {"text", "hello world", "not a PGM or PPM file (it must start with P2, P3, P5 or P6)"},
       {"header cut short", "P2\n2", "the header ends after the width"},
       {"no height", "P2\n2 ", "the header ends before the height"},
