@@ -21,11 +21,10 @@ constexpr std::size_t kChunkBytes = 1 << 16;
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Reads a value of 1 to 5 digits from the 8 bytes at p, ended by a blank or a comment: eight
-// bytes at once, without a branch per digit. Returns the number of digits, or 0 when the bytes
-// are anything else (the caller then reads them one by one).
-int FastValue(const char* p, std::uint32_t* value) {
-  if constexpr (std::endian::native != std::endian::little) return 0;
+// Reads the value of 1 to 5 digits that starts the 8 bytes at p: eight bytes at once, without a
+// branch per digit. Returns the number of digits, or 0 when p does not start with 1 to 5 digits
+// followed by something else. Little-endian only.
+int DigitsAt(const char* p, std::uint32_t* value) {
   std::uint64_t word;
   std::memcpy(&word, p, sizeof word);
   // A byte is a digit when its high half is 3 and its low half at most 9 (adding 6 carries
@@ -34,13 +33,22 @@ int FastValue(const char* p, std::uint32_t* value) {
   const std::uint64_t notDigit =
       ((word & kHigh) ^ kThrees) | (((word + 0x0606060606060606) & kHigh) ^ kThrees);
   const int digits = std::countr_zero(notDigit) / 8;
-  if (digits == 0 || digits > 5 || (!IsBlank(p[digits]) && p[digits] != '#')) return 0;
+  if (digits == 0 || digits > 5) return 0;
   // The digits moved to the top bytes, then paired up: tens, hundreds, ten-thousands.
   std::uint64_t x = (word - kThrees) << (8 * (8 - digits));
   x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FF;
   x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFF;
   x = (x * 10000 + (x >> 32)) & 0x00000000FFFFFFFF;
   *value = static_cast<std::uint32_t>(x);
+  return digits;
+}
+
+// The same for a value that must end in a blank or a comment; 0 when it does not, or on a
+// big-endian machine (the caller then reads the bytes one by one).
+int FastValue(const char* p, std::uint32_t* value) {
+  if constexpr (std::endian::native != std::endian::little) return 0;
+  const int digits = DigitsAt(p, value);
+  if (digits == 0 || (!IsBlank(p[digits]) && p[digits] != '#')) return 0;
   return digits;
 }
 
@@ -144,10 +152,13 @@ class Parser {
     return Status::Ok();
   }
 
-  // Reads `count` plain decimal values separated by blanks (comments allowed between them).
-  Status PlainValues(std::int32_t width, std::uint32_t maxValue, std::vector<std::uint16_t>& out,
+  // Reads `count` plain decimal values separated by blanks (comments allowed between them). Runs
+  // of plain values go through QuickValues; whatever it stops at is read here, one value at a time.
+  Status PlainValues(std::int32_t width, std::uint32_t maxValue, std::uint16_t* out,
                      std::int64_t count) {
     for (std::int64_t i = 0; i < count; ++i) {
+      i = QuickValues(maxValue, out, i, count);
+      if (i == count) break;
       SkipBlanksFast();
       if (!source_.More())
         return Error("the data is truncated: " + std::to_string(count) + " values expected, " +
@@ -157,7 +168,7 @@ class Parser {
         if (const int digits = FastValue(source_.next(), &value); digits > 0) {
           if (value > maxValue)
             return ValueError(i, width, "exceeds the maximum " + std::to_string(maxValue));
-          out.push_back(static_cast<std::uint16_t>(value));
+          out[i] = static_cast<std::uint16_t>(value);
           source_.next() += digits;
           continue;
         }
@@ -181,13 +192,13 @@ class Parser {
         return ValueError(i, width, "is not a whole number");
       if (value > maxValue)
         return ValueError(i, width, "exceeds the maximum " + std::to_string(maxValue));
-      out.push_back(static_cast<std::uint16_t>(value));
+      out[i] = static_cast<std::uint16_t>(value);
     }
     return Status::Ok();
   }
 
   // Reads `count` binary values of one byte (maximum below 256) or two bytes, high byte first.
-  Status BinaryValues(std::int32_t width, std::uint32_t maxValue, std::vector<std::uint16_t>& out,
+  Status BinaryValues(std::int32_t width, std::uint32_t maxValue, std::uint16_t* out,
                       std::int64_t count) {
     std::int64_t i = 0;
     Status read = maxValue > 255 ? WideValues(width, maxValue, out, count, &i)
@@ -201,7 +212,7 @@ class Parser {
 
  private:
   // Binary values of two bytes each, high byte first; *i counts the values read.
-  Status WideValues(std::int32_t width, std::uint32_t maxValue, std::vector<std::uint16_t>& out,
+  Status WideValues(std::int32_t width, std::uint32_t maxValue, std::uint16_t* out,
                     std::int64_t count, std::int64_t* i) {
     std::uint32_t high = 0;
     bool haveHigh = false;
@@ -218,8 +229,7 @@ class Parser {
         haveHigh = false;
         if (value > maxValue)
           return ValueError(*i, width, "exceeds the maximum " + std::to_string(maxValue));
-        out.push_back(static_cast<std::uint16_t>(value));
-        ++*i;
+        out[(*i)++] = static_cast<std::uint16_t>(value);
       }
       source_.next() = reinterpret_cast<const char*>(p);
     }
@@ -227,7 +237,7 @@ class Parser {
   }
 
   // Binary values of one byte each, a buffer at a time; *i counts the values read.
-  Status ByteValues(std::int32_t width, std::uint32_t maxValue, std::vector<std::uint16_t>& out,
+  Status ByteValues(std::int32_t width, std::uint32_t maxValue, std::uint16_t* out,
                     std::int64_t count, std::int64_t* i) {
     while (*i < count && source_.More()) {
       const auto* const p = reinterpret_cast<const unsigned char*>(source_.next());
@@ -239,11 +249,33 @@ class Parser {
           return ValueError(*i + (over - p), width,
                             "exceeds the maximum " + std::to_string(maxValue));
       }
-      out.insert(out.end(), p, p + n);
+      std::copy(p, p + n, out + *i);
       *i += n;
       source_.next() += n;
     }
     return Status::Ok();
+  }
+
+  // Values as Skyloom writes them, each of 1 to 5 digits after one blank and before another,
+  // straight from the buffer while 9 bytes can be read at the place reached (the blank before the
+  // next value). Stops before anything else (a second blank, a comment, a value above the
+  // maximum, the buffer's last bytes) and returns the number of values read in all, i included.
+  std::int64_t QuickValues(std::uint32_t maxValue, std::uint16_t* out, std::int64_t i,
+                           std::int64_t count) {
+    if constexpr (std::endian::native != std::endian::little) return i;
+    const char* p = source_.next();
+    const char* const last = source_.end() - 9;
+    if (p > last || !IsBlank(*p)) return i;
+    // Each value read ends at a blank, the one before the next value.
+    while (i < count && p <= last) {
+      std::uint32_t value = 0;
+      const int digits = DigitsAt(p + 1, &value);
+      if (digits == 0 || !IsBlank(p[1 + digits]) || value > maxValue) break;
+      out[i++] = static_cast<std::uint16_t>(value);
+      p += 1 + digits;
+    }
+    source_.next() = p;
+    return i;
   }
 
   // Blanks between values; comments there are rare and left to SkipBlanks.
@@ -301,15 +333,13 @@ Status Parse(ByteSource& source, const std::string& name, HeightMap* map) {
   if (static_cast<std::int64_t>(source.remaining()) < leastBytes)
     return parser.Error("the data is truncated: the file is too short for " +
                         std::to_string(width) + " x " + std::to_string(height) + " values");
-  // Reserved, not filled: the values are appended as they are read, each byte written once.
-  std::vector<std::uint16_t> values;
-  values.reserve(static_cast<std::size_t>(count));
+  std::vector<std::uint16_t> values(static_cast<std::size_t>(count));
   const auto columns = static_cast<std::int32_t>(width);
   const auto top = static_cast<std::uint32_t>(maxValue);
   // Values are counted in a colour map's rows by channel, so messages name the value's place.
   const std::int32_t rowValues = columns * channels;
-  Status read = plain ? parser.PlainValues(rowValues, top, values, count)
-                      : parser.BinaryValues(rowValues, top, values, count);
+  Status read = plain ? parser.PlainValues(rowValues, top, values.data(), count)
+                      : parser.BinaryValues(rowValues, top, values.data(), count);
   if (source.failed()) return parser.Error(std::string("cannot read: ") + std::strerror(errno));
   if (!read.ok()) return read;
 
