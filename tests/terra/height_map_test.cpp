@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,67 @@ TEST(HeightMapTest, RefusesBadFilesWithAMessage) {
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.message(), std::string("in.pgm: ") + c.message);
     EXPECT_EQ(map.width, 77) << "the map must be left as it was";
+  }
+}
+
+// A map of Skyloom's one-line form, larger than one read of the file, with `spots` put in place of
+// the text of some values: value i (0-based) becomes spots.at(i).
+std::string OneLinePgm(const HeightMap& map, const std::map<std::size_t, std::string>& spots) {
+  std::string text = "P2\n" + std::to_string(map.width) + " " + std::to_string(map.height) + "\n" +
+                     std::to_string(map.maxValue) + "\n";
+  for (std::size_t i = 0; i < map.values.size(); ++i) {
+    const auto spot = spots.find(i);
+    text += spot != spots.end() ? spot->second : std::to_string(map.values[i]) + " ";
+  }
+  return text + "\n";
+}
+
+// Long runs of values are read a quicker way than the rest: whatever breaks a run deep inside the
+// file, between two reads of it or not, reads as anywhere else, and a bad value there is named
+// as anywhere else.
+TEST(HeightMapTest, LongRunsReadAndFailAsAnywhereElse) {
+  const HeightMap noise = testing::NoiseMap(300, 250, 999, 13);
+  testing::ScratchFolder folder;
+  const auto read = [&](const std::string& bytes, HeightMap* map) {
+    folder.Write("map.pgm", bytes);
+    return ReadHeightMap(folder / "map.pgm", map);
+  };
+  const auto text = [&](std::size_t i) { return std::to_string(noise.values[i]); };
+  const std::map<std::size_t, std::string> oddities = {
+      {3, text(3) + "  "},
+      {16380, text(16380) + " # a comment\n"},
+      {16381, text(16381) + "\r\n"},
+      {40000, "000" + text(40000) + "\t"},
+      {50000, text(50000)},  // no blank after it: the next one starts with two
+      {50001, "  " + text(50001) + " "},
+      {74999, text(74999)},  // the last value, ended by the final LF alone
+  };
+  HeightMap map;
+  ASSERT_TRUE(read(OneLinePgm(noise, oddities), &map).ok());
+  EXPECT_EQ(map.values, noise.values);
+
+  const auto where = [&](std::size_t i) {
+    return "value " + std::to_string(i + 1) + " (row " + std::to_string(i / 300) + ", column " +
+           std::to_string(i % 300) + ") ";
+  };
+  const struct {
+    const char* name;
+    std::size_t at;
+    std::string spot;
+    std::string message;
+  } faults[] = {
+      {"above the maximum", 54321, "1000 ", where(54321) + "exceeds the maximum 999"},
+      {"six digits", 12345, "123456 ", where(12345) + "exceeds the maximum 999"},
+      {"glued text", 33333, "12a ", where(33333) + "is not a whole number"},
+      {"sign", 44444, "-3 ", where(44444) + "is not a whole number"},
+  };
+  for (const auto& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    map.width = 77;
+    const Status status = read(OneLinePgm(noise, {{fault.at, fault.spot}}), &map);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.message(), (folder / "map.pgm").string() + ": " + fault.message);
+    EXPECT_EQ(map.width, 77);
   }
 }
 
