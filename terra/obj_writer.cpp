@@ -1,9 +1,9 @@
-// OBJ output: text formatted into a buffer with std::to_chars, flushed in large blocks to a
+// OBJ output: text formatted into a buffer, eight digits at a time, flushed in large blocks to a
 // temporary file that replaces the target only once it is complete.
 #include "terra/obj_writer.h"
 
+#include <bit>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -16,8 +16,36 @@ namespace {
 // Flushed to the file whenever this full, so memory stays small for any mesh; large enough that
 // the writes cost little beside the formatting.
 constexpr std::size_t kBlockBytes = 1 << 16;
-// The longest line: "v " or "f " and three numbers of at most 10 digits, blanks and LF.
+// The longest line: "v " or "f " and three numbers of at most 8 digits, blanks and LF; and the
+// last number is stored as 8 bytes, of which only its digits stay.
 constexpr std::size_t kLongestLine = 40;
+
+// Every number in the file (a column, a row, a height, a vertex number) stays below this: the
+// numbers are formatted 8 digits at a time.
+constexpr std::uint32_t kNumberLimit = 100'000'000;
+static_assert(kMaxMapPoints < kNumberLimit && kMaxMapSide < kNumberLimit &&
+              kMaxHeight < kNumberLimit);
+
+// Writes n (below kNumberLimit) in decimal at p, without leading zeros, and returns the end of its
+// digits. Stores 8 bytes: all eight digits are formed at once in the lanes of one 64-bit word,
+// then written from the first that is not a leading zero.
+char* AppendNumber(char* p, std::uint32_t n) {
+  // Two groups of four digits in 32-bit lanes, high group first (the lower address, as the word
+  // is stored little-endian); then each group as two pairs in 16-bit lanes; then each pair as two
+  // digits in bytes. x / 100 is (x * 5243) >> 19 for x below 43699, and x / 10 is (x * 103) >> 10
+  // for x below 179; the masks drop what a lane's product shifted into its neighbour.
+  const std::uint64_t groups = (n / 10000) | (std::uint64_t{n % 10000} << 32);
+  const std::uint64_t hundreds = ((groups * 5243) >> 19) & 0x0000007F0000007F;
+  const std::uint64_t pairs = hundreds | ((groups - hundreds * 100) << 16);
+  const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000F;
+  const std::uint64_t digits = tens | ((pairs - tens * 10) << 8);
+  // Leading zeros are the zero bytes at the low end; 0 itself keeps one digit.
+  const int leading = n == 0 ? 7 : std::countr_zero(digits) / 8;
+  std::uint64_t text = (digits + 0x3030303030303030) >> (8 * leading);
+  if constexpr (std::endian::native == std::endian::big) text = __builtin_bswap64(text);
+  std::memcpy(p, &text, sizeof text);
+  return p + (8 - leading);
+}
 
 class BlockWriter {
  public:
@@ -25,13 +53,15 @@ class BlockWriter {
     buffer_.resize(kBlockBytes + kLongestLine);
   }
 
-  void Line(char marker, std::int64_t first, std::int64_t second, std::int64_t third) {
+  void Line(char marker, std::uint32_t first, std::uint32_t second, std::uint32_t third) {
     char* p = buffer_.data() + used_;
-    *p++ = marker;
-    for (const std::int64_t field : {first, second, third}) {
-      *p++ = ' ';
-      p = std::to_chars(p, buffer_.data() + buffer_.size(), field).ptr;
-    }
+    p[0] = marker;
+    p[1] = ' ';
+    p = AppendNumber(p + 2, first);
+    *p++ = ' ';
+    p = AppendNumber(p, second);
+    *p++ = ' ';
+    p = AppendNumber(p, third);
     *p++ = '\n';
     used_ = static_cast<std::size_t>(p - buffer_.data());
     if (used_ >= kBlockBytes) Flush();
@@ -79,10 +109,13 @@ Status WriteObjFile(const std::filesystem::path& path, const HeightMap& map,
   BlockWriter writer(file);
   for (const std::int32_t index : vertices) {
     const GridPoint p = map.PointOf(index);
-    writer.Line('v', p.x, p.y, map.values[static_cast<std::size_t>(index)]);
+    writer.Line('v', static_cast<std::uint32_t>(p.x), static_cast<std::uint32_t>(p.y),
+                map.values[static_cast<std::size_t>(index)]);
   }
   for (std::size_t i = 0; i + 2 < triangles.size(); i += 3)
-    writer.Line('f', triangles[i] + 1, triangles[i + 1] + 1, triangles[i + 2] + 1);
+    writer.Line('f', static_cast<std::uint32_t>(triangles[i]) + 1,
+                static_cast<std::uint32_t>(triangles[i + 1]) + 1,
+                static_cast<std::uint32_t>(triangles[i + 2]) + 1);
   writer.Flush();
 
   // Close, then put the complete file in place of the target.
