@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "tests/support/scratch_folder.h"
 #include "tests/terra/terra_fixtures.h"
@@ -42,6 +44,39 @@ TEST(ObjWriterTest, ReplacesAnOlderFileWhole) {
   ASSERT_TRUE(WriteObjFile(folder / "out.obj", kMap, {0, 2, 5, 3}, {0, 3, 2, 0, 2, 1}).ok());
   EXPECT_EQ(folder.Read("out.obj"),
             "v 0 0 10\nv 2 0 12\nv 2 1 65535\nv 0 1 13\nf 1 4 3\nf 1 3 2\n");
+}
+
+// Numbers of every length, at each length's first and last value: wide coordinates and heights
+// in vertex lines, and vertex numbers up to six digits in face lines.
+TEST(ObjWriterTest, WritesNumbersOfEveryLength) {
+  const HeightMap wide = testing::MakeMap(10001, 2, 65535, [](int x, int y) {
+    return y == 1 ? 99999 - 34464
+                  : (x == 0     ? 0
+                     : x == 9   ? 9
+                     : x == 99  ? 99
+                     : x == 999 ? 999
+                                : 9999);
+  });
+  std::vector<std::int32_t> vertices(100'001, 0);
+  vertices[0] = 0;
+  vertices[1] = 9;
+  vertices[2] = 99;
+  vertices[3] = 999;
+  vertices[4] = 10000 + 10001;
+  const std::vector<std::int32_t> triangles = {0,   8,    9,    98,    99,    998,
+                                               999, 9998, 9999, 99998, 99999, 100000};
+  testing::ScratchFolder folder;
+  ASSERT_TRUE(WriteObjFile(folder / "out.obj", wide, vertices, triangles).ok());
+  const std::string text = folder.Read("out.obj");
+  const std::string firstVertices = "v 0 0 0\nv 9 0 9\nv 99 0 99\nv 999 0 999\nv 10000 1 65535\n";
+  EXPECT_EQ(text.substr(0, firstVertices.size()), firstVertices);
+  const std::string faces =
+      "f 1 9 10\n"
+      "f 99 100 999\n"
+      "f 1000 9999 10000\n"
+      "f 99999 100000 100001\n";
+  ASSERT_GE(text.size(), faces.size());
+  EXPECT_EQ(text.substr(text.size() - faces.size()), faces);
 }
 
 TEST(ObjWriterTest, FailureLeavesNoFileBehind) {
