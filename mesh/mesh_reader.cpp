@@ -2,6 +2,7 @@
 #include "mesh/mesh_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -18,6 +19,7 @@ namespace {
 
 constexpr std::string_view kVertexMarker = "v ";
 constexpr std::string_view kFaceMarker = "f ";
+static_assert(kVertexMarker.size() == kFaceMarker.size());
 
 enum class NumberFault { kNone, kEmpty, kNotANumber, kOutOf16Bits };
 
@@ -112,29 +114,84 @@ Status LoadFile(const std::filesystem::path& file) {
   return Status::Ok();
 }
 
-// Cuts TokenList.text into slots 1..tokenCount.
+// Marks the bytes of `word` that equal `byte`: the high bit of each such byte is set, every other
+// bit is clear. Exact for every byte (no carry crosses from one byte into the next).
+std::uint64_t BytesEqual(std::uint64_t word, unsigned char byte) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+  const std::uint64_t x = word ^ (0x0101010101010101 * byte);
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+// Cuts TokenList.text into slots 1..tokenCount. The separators (space and LF) are found eight
+// bytes at a time; each one ends a token, a space inside it and an LF outside.
 Status Tokenise(const std::filesystem::path& file) {
-  const std::string& text = TokenList.text;
-  const std::uint32_t length = static_cast<std::uint32_t>(text.size());
-  std::uint32_t pos = 0;
-  TokenList.tokenCount = 0;
-  while (pos < length) {
-    std::uint32_t start = pos;
-    std::uint32_t end = pos;
-    while (pos < length) {
-      char ch = text[pos++];
-      if (ch == '\n') break;
-      end = pos;
-      if (ch == ' ') break;
+  const char* const text = TokenList.text.data();
+  const auto length = static_cast<std::uint32_t>(TokenList.text.size());
+  std::int32_t count = 0;
+  std::uint32_t start = 0;  // of the token being read
+  const auto tooMany = [&] {
+    TokenList.tokenCount = 0;
+    return Status::Error(file.string() + ": more than " + std::to_string(kTokenCapacity) +
+                         " tokens; the file is too large to be a mesh");
+  };
+  // The token that separator byte `at` ends.
+  const auto end = [&](std::uint32_t at, bool space) {
+    const std::uint32_t stop = at + (space ? 1 : 0);
+    TokenList.spans[++count] = TokenSpan{start, stop - start};
+    start = at + 1;
+  };
+  std::uint32_t at = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // A word ends at most 8 tokens; near the capacity the bytes are taken one by one below.
+    for (; at + 8 <= length && count <= kTokenCapacity - 8; at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text + at, sizeof word);
+      const std::uint64_t spaces = BytesEqual(word, ' ');
+      std::uint64_t separators = spaces | BytesEqual(word, '\n');
+      for (; separators != 0; separators &= separators - 1) {
+        const int bit = std::countr_zero(separators);
+        end(at + static_cast<std::uint32_t>(bit / 8), ((spaces >> bit) & 1) != 0);
+      }
     }
-    if (TokenList.tokenCount == kTokenCapacity) {
-      TokenList.tokenCount = 0;
-      return Status::Error(file.string() + ": more than " + std::to_string(kTokenCapacity) +
-                           " tokens; the file is too large to be a mesh");
-    }
-    TokenList.spans[++TokenList.tokenCount] = TokenSpan{start, end - start};
   }
+  for (; at < length; ++at) {
+    if (text[at] != ' ' && text[at] != '\n') continue;
+    if (count == kTokenCapacity) return tooMany();
+    end(at, text[at] == ' ');
+  }
+  // The end of the file ends the last token.
+  if (start < length) {
+    if (count == kTokenCapacity) return tooMany();
+    TokenList.spans[++count] = TokenSpan{start, length - start};
+  }
+  TokenList.tokenCount = count;
   return Status::Ok();
+}
+
+// The number of the commonest field, 1 to 5 digits and the token's space (or not), as ParseNumber
+// would read it; false for anything else, which ParseNumber then reads.
+bool QuickNumber(std::string_view token, std::int32_t* value) {
+  std::size_t digits = token.size();
+  if (digits != 0 && token[digits - 1] == ' ') --digits;
+  if (digits == 0 || digits > 5) return false;
+  std::int32_t number = 0;
+  for (std::size_t k = 0; k < digits; ++k) {
+    const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(token[k]) - '0');
+    if (digit > 9) return false;
+    number = number * 10 + static_cast<std::int32_t>(digit);
+  }
+  if (number > 32767) return false;
+  *value = number;
+  return true;
+}
+
+// Reads `count` numbers from the slots after the marker in slot i when they all have the common
+// form; false when one has not (ReadFields then reads them, or names the fault).
+bool QuickFields(int i, int count, std::int32_t* values) {
+  if (i + count > TokenList.tokenCount) return false;
+  for (int k = 0; k < count; ++k)
+    if (!QuickNumber(TokenList.Slot(i + 1 + k), &values[k])) return false;
+  return true;
 }
 
 // Reads `count` numbers from the slots after the marker in slot i; names the field that is wrong.
@@ -169,6 +226,8 @@ Status ExtractRecords(const std::filesystem::path& file) {
   static const char* const kVertexFields[] = {"x", "y"};
   static const char* const kFaceFields[] = {"corner 0", "corner 1", "corner 2"};
   for (int i = 1; i <= TokenList.tokenCount; ++i) {
+    // Most tokens are no marker, and most of them are not two bytes long.
+    if (TokenList.spans[i].length != kVertexMarker.size()) continue;
     std::string_view token = TokenList.Slot(i);
     std::int32_t values[3];
     if (token == kVertexMarker) {
@@ -177,16 +236,20 @@ Status ExtractRecords(const std::filesystem::path& file) {
         return Status::Error(file.string() + ": more than " + std::to_string(kMaxVertices) +
                              " vertices, the most Skyloom holds; ask for fewer vertices");
       }
-      Status read = ReadFields(file, "vertex", number, i, kVertexFields, 2, values);
-      if (!read.ok()) return read;
+      if (!QuickFields(i, 2, values)) {
+        Status read = ReadFields(file, "vertex", number, i, kVertexFields, 2, values);
+        if (!read.ok()) return read;
+      }
       AddVertex(values[0], values[1]);
     } else if (token == kFaceMarker) {
       int number = Mesh().faceCount + 1;
       if (number > kMaxFaces) {
         return Status::Error(file.string() + ": more than " + std::to_string(kMaxFaces) + " faces");
       }
-      Status read = ReadFields(file, "face", number, i, kFaceFields, 3, values);
-      if (!read.ok()) return read;
+      if (!QuickFields(i, 3, values)) {
+        Status read = ReadFields(file, "face", number, i, kFaceFields, 3, values);
+        if (!read.ok()) return read;
+      }
       AddTriangle(values[0], values[1], values[2]);
     }
   }

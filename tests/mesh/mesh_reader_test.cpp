@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,54 @@ TEST_F(MeshReaderTest, MarkersCountWhereverTheyStandAndOnlyInLowerCase) {
   EXPECT_EQ(Vertex(2), (std::vector<int>{1, 1}));
   EXPECT_EQ(Mesh().faceCount, 1);
   EXPECT_EQ(Face(1), (std::vector<int>{3, 1, 2}));  // the fourth number is ignored
+}
+
+// The tokeniser reads many bytes at a time: on random text of the characters that matter, at
+// every length and alignment, its tokens are those of the byte-by-byte rule, and it holds
+// exactly as many tokens as TokenList has room for.
+TEST_F(MeshReaderTest, TokensFollowTheByteByByteRuleOnAnyText) {
+  std::mt19937 random(5);
+  const std::string alphabet = "vf  \n\r1.x";
+  for (int round = 0; round < 120; ++round) {
+    std::string content(random() % 70, ' ');
+    for (char& c : content) c = alphabet[random() % alphabet.size()];
+    // One byte at a time: a space ends a token and stays in it, an LF ends it and is dropped.
+    std::vector<std::string> expected;
+    for (std::size_t pos = 0; pos < content.size();) {
+      std::string token;
+      while (pos < content.size()) {
+        const char ch = content[pos++];
+        if (ch == '\n') break;
+        token += ch;
+        if (ch == ' ') break;
+      }
+      expected.push_back(token);
+    }
+    Read(content);
+    ASSERT_EQ(Tokens(), expected) << "content \"" << content << "\"";
+  }
+  ASSERT_TRUE(Read(std::string(kTokenCapacity, ' ')).ok());
+  EXPECT_EQ(TokenList.tokenCount, kTokenCapacity);
+}
+
+// A mesh as terra writes it, large enough for every path of the reader: the tables hold every
+// record, whatever the lengths of its numbers.
+TEST_F(MeshReaderTest, ALargeMeshIsReadWhole) {
+  std::string content;
+  for (int k = 0; k < 3000; ++k)
+    content += "v " + std::to_string(k % 640) + " " + std::to_string(k * 7 % 480) + " " +
+               std::to_string(k % 256) + "\n";
+  for (int k = 0; k < 5900; ++k)
+    content += "f " + std::to_string(k % 3000 + 1) + " " + std::to_string((k * 13) % 3000 + 1) +
+               " " + std::to_string(3000 - k % 3000) + "\n";
+  ASSERT_TRUE(Read(content).ok());
+  ASSERT_EQ(Mesh().vertexCount, 3000);
+  ASSERT_EQ(Mesh().faceCount, 5900);
+  for (int k = 0; k < 3000; ++k)
+    ASSERT_EQ(Vertex(k + 1), (std::vector<int>{k % 640, k * 7 % 480})) << k;
+  for (int k = 0; k < 5900; ++k)
+    ASSERT_EQ(Face(k + 1), (std::vector<int>{k % 3000 + 1, (k * 13) % 3000 + 1, 3000 - k % 3000}))
+        << k;
 }
 
 TEST_F(MeshReaderTest, FacesMayComeBeforeTheirVerticesAndLastTokenMayEndAtEndOfFile) {
