@@ -14,7 +14,7 @@
 
 // Clang (the fuzz build) cannot clone templates; it builds the portable version alone.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define TERRA_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#define TERRA_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define TERRA_VECTOR_CLONES
 #endif
