@@ -246,6 +246,16 @@ Candidate CandidateScanner::Search(const Height* heights, GridPoint a, GridPoint
     }
     return candidate;
   }
+  return SearchLarge(heights, terms, a, b, c);
+}
+
+// Kept out of Search, so that the path of the many small triangles is not slowed by the registers
+// and the stack this one needs.
+template <typename Height>
+__attribute__((noinline)) Candidate CandidateScanner::SearchLarge(const Height* heights,
+                                                                  const TriangleTerms& terms,
+                                                                  GridPoint a, GridPoint b,
+                                                                  GridPoint c) {
   TriangleSearch search(terms, a, b, c, map_.width);
   search.FindSpans(rowFirst_.data(), rowLast_.data());
   if (search.boxPoints() < kBlockByBlock) {

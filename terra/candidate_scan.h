@@ -7,6 +7,7 @@
 #include "terra/height_blocks.h"
 #include "terra/height_map.h"
 #include "terra/predicates.h"
+#include "terra/scan_kernels.h"
 
 namespace skyloom {
 
@@ -39,6 +40,10 @@ class CandidateScanner {
 
   template <typename Height>
   Candidate Search(const Height* heights, GridPoint a, GridPoint b, GridPoint c);
+  // The search of a triangle too large to be scanned over its whole box.
+  template <typename Height>
+  Candidate SearchLarge(const Height* heights, const TriangleTerms& terms, GridPoint a, GridPoint b,
+                        GridPoint c);
 
   const HeightMap& map_;
   HeightBlocks blocks_;
