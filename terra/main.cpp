@@ -1,8 +1,16 @@
 // terra: reads a grey height map, places vertices by greedy insertion and writes the mesh.
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#if defined(__linux__) && defined(__GLIBC__)
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "terra/command_line.h"
 #include "terra/height_map.h"
@@ -21,6 +29,34 @@ int Fail(const skyloom::Status& status, int exitStatus) {
   return exitStatus;
 }
 
+// Lets the heap grow in 2 MiB pages. terra touches a few MiB of fresh memory (the map, its bytes
+// for the search, the mesh), and each first touch of a 4 KiB page is a fault that costs far more
+// than the work done on the page (tens of microseconds on the virtual machines it is measured on,
+// a quarter of the run): with large pages that is a handful of faults instead of hundreds. The
+// blocks that matter come from the heap (below 32 MiB they are not mapped apart), the heap grows
+// in large steps and is not trimmed, and the part of it from the first 2 MiB boundary on, where
+// the next blocks will lie, is marked for large pages. Where the system says no, nothing changes.
+void UseLargePagesForTheHeap() {
+#if defined(__linux__) && defined(__GLIBC__)
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest the C library takes
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_TOP_PAD, 64 << 20);
+  // Where the next block would lie, and the boundary above it.
+  void* probe = std::malloc(64);
+  const auto next = reinterpret_cast<std::uintptr_t>(probe);
+  std::free(probe);
+  const std::uintptr_t boundary = (next + kLargePage - 1) & ~(kLargePage - 1);
+  // A block up to the boundary, kept for the whole run and never touched: every later block lies
+  // above it. Taking it also grows the heap by the pad.
+  static void* volatile below;
+  below = std::malloc(boundary - next > 256 ? boundary - next - 128 : 64);
+  const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  if (below != nullptr && end > boundary)
+    madvise(reinterpret_cast<void*>(boundary), end - boundary, MADV_HUGEPAGE);
+#endif
+}
+
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
       .count();
@@ -31,6 +67,7 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
 int main(int argc, char** argv) {
   using namespace skyloom;
   const auto start = std::chrono::steady_clock::now();
+  UseLargePagesForTheHeap();
 
   // Options, then the height map; nothing is written before both are sound.
   CommandLine commandLine;
