@@ -181,6 +181,7 @@ int Run() {
         window.findChild<QLineEdit*>("Text1")->setText(QString::number(target));
         const auto start = std::chrono::steady_clock::now();
         generate->trigger();
+        QCoreApplication::processEvents();  // the paint of the mesh that follows the command
         windowTimes.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         windowTerra.push_back(
