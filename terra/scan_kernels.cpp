@@ -1,6 +1,6 @@
 // The candidate search's inner loops in vector lanes (the compiler's vector extension), eight
-// points per step. On x86-64 each entry point is also built for AVX2, and the processor's best
-// version is picked when the program loads.
+// points per step. On x86-64 each entry point is also built for AVX2 and for AVX-512 (the
+// x86-64-v4 level), and the processor's best version is picked when the program loads.
 //
 // Every lane keeps the largest error it has seen and where it first saw it. Points come to each
 // lane in increasing index order, so a later point takes a lane only with a strictly larger error,
