@@ -92,16 +92,16 @@ int RunWorker(const Options& options) {
     request.vertexTarget = options.vertexTarget;
     request.bestQuality = options.bestQuality;
     request.timeoutSeconds = options.timeoutSeconds;
-    const Conversion conversion = ConvertPicture(request);
+    const Result<ConvertedMesh> conversion = ConvertPicture(request);
     if (InterruptWatch::Received() != 0) InterruptWatch::EndBySignal(InterruptWatch::Received());
-    if (conversion.exitCode != kExitSuccess) {
-      Answer({false, OneLine(conversion.message)});
+    if (!conversion.ok()) {
+      Answer({false, OneLine(conversion.status().message())});
       continue;
     }
-    std::string psnr = PsnrLine(conversion.psnr);  // "PSNR: 31.52 dB"
+    std::string psnr = PsnrLine(conversion->psnr);  // "PSNR: 31.52 dB"
     psnr.erase(psnr.find(':'), 1);
-    Answer({true, std::to_string(conversion.vertexCount) + " vertices, " +
-                      std::to_string(conversion.faceCount) + " polygons, " + psnr});
+    Answer({true, std::to_string(conversion->vertexCount) + " vertices, " +
+                      std::to_string(conversion->faceCount) + " polygons, " + psnr});
   }
 }
 

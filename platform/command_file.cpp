@@ -232,41 +232,36 @@ class ShellRun : public CommandFileRun {
   CommandFileState state_;
 };
 
-// Waits for the shell's first line, its process id, which shows that it runs the script. Returns
-// false with `error` set when it ends or times out first; `rest` gets what followed the line.
-bool AwaitShell(int status, std::string* rest, int* error) {
+// Waits for the shell's first line, its process id, which shows that it runs the script, and
+// returns what followed the line; fails with the reason when the shell ends or times out first.
+Result<std::string> AwaitShell(int status) {
   std::string text;
   for (int waited = 0; text.find('\n') == std::string::npos;) {
     pollfd fd = {status, POLLIN, 0};
     constexpr int kSliceMs = 10;
     if (::poll(&fd, 1, kSliceMs) == 0 && (waited += kSliceMs) >= kStartTimeoutMs) {
-      *error = ETIMEDOUT;
-      return false;
+      return Status::Error(Reason(ETIMEDOUT));
     }
     if (!Drain(status, &text) && text.find('\n') == std::string::npos) {
-      *error = ECHILD;
-      return false;
+      return Status::Error(Reason(ECHILD));
     }
   }
-  *rest = text.substr(text.find('\n') + 1);
-  return true;
+  return text.substr(text.find('\n') + 1);
 }
 
 // Waits for the shell's first line; a shell that does not get that far is ended.
-std::unique_ptr<CommandFileRun> WatchShell(pid_t shell, Descriptor statusRead, Descriptor errorRead,
-                                           Status* status, const std::string& what) {
+Result<std::unique_ptr<CommandFileRun>> WatchShell(pid_t shell, Descriptor statusRead,
+                                                   Descriptor errorRead, const std::string& what) {
   ::fcntl(statusRead.get(), F_SETFL, O_NONBLOCK);
   ::fcntl(errorRead.get(), F_SETFL, O_NONBLOCK);
-  std::string rest;
-  int error = 0;
-  if (!AwaitShell(statusRead.get(), &rest, &error)) {
+  Result<std::string> rest = AwaitShell(statusRead.get());
+  if (!rest.ok()) {
     ::kill(-shell, SIGKILL);
     Reap(shell);
-    *status = Status::Error("Could not start " + what + ": " + Reason(error));
-    return nullptr;
+    return Status::Error("Could not start " + what + ": " + rest.status().message());
   }
-  return std::make_unique<ShellRun>(shell, std::move(statusRead), std::move(rest),
-                                    std::move(errorRead));
+  return std::unique_ptr<CommandFileRun>(std::make_unique<ShellRun>(
+      shell, std::move(statusRead), std::move(rest.value()), std::move(errorRead)));
 }
 
 class ShellFolderLock : public FolderLock {
@@ -274,41 +269,35 @@ class ShellFolderLock : public FolderLock {
   ShellFolderLock(std::filesystem::path folder, Descriptor lock)
       : folder_(std::move(folder)), lock_(std::move(lock)) {}
 
-  std::unique_ptr<CommandFileRun> StartCommandFile(const std::filesystem::path& commandFile,
-                                                   Status* status) override {
+  Result<std::unique_ptr<CommandFileRun>> StartCommandFile(
+      const std::filesystem::path& commandFile) override {
     const std::string what = "the command file " + commandFile.string();
     QFile file(QString::fromStdString(commandFile.string()));
     if (!file.open(QIODevice::ReadOnly)) {
-      *status = Status::Error("Could not read " + what + ": " + file.errorString().toStdString());
-      return nullptr;
+      return Status::Error("Could not read " + what + ": " + file.errorString().toStdString());
     }
     const QByteArray contents = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-      *status = Status::Error("Could not read " + what + ": " + file.errorString().toStdString());
-      return nullptr;
+      return Status::Error("Could not read " + what + ": " + file.errorString().toStdString());
     }
     if (contents.contains('\0')) {
-      *status = Status::Error("Could not start " + what + ": it holds a NUL byte");
-      return nullptr;
+      return Status::Error("Could not start " + what + ": it holds a NUL byte");
     }
 
     int statusPipe[2];
     int errorPipe[2];
     if (::pipe2(statusPipe, O_CLOEXEC) != 0) {
-      *status = Status::Error("Could not start " + what + ": " + Reason(errno));
-      return nullptr;
+      return Status::Error("Could not start " + what + ": " + Reason(errno));
     }
     Descriptor statusRead = High(statusPipe[0]), statusWrite = High(statusPipe[1]);
     if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
-      *status = Status::Error("Could not start " + what + ": " + Reason(errno));
-      return nullptr;
+      return Status::Error("Could not start " + what + ": " + Reason(errno));
     }
     Descriptor errorRead = High(errorPipe[0]), errorWrite = High(errorPipe[1]);
     Descriptor nullDevice = High(::open("/dev/null", O_RDWR | O_CLOEXEC));
     if (!statusRead.valid() || !statusWrite.valid() || !errorRead.valid() || !errorWrite.valid() ||
         !nullDevice.valid()) {
-      *status = Status::Error("Could not start " + what + ": " + Reason(errno));
-      return nullptr;
+      return Status::Error("Could not start " + what + ": " + Reason(errno));
     }
 
     const QByteArray script = ShellScript(contents);
@@ -321,10 +310,9 @@ class ShellFolderLock : public FolderLock {
     statusWrite.Reset();
     errorWrite.Reset();
     if (shell < 0) {
-      *status = Status::Error("Could not start " + what + ": " + Reason(spawnError));
-      return nullptr;
+      return Status::Error("Could not start " + what + ": " + Reason(spawnError));
     }
-    return WatchShell(shell, std::move(statusRead), std::move(errorRead), status, what);
+    return WatchShell(shell, std::move(statusRead), std::move(errorRead), what);
   }
 
  private:
