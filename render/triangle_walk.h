@@ -102,8 +102,8 @@ class TriangleWalk {
     for (int k = 0; k < 3; ++k) {
       const EdgeFunction& e = edges_[k];
       if (e.a == 0) {
-        const std::int64_t row = -e.c / e.b;
-        if (e.b * row + e.c + Bias(coverage, e, row == kLastRow, false) < 0) {
+        const std::int64_t row = -e.c / e.b;  // where E = 0
+        if (Bias(coverage, e, row == kLastRow, false) < 0) {
           if (row == first) ++first;
           if (row == last) --last;
         }
