@@ -4,7 +4,8 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QProcess>
+#include <QSocketNotifier>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -18,6 +19,7 @@
 #include "batch/interrupt_watch.h"
 #include "batch/private_folder.h"
 #include "batch/worker.h"
+#include "platform/child_process.h"
 #include "platform/program_folder.h"
 
 namespace skyloom {
@@ -44,16 +46,22 @@ std::string PlanOutputs(const Options& options, std::vector<Picture>* pictures) 
   return "";
 }
 
-// Why a worker that ended in the middle of a job gave no answer for it.
-std::string HowItEnded(const QProcess& worker) {
-  if (worker.exitStatus() == QProcess::CrashExit) return "the conversion crashed";
-  return "the conversion ended with exit status " + std::to_string(worker.exitCode()) +
-         " and no answer";
-}
-
 // How long an interrupted worker may take to stop its mesher: ending the mesher's processes takes
 // milliseconds, but a worker may still be loading a large picture before it looks at the signal.
-constexpr int kStopMs = 5000;
+// It also bounds the wait for a worker that has closed its output to end.
+constexpr std::chrono::milliseconds kStopMs{5000};
+
+// Why a worker that ended in the middle of a job gave no answer for it. A worker closes its output
+// as it ends; one that has not ended within kStopMs of that is killed.
+std::string HowItEnded(ChildProcess& process) {
+  std::optional<ChildExit> exit = process.Wait(kStopMs);
+  if (!exit) {
+    process.Kill();
+    exit = process.Wait(kStopMs);
+  }
+  if (!exit || exit->way == ChildExit::Way::kKilledBySignal) return "the conversion crashed";
+  return "the conversion ended with exit status " + std::to_string(exit->number) + " and no answer";
+}
 
 // Runs `jobs` workers and hands each picture in turn to the next worker that is free; reports
 // each picture as its answer comes.
@@ -71,42 +79,47 @@ class Pool {
   }
 
  private:
-  // A worker process (owned by owner_ until deleted) and the picture it converts, if any, with
-  // that picture's private folder.
+  // A worker process, the notifier that watches its output (owned by owner_ until deleted), and
+  // the picture it converts, if any, with that picture's private folder.
   struct Worker {
+    std::unique_ptr<ChildProcess> process;
+    QSocketNotifier* answers = nullptr;
     std::optional<std::size_t> job;
     std::unique_ptr<PrivateFolder> folder;
     std::string pending;  // answer bytes before their line feed
   };
 
+  // A new worker, given the next picture. A worker that cannot start fails that picture, and the
+  // next worker is tried for the picture after it.
   void StartWorker() {
-    auto* process = new QProcess(&owner_);
-    process->setStandardErrorFile(QProcess::nullDevice());
-    QObject::connect(process, &QProcess::readyReadStandardOutput,
-                     [this, process] { Read(process); });
-    QObject::connect(process, &QProcess::finished,
-                     [this, process] { Ended(process, HowItEnded(*process)); });
-    // Queued, so that a worker that cannot start ends after it has been given its job.
-    QObject::connect(
-        process, &QProcess::errorOccurred, process,
-        [this, process](QProcess::ProcessError error) {
-          if (error != QProcess::FailedToStart) return;
-          Ended(process, "could not start " + process->program().toStdString() + ": " +
-                             process->errorString().toStdString());
-        },
-        Qt::QueuedConnection);
-    workers_[process] = Worker{};
-    process->start(QCoreApplication::applicationFilePath(),
-                   {"-p", QString::number(options_.vertexTarget), "--timeout",
-                    QString::number(options_.timeoutSeconds), "--quality",
-                    options_.bestQuality ? "best" : "standard", "--worker"});
-    GiveNextJob(process);
+    const std::string program = QCoreApplication::applicationFilePath().toStdString();
+    const std::vector<std::string> arguments = {
+        "-p",        std::to_string(options_.vertexTarget),
+        "--timeout", std::to_string(options_.timeoutSeconds),
+        "--quality", options_.bestQuality ? "best" : "standard",
+        "--worker"};
+    while (next_ < pictures_.size()) {
+      auto process = std::make_unique<ChildProcess>();
+      if (const Status started = process->Start(program, arguments); !started.ok()) {
+        Report(next_++, {false, started.message()});
+        continue;
+      }
+      const int id = nextWorkerId_++;
+      auto* answers =
+          new QSocketNotifier(process->outputDescriptor(), QSocketNotifier::Read, &owner_);
+      QObject::connect(answers, &QSocketNotifier::activated, [this, id] { Read(id); });
+      Worker& worker = workers_[id];
+      worker.process = std::move(process);
+      worker.answers = answers;
+      GiveNextJob(worker);
+      return;
+    }
   }
 
-  // The next picture to `process` in a new private folder, or the end of its input when none is
-  // left. A folder that cannot be made fails its picture alone.
-  void GiveNextJob(QProcess* process) {
-    Worker& worker = workers_.at(process);
+  // The next picture to `worker` in a new private folder, or the end of its input when none is
+  // left. A folder that cannot be made fails its picture alone. A worker that no longer takes
+  // input is ended, and its picture fails by the way it ended.
+  void GiveNextJob(Worker& worker) {
     while (next_ < pictures_.size()) {
       const std::size_t index = next_++;
       auto folder = std::make_unique<PrivateFolder>();
@@ -115,20 +128,24 @@ class Pool {
         continue;
       }
       const Picture& picture = pictures_[index];
-      process->write(EncodeJob({folder->path(), picture.name, picture.output.string()}));
+      const QByteArray job = EncodeJob({folder->path(), picture.name, picture.output.string()});
       worker.job = index;
       worker.folder = std::move(folder);
+      if (!worker.process->Write({job.constData(), static_cast<std::size_t>(job.size())}).ok()) {
+        worker.process->Kill();
+      }
       return;
     }
-    process->closeWriteChannel();
+    worker.process->CloseInput();
   }
 
-  // A worker's answers: each ends its job (the folder goes), and it is given the next.
-  void Read(QProcess* process) {
-    const auto found = workers_.find(process);
+  // A worker's answers: each ends its job (the folder goes), and it is given the next. The end of
+  // its output is its end.
+  void Read(int id) {
+    const auto found = workers_.find(id);
     if (found == workers_.end()) return;
     Worker& worker = found->second;
-    worker.pending += process->readAllStandardOutput().toStdString();
+    const bool open = worker.process->ReadAvailable(&worker.pending);
     for (std::size_t end; (end = worker.pending.find('\n')) != std::string::npos;) {
       const std::string line = worker.pending.substr(0, end);
       worker.pending.erase(0, end + 1);
@@ -137,37 +154,35 @@ class Pool {
       worker.job.reset();
       worker.folder.reset();
       Report(index, DecodeOutcome(line));
-      GiveNextJob(process);
+      GiveNextJob(worker);
     }
+    if (!open) Ended(id);
   }
 
-  // A worker ended: a picture it had not answered fails with `why`, and a new worker takes over
-  // while pictures are left.
-  void Ended(QProcess* process, const std::string& why) {
-    Read(process);
-    const auto found = workers_.find(process);
-    if (found == workers_.end()) return;
+  // A worker ended: a picture it had not answered fails with how it ended, and a new worker takes
+  // over while pictures are left.
+  void Ended(int id) {
+    const auto found = workers_.find(id);
     Worker worker = std::move(found->second);
     workers_.erase(found);
-    process->disconnect();
-    process->deleteLater();  // it is in the middle of emitting a signal
+    worker.answers->setEnabled(false);
+    worker.answers->deleteLater();  // it is in the middle of emitting a signal
+    const std::string why = HowItEnded(*worker.process);
     worker.folder.reset();
     if (worker.job) Report(*worker.job, {false, why});
     if (next_ < pictures_.size()) StartWorker();
     if (workers_.empty()) loop_.quit();
   }
 
-  // The batch was interrupted: the workers are asked to stop (each stops its mesher), ended if
-  // they have not within kStopMs, and their folders removed; then the batch ends by the signal.
+  // The batch was interrupted: the workers are asked to stop (each stops its mesher), killed if
+  // they have not ended within kStopMs, and their folders removed; then the batch ends by the
+  // signal.
   [[noreturn]] void Abort(int signalNumber) {
-    for (auto& [process, worker] : workers_) {
-      process->disconnect();
-      process->terminate();
-    }
-    for (auto& [process, worker] : workers_) {
-      if (!process->waitForFinished(kStopMs)) {
-        process->kill();
-        process->waitForFinished();
+    for (auto& [id, worker] : workers_) worker.process->Terminate();
+    for (auto& [id, worker] : workers_) {
+      if (!worker.process->Wait(kStopMs)) {
+        worker.process->Kill();
+        worker.process->Wait(kStopMs);
       }
     }
     workers_.clear();
@@ -186,7 +201,8 @@ class Pool {
   const std::vector<Picture> pictures_;
   std::vector<JobOutcome> outcomes_;
   QObject owner_;
-  std::map<QProcess*, Worker> workers_;
+  std::map<int, Worker> workers_;
+  int nextWorkerId_ = 0;
   std::size_t next_ = 0;
   std::size_t reported_ = 0;
   QEventLoop loop_;
