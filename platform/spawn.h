@@ -66,9 +66,8 @@ struct SpawnRequest {
 // errno.
 pid_t Spawn(const SpawnRequest& request);
 
-// Collects the exit of `id`, a child of this process that has ended or is ending, so that it does
-// not linger as a zombie: at once when it has ended, otherwise by a thread of its own that waits
-// for it.
+// Collects the exit of `id`, a child of this process, so that it does not linger as a zombie: at
+// once when it has ended, otherwise by a thread of its own that waits for it however long it runs.
 void Reap(pid_t id);
 
 // Reads what the non-blocking `fd` holds now onto `into`; false once its writers have all closed
