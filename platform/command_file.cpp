@@ -5,9 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -16,12 +14,10 @@
 #include <QString>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <string>
-#include <thread>
 #include <utility>
 
-extern char** environ;
+#include "platform/spawn.h"
 
 namespace skyloom {
 namespace {
@@ -29,44 +25,12 @@ namespace {
 // Descriptors as the shell sees them, beside standard input, output and error.
 constexpr int kStatusFd = 3;  // its process id, then one exit status per line; closed at its end
 constexpr int kLockFd = 4;    // the program-folder lock, which every process of the run holds
-// The parent's descriptors are moved at least this high before the spawn, so that no dup2 in the
-// child overwrites one it still has to copy, and every dup2 makes a copy that outlives exec.
-constexpr int kFirstHighFd = 10;
 // The end of the error output that is kept: the programs' messages are one line each.
 constexpr std::size_t kErrorOutputBytes = 4096;
 // The shell writes its process id as its first act; a start that has not done so by then failed.
 constexpr int kStartTimeoutMs = 10000;
 // A killed process group ends at once; this bounds the wait should something keep a pipe open.
 constexpr int kStopTimeoutMs = 5000;
-
-// A file descriptor owned by one object and closed with it.
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() { Reset(); }
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    Reset(std::exchange(other.fd_, -1));
-    return *this;
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  void Reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
-
-// `fd` moved to a number of at least kFirstHighFd, closed on exec.
-Descriptor High(int fd) {
-  Descriptor original(fd);
-  return Descriptor(fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, kFirstHighFd));
-}
-
-std::string Reason(int error) { return std::strerror(error); }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -125,65 +89,18 @@ struct ShellStart {
 };
 
 // Starts the shell as a child of this process in a session and process group of its own, with
-// the descriptors in place, every other one closed, the program folder as working folder and
-// no signal blocked. posix_spawn does not copy this process's memory, which for a program of
-// Skyloom's size takes longer than starting the shell. Returns the shell's id, or -1 with errno.
+// the descriptors in place and the program folder as working folder. Returns the shell's id, or
+// -1 with errno.
 pid_t SpawnShell(const ShellStart& start) {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawnattr_init(&attributes);
-  sigset_t noSignals;
-  sigemptyset(&noSignals);
-  ::posix_spawnattr_setsigmask(&attributes, &noSignals);
-  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
-  ::posix_spawn_file_actions_adddup2(&actions, start.nullDevice, STDIN_FILENO);
-  ::posix_spawn_file_actions_adddup2(&actions, start.nullDevice, STDOUT_FILENO);
-  ::posix_spawn_file_actions_adddup2(&actions, start.errorOutput, STDERR_FILENO);
-  ::posix_spawn_file_actions_adddup2(&actions, start.status, kStatusFd);
-  ::posix_spawn_file_actions_adddup2(&actions, start.lock, kLockFd);
-  ::posix_spawn_file_actions_addclosefrom_np(&actions, kLockFd + 1);
-  ::posix_spawn_file_actions_addchdir_np(&actions, start.folder.c_str());
-  char shell[] = "sh";
-  char option[] = "-c";
-  char* arguments[] = {shell, option, const_cast<char*>(start.script.c_str()), nullptr};
-  pid_t id = -1;
-  const int error = ::posix_spawn(&id, "/bin/sh", &actions, &attributes, arguments, environ);
-  ::posix_spawnattr_destroy(&attributes);
-  ::posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) {
-    errno = error;
-    return -1;
-  }
-  return id;
-}
-
-// Collects the exit of the shell `id`, a child of this process, so that it does not linger as a
-// zombie: at once when it has ended, otherwise by a thread of its own that waits for it (a run
-// given up by its starter goes on to its end by itself).
-void Reap(pid_t id) {
-  pid_t got;
-  while ((got = ::waitpid(id, nullptr, WNOHANG)) < 0 && errno == EINTR) {
-  }
-  if (got != 0) return;
-  std::thread([id] {
-    while (::waitpid(id, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
-}
-
-// Reads what `fd` holds now without blocking; false once its writers have all closed it.
-bool Drain(int fd, std::string* into) {
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got > 0) {
-      into->append(buffer, static_cast<std::size_t>(got));
-      continue;
-    }
-    if (got < 0 && errno == EINTR) continue;
-    return got < 0;  // EAGAIN: writers remain; 0: the end
-  }
+  return Spawn({.program = "/bin/sh",
+                .arguments = {"sh", "-c", start.script},
+                .descriptors = {{start.nullDevice, STDIN_FILENO},
+                                {start.nullDevice, STDOUT_FILENO},
+                                {start.errorOutput, STDERR_FILENO},
+                                {start.status, kStatusFd},
+                                {start.lock, kLockFd}},
+                .newSession = true,
+                .workingFolder = start.folder});
 }
 
 // A started command file, watched through its status pipe and its error output.
@@ -284,35 +201,26 @@ class ShellFolderLock : public FolderLock {
       return Status::Error("Could not start " + what + ": it holds a NUL byte");
     }
 
-    int statusPipe[2];
-    int errorPipe[2];
-    if (::pipe2(statusPipe, O_CLOEXEC) != 0) {
-      return Status::Error("Could not start " + what + ": " + Reason(errno));
-    }
-    Descriptor statusRead = High(statusPipe[0]), statusWrite = High(statusPipe[1]);
-    if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
-      return Status::Error("Could not start " + what + ": " + Reason(errno));
-    }
-    Descriptor errorRead = High(errorPipe[0]), errorWrite = High(errorPipe[1]);
-    Descriptor nullDevice = High(::open("/dev/null", O_RDWR | O_CLOEXEC));
-    if (!statusRead.valid() || !statusWrite.valid() || !errorRead.valid() || !errorWrite.valid() ||
-        !nullDevice.valid()) {
+    Pipe statusPipe = MakePipe();
+    Pipe errorPipe = statusPipe.read.valid() ? MakePipe() : Pipe{};
+    Descriptor nullDevice = errorPipe.read.valid() ? NullDevice() : Descriptor();
+    if (!nullDevice.valid()) {
       return Status::Error("Could not start " + what + ": " + Reason(errno));
     }
 
     const QByteArray script = ShellScript(contents);
-    const ShellStart start{folder_.string(),  std::string(script.constData(), script.size()),
-                           nullDevice.get(),  errorWrite.get(),
-                           statusWrite.get(), lock_.get()};
+    const ShellStart start{folder_.string(),       std::string(script.constData(), script.size()),
+                           nullDevice.get(),       errorPipe.write.get(),
+                           statusPipe.write.get(), lock_.get()};
     const pid_t shell = SpawnShell(start);
     const int spawnError = errno;
     // Only the command file's processes keep the write ends, so that the pipes end with them.
-    statusWrite.Reset();
-    errorWrite.Reset();
+    statusPipe.write.Reset();
+    errorPipe.write.Reset();
     if (shell < 0) {
       return Status::Error("Could not start " + what + ": " + Reason(spawnError));
     }
-    return WatchShell(shell, std::move(statusRead), std::move(errorRead), what);
+    return WatchShell(shell, std::move(statusPipe.read), std::move(errorPipe.read), what);
   }
 
  private:

@@ -29,7 +29,7 @@
 #include <utility>
 
 #include "mesh/plain_mesh.h"
-#include "render/rgb_image.h"
+#include "mesh/rgb_image.h"
 
 namespace skyloom {
 

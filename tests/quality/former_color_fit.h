@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "mesh/plain_mesh.h"
-#include "render/rgb_image.h"
+#include "mesh/rgb_image.h"
 
 namespace skyloom::former {
 namespace {

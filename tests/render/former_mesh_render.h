@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "mesh/plain_mesh.h"
+#include "mesh/rgb_image.h"
 #include "render/mesh_render.h"
-#include "render/rgb_image.h"
 
 namespace skyloom::former {
 namespace {
