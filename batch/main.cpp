@@ -22,10 +22,13 @@
 #include "batch/render_output.h"
 #include "batch/show_btg.h"
 #include "batch/worker.h"
+#include "platform/large_pages.h"
 #include "platform/program_folder.h"
 
 int main(int argc, char** argv) {
   using namespace skyloom;
+  // A conversion fills a few MiB of fresh memory (the picture, the grid, the mesh, the render).
+  UseLargePagesForTheHeap();
   // A file-size limit makes a write fail, reported like a full disk, instead of ending the run.
   std::signal(SIGXFSZ, SIG_IGN);
 

@@ -2,13 +2,13 @@
 // pages. The mesher, which may not use this folder, does the same in its own main.
 #include "platform/large_pages.h"
 
+#include <cstdint>
+#include <cstdlib>  // before the test below: it defines __GLIBC__
+
 #if defined(__linux__) && defined(__GLIBC__)
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
-
-#include <cstdint>
-#include <cstdlib>
 #endif
 
 namespace skyloom {
