@@ -1,6 +1,7 @@
 // The preview raster and the picture loader.
 #include "platform/preview_raster.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 #include <algorithm>
@@ -44,6 +45,35 @@ class AllocationLimitLifted {
   int limit_;
 };
 
+// The format that the first bytes of `file` name, for the formats pictures mostly come in: the
+// very bytes by which that format's reader tells its files. Empty for any other, or a file that
+// cannot be read. Naming the format spares loading every format's plugin to ask it.
+QByteArray FormatOf(const QString& file) {
+  QFile device(file);
+  if (!device.open(QIODevice::ReadOnly)) return {};
+  const QByteArray head = device.read(12);
+  struct Signature {
+    const char* format;
+    int at;  // where the bytes stand
+    QByteArray bytes;
+  };
+  const Signature signatures[] = {
+      {"png", 0, QByteArray("\x89PNG\r\n\x1a\n", 8)},
+      {"jpeg", 0, QByteArray("\xff\xd8\xff", 3)},
+      {"gif", 0, "GIF87a"},
+      {"gif", 0, "GIF89a"},
+      {"tiff", 0, QByteArray("II*\0", 4)},
+      {"tiff", 0, QByteArray("MM\0*", 4)},
+      {"webp", 8, "WEBP"},
+  };
+  for (const Signature& signature : signatures) {
+    if (head.mid(signature.at, signature.bytes.size()) == signature.bytes &&
+        (signature.at == 0 || head.startsWith("RIFF")))
+      return signature.format;
+  }
+  return {};
+}
+
 }  // namespace
 
 PreviewRaster::PreviewRaster() : raster_(kGridWidth, kGridHeight, QImage::Format_RGB32) {
@@ -77,7 +107,12 @@ ColorValue PreviewRaster::ColorAt(int twipX, int twipY) const {
 
 Status LoadPicture(const QString& file, QImage* picture, qint64 wholeDecodeBytes) {
   QImageReader reader(file);
-  reader.setDecideFormatFromContent(true);
+  if (const QByteArray format = FormatOf(file); !format.isEmpty()) {
+    reader.setFormat(format);
+    reader.setAutoDetectImageFormat(false);
+  } else {
+    reader.setDecideFormatFromContent(true);
+  }
   const QSize size = reader.size();
   constexpr qint64 kBytesPerPixel = 4;
   if (size.isValid() && kBytesPerPixel * size.width() * size.height() > wholeDecodeBytes &&
