@@ -99,7 +99,7 @@ const std::string kRedBlueGif(kRedBlueGifBytes, sizeof kRedBlueGifBytes - 1);
 TEST(LoadPictureTest, ReadsTheCommonFormatsWhateverTheirName) {
   ScratchFolder folder;
   const QImage halves = HalvesPicture(64, 48);
-  for (const char* format : {"PNG", "BMP", "JPG"}) {
+  for (const char* format : {"PNG", "BMP", "JPG", "TIFF", "WEBP"}) {
     const QString file =
         QString::fromStdString((folder / (std::string("picture.") + format)).string());
     ASSERT_TRUE(halves.save(file, format));
