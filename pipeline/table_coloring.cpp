@@ -27,16 +27,16 @@ void FitAndCull(const ColorSource& colors, std::future<StandardPolygons>* standa
   const auto vertexCount = static_cast<std::int64_t>(mesh->vertices.size());
   std::optional<StandardPolygons> known;
   if (standard != nullptr && standard->valid()) known = standard->get();
-  std::future<std::size_t> counted;
+  std::future<StandardCount> counted;
   if (!known || known->vertexCount != vertexCount) {
     counted = std::async(std::launch::async, [&picture, vertexCount] {
-      return StandardMesh(picture, vertexCount).faces.size();
+      return CountOf(StandardMesh(picture, vertexCount));
     });
   }
   FitColors(picture, mesh);
   const std::vector<double> costs = BlackeningCosts(picture, *mesh);
-  const std::size_t standardFaces = counted.valid() ? counted.get() : known->polygons;
-  DropCheapestFaces(costs, BestFaceBudget(picture, meshed, standardFaces), mesh);
+  const StandardCount standardCount = counted.valid() ? counted.get() : known->count;
+  DropCheapestFaces(costs, BestFaceBudget(picture, meshed, standardCount), mesh);
 }
 
 }  // namespace
@@ -44,7 +44,7 @@ void FitAndCull(const ColorSource& colors, std::future<StandardPolygons>* standa
 std::future<StandardPolygons> CountStandardPolygons(RgbImage picture, double vertexTarget) {
   return std::async(std::launch::async,
                     [picture = std::move(picture), count = GridVertexCount(vertexTarget)] {
-                      return StandardPolygons{count, StandardMesh(picture, count).faces.size()};
+                      return StandardPolygons{count, CountOf(StandardMesh(picture, count))};
                     });
 }
 

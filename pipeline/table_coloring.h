@@ -9,6 +9,7 @@
 
 #include "mesh/color_source.h"
 #include "mesh/rgb_image.h"
+#include "quality/standard_mesh.h"
 
 namespace skyloom {
 
@@ -17,10 +18,11 @@ namespace skyloom {
 // picture by least squares; the same tables, records and limits.
 enum class MeshQuality { kStandard, kBest };
 
-// The polygons of the standard pipeline's mesh of a picture at a vertex count: what bounds Best's.
+// The standard pipeline's mesh of a picture asked for `vertexCount` vertices, counted: what bounds
+// Best's polygons.
 struct StandardPolygons {
   std::int64_t vertexCount = 0;
-  std::size_t polygons = 0;
+  StandardCount count;
 };
 
 // Counts, on a second thread, the standard pipeline's polygons of `picture` (the grid picture, as
@@ -38,8 +40,8 @@ std::future<StandardPolygons> CountStandardPolygons(RgbImage picture, double ver
 //  dropped down to BestFaceBudget's budget: no more faces than the standard colouring of the same
 //  mesh keeps, and no more than the standard pipeline keeps at the same vertex count (its mesh
 //  made in memory, StandardMesh), so Best never has more polygons than Generate BTG would give the
-//  same picture in the standard way. That count is taken from `standard` when it is given and
-//  counted at the tables' vertex count, else counted here beside the fit.
+//  same picture in the standard way with as many vertices. That count is taken from `standard` when
+//  it is given and counted at the tables' vertex count, else counted here beside the fit.
 void ColorAndCullTables(const ColorSource& colors, MeshQuality quality,
                         std::future<StandardPolygons>* standard = nullptr);
 

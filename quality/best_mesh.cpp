@@ -12,12 +12,12 @@
 
 namespace skyloom {
 
-std::size_t BestFaceBudget(const RgbImage& picture, const PlainMesh& mesh,
-                           std::size_t standardFaces) {
+std::size_t BestFaceBudget(const RgbImage& picture, const PlainMesh& mesh, StandardCount standard) {
   PlainMesh plain = mesh;
   ColorVertices(RgbImageColors(picture), &plain);
   CullBlackFaces(&plain);
-  return std::min(plain.faces.size(), standardFaces);
+  if (standard.vertices < mesh.vertices.size()) return plain.faces.size();
+  return std::min(plain.faces.size(), standard.faces);
 }
 
 std::vector<double> BlackeningCosts(const RgbImage& picture, const PlainMesh& mesh) {

@@ -7,15 +7,18 @@
 
 #include "mesh/plain_mesh.h"
 #include "mesh/rgb_image.h"
+#include "quality/standard_mesh.h"
 
 namespace skyloom {
 
 // The most faces Best quality keeps of `mesh` (vertices in place, colours not yet fitted): the
-// fewer of the faces the plain colouring and culling would keep of this same mesh and
-// `standardFaces`, the polygons of the standard pipeline's mesh of the picture at the same vertex
-// count (see StandardMesh). So Best never has more polygons than either.
-std::size_t BestFaceBudget(const RgbImage& picture, const PlainMesh& mesh,
-                           std::size_t standardFaces);
+// faces the plain colouring and culling would keep of this same mesh, and no more than
+// `standard` keeps when the standard pipeline's mesh, asked for as many vertices, has them. So
+// Best never has more polygons than either at the same vertex count. A standard mesh that came
+// out exact with fewer vertices (a picture whose grey levels hide what its colours show) says
+// nothing about a triangulation of more: its count would cut `mesh` below what its own vertices
+// need, so it bounds nothing then.
+std::size_t BestFaceBudget(const RgbImage& picture, const PlainMesh& mesh, StandardCount standard);
 
 // Fits the vertex colours to the picture (FitVertexColors) and drops the faces whose corners all
 // came out black (CullBlackFaces).

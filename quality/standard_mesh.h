@@ -4,6 +4,7 @@
 // vertex budget chart draws it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "mesh/plain_mesh.h"
@@ -23,5 +24,16 @@ PlainMesh StandardMeshOf(const RgbImage& picture, const HeightMap& greyMap, cons
 // exact sooner): what Generate BTG leaves in the tables for that picture and a whole-number
 // target, vertices and faces in the same order.
 PlainMesh StandardMesh(const RgbImage& picture, std::int64_t vertexCount);
+
+// A standard pipeline's mesh counted: its vertices, fewer than asked when its grey map came out
+// exact sooner, and the faces it keeps.
+struct StandardCount {
+  std::size_t vertices = 0;
+  std::size_t faces = 0;
+};
+
+inline StandardCount CountOf(const PlainMesh& standard) {
+  return {standard.vertices.size(), standard.faces.size()};
+}
 
 }  // namespace skyloom

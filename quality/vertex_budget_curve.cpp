@@ -26,11 +26,11 @@ bool BestMesh(const RgbImage& picture, const HeightMap& colorMap, std::int64_t t
   *best = PlainMeshOf(colorMap, mesher);
   // A mesh that came out exact before the target has fewer vertices: the standard pipeline is
   // then measured at that count.
-  const std::size_t standardFaces =
+  const StandardCount measured =
       best->vertices.size() == standard.vertices.size()
-          ? standard.faces.size()
-          : StandardMesh(picture, static_cast<std::int64_t>(best->vertices.size())).faces.size();
-  FitColorsAndCull(picture, BestFaceBudget(picture, *best, standardFaces), best);
+          ? CountOf(standard)
+          : CountOf(StandardMesh(picture, static_cast<std::int64_t>(best->vertices.size())));
+  FitColorsAndCull(picture, BestFaceBudget(picture, *best, measured), best);
   return true;
 }
 

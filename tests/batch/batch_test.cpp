@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRadialGradient>
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "btg/btg_reader.h"
@@ -21,6 +24,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/process_state.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/small_file_system.h"
 
 namespace skyloom {
 namespace {
@@ -165,6 +169,33 @@ TEST_F(BatchTest, BestQualityMeshesTheColourMapAndComesCloserToThePicture) {
       0u);
 }
 
+// Pure red beside pure blue: equal grey levels, so the standard pipeline's map is flat and its
+// mesh is the four corners, while Best's colour map follows the edge. Best keeps a whole
+// triangulation of its vertices (2 V - B - 2 faces, B of them on the border), not the standard
+// mesh's two faces, and comes far closer to the picture.
+TEST_F(BatchTest, BestQualityKeepsATriangulationOfItsVerticesWhereTheGreyMapIsFlat) {
+  QImage picture = Solid(Qt::red);
+  QPainter(&picture).fillRect(320, 0, 320, 480, Qt::blue);
+  SavePicture("halves.png", picture);
+  const RunResult standard = Run({"-p", "1000", "halves.png", "standard.BTG"});
+  ASSERT_EQ(standard.exitCode, 0) << standard.err;
+  EXPECT_EQ(standard.out.rfind("Vertices: 4\nPolygons: 2\n", 0), 0u) << standard.out;
+  const RunResult best = Run({"--quality", "best", "-p", "1000", "halves.png", "best.BTG"});
+  ASSERT_EQ(best.exitCode, 0) << best.err;
+
+  BtgContents contents;
+  ASSERT_TRUE(ReadBtgFile(folder_ / "best.BTG", &contents).ok());
+  const PlainMesh& mesh = contents.mesh;
+  const auto border = std::count_if(mesh.vertices.begin(), mesh.vertices.end(), [](auto& v) {
+    return v.x == 0 || v.x == 639 || v.y == 0 || v.y == 479;
+  });
+  const auto vertices = static_cast<std::ptrdiff_t>(mesh.vertices.size());
+  EXPECT_GT(vertices, 4);
+  EXPECT_EQ(static_cast<std::ptrdiff_t>(mesh.faces.size()), 2 * vertices - border - 2);
+  EXPECT_GT(SavedPsnr(folder_ / "best.BTG", picture),
+            SavedPsnr(folder_ / "standard.BTG", picture) + 3.0);
+}
+
 TEST_F(BatchTest, RedrawColoursAHandWrittenMeshFromThePicture) {
   SavePicture("solid.png", Solid(QColor(200, 100, 50)));
   folder_.Write("temp.obj", "v 0 0 0\nv 639 0 0\nv 0 479 0\nv 639 479 0\nf 1 3 2\nf 2 3 4\n");
@@ -295,6 +326,22 @@ TEST_F(BatchTest, BadUsageIsRefusedBeforeAnythingRuns) {
     EXPECT_FALSE(folder_.Exists("temp.pgm")) << label;
     EXPECT_FALSE(folder_.Exists("outs")) << label;
   }
+}
+
+TEST_F(BatchTest, TheLargestValuesTheUsageAllowsAreAccepted) {
+  SavePicture("solid.png", Solid(QColor(200, 100, 50)));
+  const QStringList cases[] = {
+      {"-p", "30000", "solid.png", "out.BTG"},
+      {"-p", "1", "solid.png", "out.BTG"},
+      {"-j", "64", "-p", "30000", "-o", "outs", "solid.png"},
+  };
+  for (const QStringList& arguments : cases) {
+    const RunResult run = Run(arguments);
+    EXPECT_EQ(run.exitCode, 0) << arguments.join(' ').toStdString() << ": " << run.err;
+    EXPECT_EQ(run.err, "") << arguments.join(' ').toStdString();
+  }
+  // A solid picture is exact with its four corners, whatever the target.
+  EXPECT_EQ(Int32At(folder_.Read("outs/solid.BTG"), 4), 4);
 }
 
 TEST_F(BatchTest, TheWaitForAMesherThatNeverEndsIsBoundedAndSavesNothing) {
@@ -534,6 +581,58 @@ TEST_F(BatchTest, PrivateFoldersDoNotOutliveTheirBatch) {
   EXPECT_TRUE(folder_.Exists("tmp/skyloom-batch-notes"));
   for (const int mesher : meshers) EXPECT_TRUE(testing::ProcessEnds(mesher)) << mesher;
   for (const int worker : workers) EXPECT_TRUE(testing::ProcessEnds(worker)) << worker;
+}
+
+// The system's temporary folder on another file system than the program folder: the programs
+// cannot be linked into the private folders, so they are copied, and every picture converts.
+TEST_F(BatchTest, PrivateFoldersOnAnotherFileSystemGetCopiesOfThePrograms) {
+  const testing::SmallFileSystem tmp(256 * 1024 * 1024);
+  if (!tmp.mounted()) GTEST_SKIP() << "no tmpfs for TMPDIR: " << tmp.reason();
+  SavePicture("solid.png", Solid(QColor(200, 100, 50)));
+  SavePicture("other.png", Solid(QColor(20, 200, 90)));
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("TMPDIR", QString::fromStdString(tmp.path().string()));
+  const RunResult run = Run({"-j", "2", "-o", "outs", "solid.png", "other.png"}, environment);
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("\n2 converted, 0 failed\n"), std::string::npos) << run.out;
+  EXPECT_TRUE(folder_.Exists("outs/solid.BTG"));
+  EXPECT_TRUE(folder_.Exists("outs/other.BTG"));
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+}
+
+// A batch whose parent process has ended (started in the background by a shell that is gone) still
+// runs: a second batch leaves its private folder alone, and it removes the folder itself when it
+// is stopped.
+TEST_F(BatchTest, ASecondBatchLeavesTheFoldersOfALiveBatchWhoseParentHasGone) {
+  SavePicture("solid.png", Solid(QColor(200, 100, 50)));
+  folder_.Write("broken.png", "not a picture");
+  folder_.Write("terra", HangingMesher(folder_ / "meshers"));
+  std::filesystem::create_directory(folder_ / "tmp");
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("TMPDIR", QString::fromStdString((folder_ / "tmp").string()));
+
+  QProcess shell;
+  shell.setProcessEnvironment(environment);
+  shell.setWorkingDirectory(QString::fromStdString(folder_.path().string()));
+  shell.start("/bin/sh", {"-c", "./skyloom-batch -o outs solid.png >/dev/null 2>&1 & echo $!"});
+  ASSERT_TRUE(shell.waitForFinished(10000));
+  const int first = std::stoi(shell.readAllStandardOutput().toStdString());
+  for (int i = 0; i < 400 && !folder_.Exists("meshers"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  ASSERT_TRUE(folder_.Exists("meshers"));
+  ASSERT_TRUE(testing::ProcessRunning(first));
+  const std::vector<std::filesystem::path> live = {
+      std::filesystem::directory_iterator(folder_ / "tmp"), {}};
+  ASSERT_EQ(live.size(), 1u);
+
+  const RunResult second = Run({"-o", "outs", "broken.png"}, environment);
+  EXPECT_EQ(second.exitCode, 1) << second.err;
+  EXPECT_TRUE(std::filesystem::exists(live[0] / "terra"));
+  EXPECT_TRUE(testing::ProcessRunning(first));
+
+  ::kill(first, SIGTERM);
+  EXPECT_TRUE(testing::ProcessEnds(first));
+  EXPECT_TRUE(std::filesystem::is_empty(folder_ / "tmp"));
 }
 
 TEST_F(BatchTest, HelpGoesToStandardOutput) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/file_limits.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/small_file_system.h"
 
 namespace skyloom {
 namespace {
@@ -251,6 +253,28 @@ TEST(BtgWriterTest, AFailedSaveSaysWhyAndLeavesTheOldFileWhole) {
     EXPECT_EQ(folder.Read("mesh.BTG"), "old");
     EXPECT_EQ(Names(folder), namesBefore);
   }
+}
+
+// A full disk: the small file is held in the library's buffer until the close, which finds no
+// room; the save fails and the old file stays whole, with no temporary file beside it.
+TEST(BtgWriterTest, AFullDiskFailsTheSaveWhenOnlyTheCloseFindsIt) {
+  const testing::SmallFileSystem disk(64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs to fill: " << disk.reason();
+  {
+    std::ofstream old(disk / "mesh.BTG", std::ios::binary);
+    old << "old";
+  }
+  disk.Fill();
+  MakeTriangleMesh();
+  const Status status = WriteBtgFile(disk / "mesh.BTG", CopyMeshTables());
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.message(), (disk / "mesh.BTG").string() + ": No space left on device");
+  EXPECT_EQ(ScratchFolder::ReadFile(disk / "mesh.BTG"), "old");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(disk.path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"filler", "mesh.BTG"}));
 }
 
 }  // namespace

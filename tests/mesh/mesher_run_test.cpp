@@ -64,6 +64,8 @@ class FakeCommandFile : public FolderLock {
   bool writeMesh = true;
   bool setFlag = true;
   bool ended = true;
+  // The mesher is still writing its temp.obj.tmpNNN when the run is given up.
+  bool meshUnfinished = false;
   std::vector<int> lineStatuses = {0, 0};
   std::string errorOutput;
 
@@ -80,6 +82,7 @@ class FakeCommandFile : public FolderLock {
     flagBytes = folder_.Read("wait.tmp");
     if (!startSucceeds) return Status::Error("Could not start the command file " + file.string());
     if (writeMesh) folder_.Write("temp.obj", "v 1 2 3\nnew mesh " + std::to_string(starts));
+    if (meshUnfinished) folder_.Write("temp.obj.tmp" + std::to_string(starts), "half a mesh");
     if (setFlag) folder_.Write("wait.tmp", "1");
     return std::unique_ptr<CommandFileRun>(std::make_unique<Run>(*this));
   }
@@ -189,6 +192,8 @@ TEST(RunMesherAndWait, EventsRunBeforeTheFirstPoll) {
   EXPECT_EQ(folder.Read("wait.tmp"), "1");
 }
 
+// Cancel and the time limit stop the mesher and remove what it left unfinished; an abandoned run
+// goes on, so its file is its own.
 TEST(RunMesherAndWait, AbandonLeavesTheCommandFileRunningCancelAndTimeLimitStopIt) {
   const struct {
     const char* name;
@@ -213,9 +218,11 @@ TEST(RunMesherAndWait, AbandonLeavesTheCommandFileRunningCancelAndTimeLimitStopI
     fake.setFlag = false;
     fake.ended = false;
     fake.writeMesh = false;
+    fake.meshUnfinished = true;
     const RunOutcome result = RunMesherAndWait(fake, folder.path(), 1000, c.callbacks);
     EXPECT_EQ(result.end, c.end);
     EXPECT_EQ(fake.stopped, c.stopped);
+    EXPECT_EQ(folder.Exists("temp.obj.tmp1"), !c.stopped);
     EXPECT_EQ(result.status.message(), c.message);
     EXPECT_EQ(folder.Read("temp.obj"), "old");
   }

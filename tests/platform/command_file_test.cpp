@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -131,6 +132,22 @@ TEST(StartCommandFile, OutputGoesToTheNullDeviceAndTheLastOfTheErrorOutputIsKept
   EXPECT_EQ(state.errorOutput.substr(state.errorOutput.size() - 15), "error line 999\n");
 }
 
+// A program that leaves a process behind in the background: the run ends when its lines have
+// run, not when that process ends, and the process cannot write into the status pipe.
+TEST(StartCommandFile, ABackgroundProcessLeftBehindNeitherDelaysTheEndNorWritesAStatus) {
+  ScratchFolder folder;
+  WriteRecorder(folder);
+  WriteProgram(folder, "leave",
+               "(echo 99 >&3; exec sleep 30) &\necho $! > left.tmp\nmv left.tmp left\n");
+  const CommandFileState state = RunToEnd(folder, "leave\r\nrecord after\r\n");
+  EXPECT_EQ(state.lineStatuses, std::vector<int>({0, 0}));
+  ASSERT_TRUE(folder.Exists("left"));
+  const pid_t left = std::stoi(folder.Read("left"));
+  EXPECT_TRUE(testing::ProcessRunning(left));
+  ::kill(left, SIGKILL);
+  EXPECT_TRUE(ProcessEnds(left));
+}
+
 TEST(StartCommandFile, ReportsAStartThatFails) {
   ScratchFolder folder;
   folder.Write("nul.bat", std::string("true\r\nrecord a\0b", 16));
@@ -183,7 +200,11 @@ TEST(FolderLock, StopEndsEveryProcessOfTheCommandFile) {
     ASSERT_TRUE(started.ok()) << started.status().message();
     run = std::move(started.value());
   }
-  ASSERT_TRUE(WaitFor([&] { return folder.Exists("parent") && folder.Exists("child"); }));
+  // The script creates each file before the pid is in it: its line is whole at its line feed.
+  const auto holdsPid = [&](const char* name) {
+    return folder.Exists(name) && folder.Read(name).find('\n') != std::string::npos;
+  };
+  ASSERT_TRUE(WaitFor([&] { return holdsPid("parent") && holdsPid("child"); }));
   const auto start = std::chrono::steady_clock::now();
   run->Stop();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));

@@ -2,6 +2,7 @@
 #include "platform/preview_raster.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QColor>
 #include <QImage>
@@ -195,6 +196,8 @@ TEST(LoadPictureTest, PicturesTooLargeToDecodeWholeAreDecodedScaledCloseToTheWho
   } cases[] = {
       {QSize(3000, 2400), QSize(2560, 1920)},
       {QSize(1000, 3000), QSize(1000, 1920)},
+      // 300000 pixels are fewer than the budget's bytes, but their 1.2 MB are more.
+      {QSize(3000, 100), QSize(2560, 100)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size.width());
@@ -220,6 +223,36 @@ TEST(LoadPictureTest, PicturesTooLargeToDecodeWholeAreDecodedScaledCloseToTheWho
     }
     EXPECT_LE(largest, 2);
   }
+}
+
+// A JPEG header claiming 65535 x 32769 pixels (more than 2^31, which an int product of the two
+// would wrap) over the data of 8 x 8: the reader fills what is missing with grey. It is decoded
+// scaled; decoding it whole would take 8.6 GB, which the address space limit here refuses.
+TEST(LoadPictureTest, PixelCountsBeyondTheRangeOfIntAreDecodedScaled) {
+  ScratchFolder folder;
+  QImage small(8, 8, QImage::Format_Grayscale8);
+  small.fill(128);
+  const QString file = QString::fromStdString((folder / "giant.jpg").string());
+  ASSERT_TRUE(small.save(file, "JPG"));
+  std::string bytes = folder.Read("giant.jpg");
+  const std::size_t frame = bytes.find("\xFF\xC0");  // baseline frame: length, precision, h, w
+  ASSERT_NE(frame, std::string::npos);
+  for (const auto& [at, value] : {std::pair{frame + 5, 32769}, std::pair{frame + 7, 65535}}) {
+    bytes[at] = static_cast<char>(value >> 8);
+    bytes[at + 1] = static_cast<char>(value & 0xFF);
+  }
+  folder.Write("giant.jpg", bytes);
+
+  rlimit saved{};
+  ::getrlimit(RLIMIT_AS, &saved);
+  rlimit limited = saved;
+  limited.rlim_cur = rlim_t{4} << 30;
+  ::setrlimit(RLIMIT_AS, &limited);
+  QImage loaded;
+  const Status status = LoadPicture(file, &loaded);
+  ::setrlimit(RLIMIT_AS, &saved);
+  ASSERT_TRUE(status.ok()) << status.message();
+  EXPECT_EQ(loaded.size(), QSize(4 * kGridWidth, 4 * kGridHeight));
 }
 
 }  // namespace

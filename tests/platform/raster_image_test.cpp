@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/scratch_folder.h"
+#include "tests/support/small_file_system.h"
 
 namespace skyloom {
 namespace {
@@ -45,6 +46,32 @@ TEST(RasterImageTest, PngIsWrittenWholeOrNotAtAll) {
   const Status status = SavePng(Pattern(), missing);
   ASSERT_FALSE(status.ok());
   EXPECT_NE(status.message().find("missing/render.png"), std::string::npos) << status.message();
+}
+
+// On a full disk a small PNG still fits the writer's buffer: only the commit finds no room for it.
+// The failure is reported and any file of that name stays whole, with no temporary file left.
+TEST(RasterImageTest, AFullDiskFailsTheSaveEvenWhenOnlyTheCommitFindsIt) {
+  const testing::SmallFileSystem disk(1024 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs to fill: " << disk.reason();
+  RgbImage black;  // a few hundred bytes as PNG
+  for (const bool replacing : {false, true}) {
+    SCOPED_TRACE(replacing);
+    std::filesystem::remove(disk / "filler");
+    if (replacing)
+      ASSERT_TRUE(SavePng(Pattern(), QString::fromStdString((disk / "render.png").string())).ok());
+    const std::string before = replacing ? ScratchFolder::ReadFile(disk / "render.png") : "";
+    disk.Fill();
+    const QString path = QString::fromStdString((disk / "render.png").string());
+    const Status status = SavePng(black, path);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.message(), path.toStdString() + ": No space left on device");
+    EXPECT_EQ(std::filesystem::exists(disk / "render.png"), replacing);
+    if (replacing) EXPECT_EQ(ScratchFolder::ReadFile(disk / "render.png"), before);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(disk.path()))
+      ++files;
+    EXPECT_EQ(files, replacing ? 2u : 1u);  // the filler and the old render
+  }
 }
 
 }  // namespace

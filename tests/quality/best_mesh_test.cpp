@@ -64,8 +64,45 @@ TEST(BestFaceBudget, IsTheFewerOfWhatThePlainColouringKeepsAndTheStandardCount) 
   // Only vertex 1 (top right) lies on a lit point: the plain colouring keeps its two faces.
   RgbImage picture;
   std::fill_n(picture.Pixel(40, 0), 3, std::uint8_t{90});
-  EXPECT_EQ(BestFaceBudget(picture, Fan(), 3), 2u);
-  EXPECT_EQ(BestFaceBudget(picture, Fan(), 1), 1u);
+  EXPECT_EQ(BestFaceBudget(picture, Fan(), {5, 3}), 2u);
+  EXPECT_EQ(BestFaceBudget(picture, Fan(), {5, 1}), 1u);
+}
+
+// A standard mesh that came out exact with fewer vertices than Best's (its grey map flat where the
+// colours differ) would cut Best's mesh below what its own vertices need: it bounds nothing then.
+TEST(BestFaceBudget, AStandardMeshOfFewerVerticesBoundsNothing) {
+  RgbImage picture;
+  for (int y = 0; y <= 30; ++y)
+    for (int x = 0; x <= 40; ++x) picture.Pixel(x, y)[x < 20 ? 0 : 2] = 255;  // red | blue
+  EXPECT_EQ(BestFaceBudget(picture, Fan(), {4, 2}), 4u);
+  EXPECT_EQ(BestFaceBudget(picture, Fan(), {5, 2}), 2u);
+}
+
+// Which faces of the fan DropCheapestFaces keeps for given costs and budget: every face of
+// negative cost goes, then the cheapest, of equal costs the first, while over the budget; a face
+// whose loss costs exactly nothing stays while the budget has room.
+TEST(DropCheapestFaces, DropsNegativeCostsThenTheCheapestDownToTheBudget) {
+  const struct {
+    std::vector<double> costs;
+    std::size_t budget;
+    std::vector<std::size_t> kept;  // faces of the fan, in order
+  } cases[] = {
+      {{0, 5, 0, 7}, 4, {0, 1, 2, 3}}, {{0, 5, -1, 7}, 4, {0, 1, 3}}, {{0, 5, -1, 7}, 3, {0, 1, 3}},
+      {{0, 5, -1, 7}, 2, {1, 3}},      {{3, 5, 3, 7}, 2, {1, 3}},     {{3, 5, 3, 7}, 3, {1, 2, 3}},
+      {{-0.5, -2, 1, 1}, 0, {}},
+  };
+  for (const auto& c : cases) {
+    PlainMesh mesh = Fan();
+    DropCheapestFaces(c.costs, c.budget, &mesh);
+    std::vector<std::size_t> kept;
+    for (std::size_t f = 0; f < 4; ++f) {
+      const PlainFace& face = Fan().faces[f];
+      if (std::find(mesh.faces.begin(), mesh.faces.end(), face) != mesh.faces.end())
+        kept.push_back(f);
+    }
+    EXPECT_EQ(mesh.faces.size(), kept.size());
+    EXPECT_EQ(kept, c.kept) << ::testing::PrintToString(c.costs) << " budget " << c.budget;
+  }
 }
 
 TEST(FitColorsAndCull, DropsTheFacesWhoseLossTheRenderMissesLeast) {

@@ -47,6 +47,11 @@ TEST(ImageErrorTest, HeatMapFollowsTheRampOfTheMeanChannelError) {
       {2, {0, 0, 0}, {8, 8, 8}, {55, 0, 75}},            // mean 8: half way to purple
       {3, {48, 48, 48}, {0, 0, 0}, {230, 20, 20}},       // mean 48: red
       {4, {255, 0, 255}, {0, 255, 0}, {255, 255, 255}},  // mean 255: white
+      // The mean rounded to the nearest level: channel errors summing to 1 or 2 mod 3.
+      {5, {1, 0, 0}, {0, 0, 0}, {0, 0, 0}},    // 1/3: black
+      {6, {0, 2, 0}, {0, 0, 0}, {7, 0, 9}},    // 2/3: level 1
+      {7, {3, 0, 1}, {0, 0, 0}, {7, 0, 9}},    // 4/3: level 1
+      {8, {0, 0, 0}, {1, 2, 2}, {14, 0, 19}},  // 5/3: level 2
   };
   for (const auto& c : cases) {
     std::copy(c.render, c.render + 3, render.Pixel(c.x, 5));

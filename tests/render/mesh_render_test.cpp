@@ -140,52 +140,62 @@ TEST(MeshRenderTest, MatchesTheBruteForceReferenceOnSmallMeshes) {
   }
 }
 
+// The grid's rectangle exactly, and meshes reaching past its last column, its last row, or both,
+// whose faces there are clipped: each must own the last column and row as the rules say.
+const struct { int right, bottom; } kExtents[] = {{639, 479}, {700, 479}, {639, 530}, {760, 600}};
+
 TEST(MeshRenderTest, TriangulationPaintsEveryPixelExactlyOnceAsTheReferenceDoes) {
   std::mt19937 random(5);
   std::uniform_int_distribution channel(10, 255);
-  const PlainMesh mesh = Triangulation(random, 7, 5, 639, 479, 20, [&](PlainVertex* v) {
-    *v = {v->x, v->y, channel(random), channel(random), channel(random)};
-  });
-  // Each face alone: a painted pixel is never black, since every corner channel is 10 or more.
-  std::vector<int> paints(RgbImage::kWidth * RgbImage::kHeight, 0);
-  RgbImage image;
-  for (const PlainFace& face : mesh.faces) {
-    RenderMesh(mesh.vertices, std::span(&face, 1), &image);
-    for (std::size_t p = 0; p < paints.size(); ++p) paints[p] += image.rgb[3 * p] != 0;
+  for (const auto& extent : kExtents) {
+    SCOPED_TRACE(std::to_string(extent.right) + " x " + std::to_string(extent.bottom));
+    const PlainMesh mesh =
+        Triangulation(random, 7, 5, extent.right, extent.bottom, 20, [&](PlainVertex* v) {
+          *v = {v->x, v->y, channel(random), channel(random), channel(random)};
+        });
+    // Each face alone: a painted pixel is never black, since every corner channel is 10 or more.
+    std::vector<int> paints(RgbImage::kWidth * RgbImage::kHeight, 0);
+    RgbImage image;
+    for (const PlainFace& face : mesh.faces) {
+      RenderMesh(mesh.vertices, std::span(&face, 1), &image);
+      for (std::size_t p = 0; p < paints.size(); ++p) paints[p] += image.rgb[3 * p] != 0;
+    }
+    for (std::size_t p = 0; p < paints.size(); ++p) {
+      ASSERT_EQ(paints[p], 1) << "pixel (" << p % RgbImage::kWidth << ", " << p / RgbImage::kWidth
+                              << ")";
+    }
+    RenderMesh(mesh, &image);
+    EXPECT_EQ(FirstDifference(image, ReferenceRender(mesh)), "");
   }
-  for (std::size_t p = 0; p < paints.size(); ++p) {
-    ASSERT_EQ(paints[p], 1) << "pixel (" << p % RgbImage::kWidth << ", " << p / RgbImage::kWidth
-                            << ")";
-  }
-  RenderMesh(mesh, &image);
-  EXPECT_EQ(FirstDifference(image, ReferenceRender(mesh)), "");
 }
 
 TEST(MeshRenderTest, OwnersNameTheFaceThatPaintedEachPixel) {
   std::mt19937 random(6);
   std::uniform_int_distribution channel(10, 255);
-  PlainMesh mesh = Triangulation(random, 6, 4, 639, 479, 20, [&](PlainVertex* v) {
-    *v = {v->x, v->y, channel(random), channel(random), channel(random)};
-  });
-  mesh.faces.erase(mesh.faces.begin() + 7);  // a hole that nothing paints
-  RgbImage image, plain;
-  std::vector<std::int32_t> owners;
-  RenderMesh(mesh.vertices, mesh.faces, &image, &owners);
-  RenderMesh(mesh, &plain);
-  EXPECT_EQ(FirstDifference(image, plain), "");
-  ASSERT_EQ(owners.size(), std::size_t{RgbImage::kWidth} * RgbImage::kHeight);
-  // Each face alone paints exactly the pixels it owns (its corner channels are never 0).
-  std::vector<std::int32_t> expected(owners.size(), -1);
-  RgbImage alone;
-  for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
-    RenderMesh(mesh.vertices, std::span(&mesh.faces[f], 1), &alone);
-    for (std::size_t p = 0; p < expected.size(); ++p)
-      if (alone.rgb[3 * p] != 0) expected[p] = static_cast<std::int32_t>(f);
+  for (const auto& extent : kExtents) {
+    SCOPED_TRACE(std::to_string(extent.right) + " x " + std::to_string(extent.bottom));
+    PlainMesh mesh =
+        Triangulation(random, 6, 4, extent.right, extent.bottom, 20, [&](PlainVertex* v) {
+          *v = {v->x, v->y, channel(random), channel(random), channel(random)};
+        });
+    mesh.faces.erase(mesh.faces.begin() + 7);  // a hole that nothing paints
+    RgbImage image, plain;
+    std::vector<std::int32_t> owners;
+    RenderMesh(mesh.vertices, mesh.faces, &image, &owners);
+    RenderMesh(mesh, &plain);
+    EXPECT_EQ(FirstDifference(image, plain), "");
+    ASSERT_EQ(owners.size(), std::size_t{RgbImage::kWidth} * RgbImage::kHeight);
+    // Each face alone paints exactly the pixels it owns (its corner channels are never 0).
+    std::vector<std::int32_t> expected(owners.size(), -1);
+    RgbImage alone;
+    for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
+      RenderMesh(mesh.vertices, std::span(&mesh.faces[f], 1), &alone);
+      for (std::size_t p = 0; p < expected.size(); ++p)
+        if (alone.rgb[3 * p] != 0) expected[p] = static_cast<std::int32_t>(f);
+    }
+    EXPECT_GT(std::count(owners.begin(), owners.end(), -1), 0);
+    EXPECT_TRUE(owners == expected);
   }
-  EXPECT_EQ(std::count(owners.begin(), owners.end(), -1),
-            std::count(expected.begin(), expected.end(), -1));
-  EXPECT_GT(std::count(owners.begin(), owners.end(), -1), 0);
-  EXPECT_TRUE(owners == expected);
 }
 
 // Every byte and every owner as the scan conversion before the triangle walk gave them; the faces

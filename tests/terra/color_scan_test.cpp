@@ -82,6 +82,52 @@ TEST(ColorScanTest, APlaneInEveryChannelHasNoCandidate) {
   EXPECT_EQ(scanner.Find({0, 0}, {0, 6}, {8, 6}).index, -1);
 }
 
+// Four triangles tiling the map, two of them sharing the level side at row 15; black at their
+// corners, so that every plane is 0 and a point's distance is its own squared colour:
+//
+//   (0,0) ------------- (39,0)
+//     |  \      T2        |
+//     |  T1  \            |
+//   (0,15) ------------ (39,15)
+//     |  \      T4        |
+//     |  T3  \            |
+//   (0,29) ------------ (39,29)
+//
+// The shares add up to every point once, and of equal largest distances the first in row order
+// is the candidate.
+TEST(ColorScanTest, ATilingCountsEveryPointOnceAndTheFirstOfEqualMaximaIsTheCandidate) {
+  std::mt19937 random(7);
+  const GridPoint corners[] = {{0, 0}, {39, 0}, {0, 15}, {39, 15}, {0, 29}, {39, 29}};
+  const GridPoint spikes[] = {{35, 5}, {30, 3}, {20, 3}, {8, 20}, {3, 20}};
+  const HeightMap map = ColorMap(40, 30, [&](int x, int y, int) {
+    const GridPoint p{x, y};
+    for (const GridPoint& c : corners)
+      if (c.x == p.x && c.y == p.y) return 0;
+    for (const GridPoint& s : spikes)
+      if (s.x == p.x && s.y == p.y) return 200;
+    return static_cast<int>(random() % 100);
+  });
+  double everyPoint = 0;
+  for (const std::uint16_t value : map.colors) everyPoint += double{value} * value;
+
+  ColorScanner scanner(map);
+  const GridPoint tiling[][3] = {{{0, 0}, {0, 15}, {39, 15}},
+                                 {{0, 0}, {39, 15}, {39, 0}},
+                                 {{0, 15}, {0, 29}, {39, 29}},
+                                 {{0, 15}, {39, 29}, {39, 15}}};
+  double total = 0;
+  std::vector<std::int32_t> candidates;
+  for (const auto& t : tiling) {
+    const ColorCandidate found = scanner.Find(t[0], t[1], t[2]);
+    total += found.priority;
+    candidates.push_back(found.index);
+  }
+  EXPECT_NEAR(total, everyPoint, 1e-5 * everyPoint);
+  // T2 holds three spikes, (20, 3) first; T3 two, (3, 20) first.
+  EXPECT_EQ(candidates[1], 3 * 40 + 20);
+  EXPECT_EQ(candidates[2], 20 * 40 + 3);
+}
+
 TEST(ColorScanTest, TheMesherFollowsAHueEdgeThatGreyLevelsHide) {
   // Red on the left, green on the right: the grey is one flat level everywhere.
   const HeightMap map =
