@@ -600,9 +600,9 @@ TEST_F(BatchTest, PrivateFoldersOnAnotherFileSystemGetCopiesOfThePrograms) {
   EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
 }
 
-// A batch whose parent process has ended (started in the background by a shell that is gone) still
-// runs: a second batch leaves its private folder alone, and it removes the folder itself when it
-// is stopped.
+// A batch whose parent process has ended (started in the background, in a session of its own, by
+// a shell that is gone) still runs: a second batch leaves its private folder alone, and it removes
+// the folder itself when it is stopped.
 TEST_F(BatchTest, ASecondBatchLeavesTheFoldersOfALiveBatchWhoseParentHasGone) {
   SavePicture("solid.png", Solid(QColor(200, 100, 50)));
   folder_.Write("broken.png", "not a picture");
@@ -614,7 +614,8 @@ TEST_F(BatchTest, ASecondBatchLeavesTheFoldersOfALiveBatchWhoseParentHasGone) {
   QProcess shell;
   shell.setProcessEnvironment(environment);
   shell.setWorkingDirectory(QString::fromStdString(folder_.path().string()));
-  shell.start("/bin/sh", {"-c", "./skyloom-batch -o outs solid.png >/dev/null 2>&1 & echo $!"});
+  shell.start("setsid",
+              {"/bin/sh", "-c", "./skyloom-batch -o outs solid.png >/dev/null 2>&1 & echo $!"});
   ASSERT_TRUE(shell.waitForFinished(10000));
   const int first = std::stoi(shell.readAllStandardOutput().toStdString());
   for (int i = 0; i < 400 && !folder_.Exists("meshers"); ++i)
