@@ -615,9 +615,17 @@ TEST_F(BatchTest, ASecondBatchLeavesTheFoldersOfALiveBatchWhoseParentHasGone) {
   shell.setProcessEnvironment(environment);
   shell.setWorkingDirectory(QString::fromStdString(folder_.path().string()));
   shell.start("setsid",
-              {"/bin/sh", "-c", "./skyloom-batch -o outs solid.png >/dev/null 2>&1 & echo $!"});
+              {"/bin/sh", "-c",
+               "./skyloom-batch --timeout 30 -o outs solid.png >/dev/null 2>&1 & echo $!"});
   ASSERT_TRUE(shell.waitForFinished(10000));
   const int first = std::stoi(shell.readAllStandardOutput().toStdString());
+  // Stopped on every way out of the test, so that no batch outlives it.
+  struct Stop {
+    int batch;
+    ~Stop() {
+      if (batch > 0) ::kill(batch, SIGTERM);
+    }
+  } stop{first};
   for (int i = 0; i < 400 && !folder_.Exists("meshers"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   ASSERT_TRUE(folder_.Exists("meshers"));
@@ -632,6 +640,7 @@ TEST_F(BatchTest, ASecondBatchLeavesTheFoldersOfALiveBatchWhoseParentHasGone) {
   EXPECT_TRUE(testing::ProcessRunning(first));
 
   ::kill(first, SIGTERM);
+  stop.batch = 0;
   EXPECT_TRUE(testing::ProcessEnds(first));
   EXPECT_TRUE(std::filesystem::is_empty(folder_ / "tmp"));
 }
