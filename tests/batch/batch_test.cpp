@@ -486,6 +486,22 @@ TEST_F(BatchTest, RendersAndShowsAMeshWithItsFigures) {
   EXPECT_EQ(cut.out, "");
 }
 
+// --render onto a disk with no room left: the PNG is small enough to wait in the writer's buffer
+// until the end, where the full disk shows. The run fails and says so; no render is left.
+TEST_F(BatchTest, ARenderOntoAFullDiskFailsTheRun) {
+  const testing::SmallFileSystem disk(64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs to fill: " << disk.reason();
+  SavePicture("solid.png", Solid(QColor(200, 100, 50)));
+  disk.Fill();
+  const std::string render = (disk / "render.png").string();
+  const RunResult run = Run({"--render", QString::fromStdString(render), "solid.png", "out.BTG"});
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  EXPECT_NE(run.err.find("Could not save the render: " + render + ": No space left on device"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(std::filesystem::exists(render));
+}
+
 // A stand-in mesher that notes its process id in `meshers` and never ends by itself.
 std::string HangingMesher(const std::filesystem::path& meshers) {
   return "#!/bin/sh\necho $$ >> '" + meshers.string() + "'\nexec sleep 30\n";
@@ -600,9 +616,9 @@ TEST_F(BatchTest, PrivateFoldersOnAnotherFileSystemGetCopiesOfThePrograms) {
   EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
 }
 
-// A batch whose parent process has ended (started in the background by a shell that is gone) still
-// runs: a second batch leaves its private folder alone, and it removes the folder itself when it
-// is stopped.
+// A batch whose parent process has ended (started in the background, in a session of its own, by
+// a shell that is gone) still runs: a second batch leaves its private folder alone, and it removes
+// the folder itself when it is stopped.
 TEST_F(BatchTest, ASecondBatchLeavesTheFoldersOfALiveBatchWhoseParentHasGone) {
   SavePicture("solid.png", Solid(QColor(200, 100, 50)));
   folder_.Write("broken.png", "not a picture");
@@ -614,9 +630,18 @@ TEST_F(BatchTest, ASecondBatchLeavesTheFoldersOfALiveBatchWhoseParentHasGone) {
   QProcess shell;
   shell.setProcessEnvironment(environment);
   shell.setWorkingDirectory(QString::fromStdString(folder_.path().string()));
-  shell.start("/bin/sh", {"-c", "./skyloom-batch -o outs solid.png >/dev/null 2>&1 & echo $!"});
+  shell.start("setsid",
+              {"/bin/sh", "-c",
+               "./skyloom-batch --timeout 30 -o outs solid.png >/dev/null 2>&1 & echo $!"});
   ASSERT_TRUE(shell.waitForFinished(10000));
   const int first = std::stoi(shell.readAllStandardOutput().toStdString());
+  // Stopped on every way out of the test, so that no batch outlives it.
+  struct Stop {
+    int batch;
+    ~Stop() {
+      if (batch > 0) ::kill(batch, SIGTERM);
+    }
+  } stop{first};
   for (int i = 0; i < 400 && !folder_.Exists("meshers"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   ASSERT_TRUE(folder_.Exists("meshers"));
@@ -631,6 +656,7 @@ TEST_F(BatchTest, ASecondBatchLeavesTheFoldersOfALiveBatchWhoseParentHasGone) {
   EXPECT_TRUE(testing::ProcessRunning(first));
 
   ::kill(first, SIGTERM);
+  stop.batch = 0;
   EXPECT_TRUE(testing::ProcessEnds(first));
   EXPECT_TRUE(std::filesystem::is_empty(folder_ / "tmp"));
 }

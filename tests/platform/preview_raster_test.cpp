@@ -225,9 +225,10 @@ TEST(LoadPictureTest, PicturesTooLargeToDecodeWholeAreDecodedScaledCloseToTheWho
   }
 }
 
-// A JPEG header claiming 65535 x 32769 pixels (more than 2^31, which an int product of the two
-// would wrap) over the data of 8 x 8: the reader fills what is missing with grey. It is decoded
-// scaled; decoding it whole would take 8.6 GB, which the address space limit here refuses.
+// A JPEG header claiming 65500 x 32787 pixels (the most its reader takes each way) (more than 2^31,
+// which an int product of the two would wrap) over the data of 8 x 8: the reader fills what is
+// missing with grey. It is decoded scaled; decoding it whole would take 8.6 GB, which the address
+// space limit here refuses.
 TEST(LoadPictureTest, PixelCountsBeyondTheRangeOfIntAreDecodedScaled) {
   ScratchFolder folder;
   QImage small(8, 8, QImage::Format_Grayscale8);
@@ -237,7 +238,7 @@ TEST(LoadPictureTest, PixelCountsBeyondTheRangeOfIntAreDecodedScaled) {
   std::string bytes = folder.Read("giant.jpg");
   const std::size_t frame = bytes.find("\xFF\xC0");  // baseline frame: length, precision, h, w
   ASSERT_NE(frame, std::string::npos);
-  for (const auto& [at, value] : {std::pair{frame + 5, 32769}, std::pair{frame + 7, 65535}}) {
+  for (const auto& [at, value] : {std::pair{frame + 5, 32787}, std::pair{frame + 7, 65500}}) {
     bytes[at] = static_cast<char>(value >> 8);
     bytes[at + 1] = static_cast<char>(value & 0xFF);
   }

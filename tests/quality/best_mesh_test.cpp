@@ -94,9 +94,10 @@ TEST(DropCheapestFaces, DropsNegativeCostsThenTheCheapestDownToTheBudget) {
   for (const auto& c : cases) {
     PlainMesh mesh = Fan();
     DropCheapestFaces(c.costs, c.budget, &mesh);
+    const PlainMesh fan = Fan();
     std::vector<std::size_t> kept;
     for (std::size_t f = 0; f < 4; ++f) {
-      const PlainFace& face = Fan().faces[f];
+      const PlainFace& face = fan.faces[f];
       if (std::find(mesh.faces.begin(), mesh.faces.end(), face) != mesh.faces.end())
         kept.push_back(f);
     }

@@ -98,7 +98,7 @@ TEST(ColorScanTest, APlaneInEveryChannelHasNoCandidate) {
 TEST(ColorScanTest, ATilingCountsEveryPointOnceAndTheFirstOfEqualMaximaIsTheCandidate) {
   std::mt19937 random(7);
   const GridPoint corners[] = {{0, 0}, {39, 0}, {0, 15}, {39, 15}, {0, 29}, {39, 29}};
-  const GridPoint spikes[] = {{35, 5}, {30, 3}, {20, 3}, {8, 20}, {3, 20}};
+  const GridPoint spikes[] = {{2, 12}, {2, 8}, {35, 5}, {30, 3}, {20, 3}, {8, 20}, {3, 20}};
   const HeightMap map = ColorMap(40, 30, [&](int x, int y, int) {
     const GridPoint p{x, y};
     for (const GridPoint& c : corners)
@@ -108,7 +108,7 @@ TEST(ColorScanTest, ATilingCountsEveryPointOnceAndTheFirstOfEqualMaximaIsTheCand
     return static_cast<int>(random() % 100);
   });
   double everyPoint = 0;
-  for (const std::uint16_t value : map.colors) everyPoint += double{value} * value;
+  for (const std::uint16_t value : map.colors) everyPoint += static_cast<double>(value) * value;
 
   ColorScanner scanner(map);
   const GridPoint tiling[][3] = {{{0, 0}, {0, 15}, {39, 15}},
@@ -123,7 +123,9 @@ TEST(ColorScanTest, ATilingCountsEveryPointOnceAndTheFirstOfEqualMaximaIsTheCand
     candidates.push_back(found.index);
   }
   EXPECT_NEAR(total, everyPoint, 1e-5 * everyPoint);
-  // T2 holds three spikes, (20, 3) first; T3 two, (3, 20) first.
+  // T1 holds two spikes in one column, (2, 8) first; T2 three, (20, 3) first; T3 two in one
+  // row, (3, 20) first.
+  EXPECT_EQ(candidates[0], 8 * 40 + 2);
   EXPECT_EQ(candidates[1], 3 * 40 + 20);
   EXPECT_EQ(candidates[2], 20 * 40 + 3);
 }
