@@ -30,6 +30,11 @@ class ColorSource {
   virtual ~ColorSource() = default;
   // The colour value shown at window point (twipX, twipY) of the main window's client area.
   virtual ColorValue ColorAt(int twipX, int twipY) const = 0;
+  // The colour values shown at (twipX, twipYs[k]) for k in 0..count-1, into out[k]: the same
+  // values as ColorAt, for a source that can read a whole column at once.
+  virtual void ColumnAt(int twipX, const int* twipYs, int count, ColorValue* out) const {
+    for (int k = 0; k < count; ++k) out[k] = ColorAt(twipX, twipYs[k]);
+  }
 };
 
 }  // namespace skyloom

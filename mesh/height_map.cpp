@@ -63,18 +63,22 @@ void Notify(const std::function<void()>& callback) {
 // The nearest whole twip of a window position, which is never negative.
 int TwipOf(float position) { return static_cast<int>(position + 0.5f); }
 
+// Every column is sampled at the same rows, so their window positions are worked out once, and
+// each column is read from the source at once.
 void SampleHeightGrid(const ColorSource& colors, const ExportProgress& progress) {
   const float stepX = static_cast<float>(kPreviewWidth) / static_cast<float>(kGridWidth);
   const float stepY = static_cast<float>(kPreviewHeight) / static_cast<float>(kGridHeight);
+  std::array<int, kGridHeight + 1> twipYs;
+  int rows = 0;
+  for (float y = 0; y <= static_cast<float>(kPreviewHeight); y += stepY)
+    twipYs[rows++] = TwipOf(static_cast<float>(kPreviewTop) + y);
+  std::array<ColorValue, kGridHeight + 1> shown;
   int column = 0;
   for (float x = 0; x <= static_cast<float>(kPreviewWidth); x += stepX, ++column) {
     Notify(progress.setProgressBar1, column + 1);
-    const int twipX = TwipOf(static_cast<float>(kPreviewLeft) + x);
-    int row = 0;
-    for (float y = 0; y <= static_cast<float>(kPreviewHeight); y += stepY, ++row) {
-      const int twipY = TwipOf(static_cast<float>(kPreviewTop) + y);
-      heightGrid[column][row] = GreyLevel(colors.ColorAt(twipX, twipY));
-    }
+    colors.ColumnAt(TwipOf(static_cast<float>(kPreviewLeft) + x), twipYs.data(), rows,
+                    shown.data());
+    for (int row = 0; row < rows; ++row) heightGrid[column][row] = GreyLevel(shown[row]);
   }
 }
 

@@ -105,6 +105,15 @@ ColorValue PreviewRaster::ColorAt(int twipX, int twipY) const {
   return MakeColorValue(qRed(pixel), qGreen(pixel), qBlue(pixel));
 }
 
+void PreviewRaster::ColumnAt(int twipX, const int* twipYs, int count, ColorValue* out) const {
+  const QRgb* column = pixels_ + GridUnit(twipX, kPreviewLeft, kGridWidth - 1);
+  for (int k = 0; k < count; ++k) {
+    const QRgb pixel =
+        column[std::size_t{kGridWidth} * GridUnit(twipYs[k], kPreviewTop, kGridHeight - 1)];
+    out[k] = MakeColorValue(qRed(pixel), qGreen(pixel), qBlue(pixel));
+  }
+}
+
 Status LoadPicture(const QString& file, QImage* picture, qint64 wholeDecodeBytes) {
   QImageReader reader(file);
   if (const QByteArray format = FormatOf(file); !format.isEmpty()) {

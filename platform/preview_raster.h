@@ -27,6 +27,7 @@ class PreviewRaster : public ColorSource {
   const QImage& raster() const { return raster_; }
 
   ColorValue ColorAt(int twipX, int twipY) const override;
+  void ColumnAt(int twipX, const int* twipYs, int count, ColorValue* out) const override;
 
  private:
   QImage raster_;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "mesh/grid.h"
 #include "tests/support/scratch_folder.h"
@@ -61,6 +62,22 @@ TEST(PreviewRasterTest, PointsBeyondTheGridReadTheNearestEdge) {
   EXPECT_EQ(raster.ColorAt(kPreviewLeft - 1, kPreviewTop - 1), Expected(0, 0));
   EXPECT_EQ(raster.ColorAt(0, bottom - 1), Expected(0, 479));
   EXPECT_EQ(raster.ColorAt(-2147483647, 2147483647), Expected(0, 479));
+}
+
+// A column read at once gives what point after point gives, on the grid, between its points and
+// beyond its edges.
+TEST(PreviewRasterTest, AColumnReadsAsItsPoints) {
+  const PreviewRaster raster(CoordinatePicture());
+  std::vector<int> twipYs;
+  for (int twipY = kPreviewTop - 25; twipY <= kPreviewTop + kPreviewHeight + 25; twipY += 7)
+    twipYs.push_back(twipY);
+  std::vector<ColorValue> column(twipYs.size());
+  for (const int twipX : {0, kPreviewLeft, kPreviewLeft + 9, kPreviewLeft + 3195,
+                          kPreviewLeft + kPreviewWidth, kPreviewLeft + kPreviewWidth + 400}) {
+    raster.ColumnAt(twipX, twipYs.data(), static_cast<int>(twipYs.size()), column.data());
+    for (std::size_t k = 0; k < twipYs.size(); ++k)
+      ASSERT_EQ(column[k], raster.ColorAt(twipX, twipYs[k])) << twipX << "," << twipYs[k];
+  }
 }
 
 TEST(PreviewRasterTest, ColourValuesHoldRedInTheLowByte) {
