@@ -143,17 +143,14 @@ bool CanWriteIn(const std::filesystem::path& folder) {
   return ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
-Status ChooseWorkFolder(const std::filesystem::path& programFolder,
-                        const std::filesystem::path& cacheHome, WorkFolder* chosen) {
-  if (CanWriteIn(programFolder)) {
-    *chosen = WorkFolder{programFolder, ""};
-    return Status::Ok();
-  }
-  return UserWorkFolder(programFolder, cacheHome, chosen);
+Result<WorkFolder> ChooseWorkFolder(const std::filesystem::path& programFolder,
+                                    const std::filesystem::path& cacheHome) {
+  if (CanWriteIn(programFolder)) return WorkFolder{programFolder, ""};
+  return UserWorkFolder(programFolder, cacheHome);
 }
 
-Status UserWorkFolder(const std::filesystem::path& programFolder,
-                      const std::filesystem::path& cacheHome, WorkFolder* chosen) {
+Result<WorkFolder> UserWorkFolder(const std::filesystem::path& programFolder,
+                                  const std::filesystem::path& cacheHome) {
   // The folder, closed to others.
   std::error_code error;
   std::filesystem::create_directories(cacheHome, error);
@@ -166,9 +163,8 @@ Status UserWorkFolder(const std::filesystem::path& programFolder,
   if (Status s = PutCopy(programFolder / kFlagProgram, folder / kFlagProgram); !s.ok()) return s;
   if (Status s = PutLink(programFolder / kMesher, folder / kMesher); !s.ok()) return s;
 
-  *chosen = WorkFolder{folder, "work files in " + folder.string() + " (the program folder " +
-                                   programFolder.string() + " cannot be written)"};
-  return Status::Ok();
+  return WorkFolder{folder, "work files in " + folder.string() + " (the program folder " +
+                                programFolder.string() + " cannot be written)"};
 }
 
 std::filesystem::path CacheHome() {

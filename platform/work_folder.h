@@ -21,8 +21,8 @@ struct WorkFolder {
 bool CanWriteIn(const std::filesystem::path& folder);
 
 // The program folder when CanWriteIn it; otherwise UserWorkFolder(programFolder, cacheHome).
-Status ChooseWorkFolder(const std::filesystem::path& programFolder,
-                        const std::filesystem::path& cacheHome, WorkFolder* chosen);
+Result<WorkFolder> ChooseWorkFolder(const std::filesystem::path& programFolder,
+                                    const std::filesystem::path& cacheHome);
 
 // `cacheHome`/skyloom, made with mode 0700 when missing (with `cacheHome` itself when that is
 // missing). What it holds is run, so an existing one must be this user's own real folder (not a
@@ -30,8 +30,8 @@ Status ChooseWorkFolder(const std::filesystem::path& programFolder,
 // waitmark.exe (which writes its flag beside its own resolved executable, so a link would send
 // the flag to the program folder) and a symbolic link to its terra, each put in place by a rename
 // when missing or different, so a run in progress keeps the files it started with.
-Status UserWorkFolder(const std::filesystem::path& programFolder,
-                      const std::filesystem::path& cacheHome, WorkFolder* chosen);
+Result<WorkFolder> UserWorkFolder(const std::filesystem::path& programFolder,
+                                  const std::filesystem::path& cacheHome);
 
 // The user's cache folder: $XDG_CACHE_HOME, or ~/.cache when that is unset or not absolute.
 std::filesystem::path CacheHome();

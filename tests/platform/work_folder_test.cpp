@@ -33,19 +33,16 @@ class WorkFolderTest : public ::testing::Test {
 
   // UserWorkFolder, expected to succeed.
   WorkFolder MakeUserFolder() {
-    WorkFolder chosen;
-    const Status status = UserWorkFolder(programs_, cache_, &chosen);
-    EXPECT_TRUE(status.ok()) << status.message();
-    return chosen;
+    const Result<WorkFolder> chosen = UserWorkFolder(programs_, cache_);
+    EXPECT_TRUE(chosen.ok()) << chosen.status().message();
+    return chosen.ok() ? chosen.value() : WorkFolder{};
   }
 
   // UserWorkFolder, expected to fail: its message.
   std::string Refusal() {
-    WorkFolder chosen;
-    const Status status = UserWorkFolder(programs_, cache_, &chosen);
-    EXPECT_FALSE(status.ok());
-    EXPECT_TRUE(chosen.path.empty());
-    return status.message();
+    const Result<WorkFolder> chosen = UserWorkFolder(programs_, cache_);
+    EXPECT_FALSE(chosen.ok());
+    return chosen.status().message();
   }
 
   static unsigned Mode(const fs::path& path) {
@@ -61,10 +58,10 @@ class WorkFolderTest : public ::testing::Test {
 };
 
 TEST_F(WorkFolderTest, AWritableProgramFolderIsTheWorkFolderAndNothingIsMade) {
-  WorkFolder chosen;
-  ASSERT_TRUE(ChooseWorkFolder(programs_, cache_, &chosen).ok());
-  EXPECT_EQ(chosen.path, programs_);
-  EXPECT_EQ(chosen.notice, "");
+  const Result<WorkFolder> chosen = ChooseWorkFolder(programs_, cache_);
+  ASSERT_TRUE(chosen.ok());
+  EXPECT_EQ(chosen->path, programs_);
+  EXPECT_EQ(chosen->notice, "");
   EXPECT_FALSE(fs::exists(cache_));
 }
 
