@@ -1,8 +1,12 @@
-// skyloom-icons: draws the window icon at the sizes of the desktop's hicolor icon theme, one
-// NxN.png per size, into a folder; the install rules put each under its theme folder.
+// skyloom-icons: draws the window icon for the desktop's hicolor icon theme into a folder: one
+// NxN.png per fixed size, and scalable.svg, whose mesh stays lines over the tile drawn as a
+// 256-pixel picture. The install rules put each under its theme folder.
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
+#include <QSvgGenerator>
 #include <cstdio>
 
 #include "tools/pictures.h"
@@ -14,6 +18,22 @@ constexpr std::uint64_t kArtSeed = 3;
 
 // The fixed sizes of the hicolor theme that desktops look up for a launcher or a file's handler.
 constexpr int kThemeSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+// The size the scalable icon is designed at, and its tile's pixels.
+constexpr int kScalableSize = 256;
+
+// Writes the scalable icon to `path`.
+bool WriteScalableIcon(const QString& path) {
+  QSvgGenerator svg;
+  svg.setFileName(path);
+  svg.setSize(QSize(kScalableSize, kScalableSize));
+  svg.setViewBox(QRect(0, 0, kScalableSize, kScalableSize));
+  svg.setTitle("Skyloom");
+  svg.setDescription("A mesh of six triangles over a nebula");
+  QPainter painter(&svg);
+  painter.drawImage(0, 0, skyloom::art::WindowIconTile(kArtSeed, kScalableSize));
+  skyloom::art::DrawWindowIconMesh(painter, kScalableSize);
+  return painter.end() && QFileInfo(path).size() > 0;
+}
 
 }  // namespace
 
@@ -36,6 +56,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "skyloom-icons: cannot write %s\n", qPrintable(path));
       return 1;
     }
+  }
+  const QString scalable = folder.filePath("scalable.svg");
+  if (!WriteScalableIcon(scalable)) {
+    std::fprintf(stderr, "skyloom-icons: cannot write %s\n", qPrintable(scalable));
+    return 1;
   }
   return 0;
 }
