@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The files that make Skyloom a desktop program, as built: the launcher entry, the metadata and
-# the MIME type pass their validators, the manual pages format without a warning and name every
-# option the programs' --help gives, and the bash completion offers those options and the right
-# files after each option.
+# the MIME type pass their validators, the icons are the window's, the manual pages format without
+# a warning and name every option the programs' --help gives, and the bash completion offers those
+# options and the right files after each option.
 # Usage: desktop_files_test.sh BUILD_FOLDER SOURCE_FOLDER
 set -euo pipefail
 build=$1
@@ -28,6 +28,15 @@ XDG_DATA_HOME=$scratch update-mime-database "$scratch/mime" >"$scratch/out" 2>&1
   fail "update-mime-database: $(cat "$scratch/out")"
 grep -q "application/x-vantor-btg" "$scratch/mime/types" ||
   fail "the MIME database made from $id.xml has no BTG type"
+
+# The launcher shows the window's own icon: the theme's 32 and 256 pixel icons are the window's,
+# pixel for pixel, and the scalable one keeps the mesh as lines over the tile's picture.
+cmp -s "$packaging/icons/32x32.png" "$source/app/art/icon-32.png" &&
+  cmp -s "$packaging/icons/256x256.png" "$source/app/art/icon-256.png" ||
+  fail "the launcher icons differ from the window's icon in app/art"
+grep -q 'xlink:href="data:image/png;base64,' "$packaging/icons/scalable.svg" &&
+  [ "$(grep -c '<polyline\|<path\|<ellipse\|<circle' "$packaging/icons/scalable.svg")" -ge 7 ] ||
+  fail "the scalable icon lacks its tile picture or its mesh lines"
 
 # The options each program's --help names: words that start with - or --.
 help_options() {
