@@ -1,4 +1,4 @@
-# The four commands of the project; each installs what it needs first.
+# The commands of the project; each installs what it needs first.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 # The fuzz build (clang with sanitizers) and the time each fuzz target runs in `make fuzz`.
@@ -8,8 +8,10 @@ FUZZ_SECONDS ?= 180
 # The four programs: skyloom and the programs that run beside it. `run` builds only these, so a
 # first start does not wait for the tests to compile.
 PROGRAMS := skyloom skyloom-batch terra waitmark.exe
+# `install` puts the programs and their desktop files under PREFIX (DESTDIR, when set, before it).
+PREFIX ?= /usr/local
 
-.PHONY: run test bench build configure fuzz deps clean
+.PHONY: run test bench build configure fuzz deps clean install package
 
 deps:
 	@scripts/install-deps
@@ -26,6 +28,16 @@ run: configure
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The installed programs need only themselves and the desktop files, not the tests.
+install: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS) skyloom_desktop_files
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, skyloom_<version>_amd64.deb, in the build folder.
+package: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS) skyloom_desktop_files
+	cd $(BUILD) && cpack
 
 bench: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DSKYLOOM_BENCH=ON >/dev/null

@@ -21,6 +21,8 @@ class CommonDialog {
   // patterns in one entry are separated by ";". As on Windows, "*.*" matches every file, also
   // one without a dot.
   void SetFilter(const QString& filter) { filter_ = filter; }
+  // The folder the next showing opens in, in place of the folder of its last use.
+  void SetFolder(const QString& folder) { folder_ = folder; }
 
   // Shows the dialog to open a file; the name typed need not exist (the caller reports it).
   QString ShowOpen();

@@ -4,8 +4,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QUrl>
 
 #include "app/about_window.h"
 #include "app/art.h"
@@ -15,6 +22,7 @@
 #include "app/twips_layout.h"
 #include "app/vertex_budget_window.h"
 #include "app/vertex_target.h"
+#include "btg/btg_reader.h"
 #include "mesh/grid.h"
 #include "platform/fonts.h"
 #include "platform/settings_store.h"
@@ -34,6 +42,8 @@ QLineEdit* MakeTextBox(QWidget* parent, const char* name, const QString& text, c
   box->setObjectName(name);
   box->setFont(font);
   box->setCursorPosition(0);
+  // A file dropped on a box opens in the window rather than typing its name into the box.
+  box->setAcceptDrops(false);
   return box;
 }
 
@@ -58,12 +68,16 @@ QAction* AddItem(QMenu* menu, const char* name, const QString& caption, frmMain*
 
 void AddSeparator(QMenu* menu, const char* name) { menu->addSeparator()->setObjectName(name); }
 
+// How long the status line tells where the work files are, when that is not the program folder.
+constexpr int kNoticeMilliseconds = 30000;
+
 }  // namespace
 
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent), dlgCommonDialog_(this) {
   setObjectName("frmMain");
   setWindowTitle("Skyloom V3");
   setWindowIcon(WindowIcon());
+  setAcceptDrops(true);
   BuildControls();
   BuildMenus();
 }
@@ -149,15 +163,73 @@ void frmMain::Load() {
   placement_.Restore(this, ReadMainPlacement());
   vertexTarget_ = 1000;
   bestQualityItem_->setChecked(ReadBestQuality());
+  UseWorkFolder(ChooseWorkFolder(ProgramFolder(), CacheHome()));
+}
+
+void frmMain::UseWorkFolder(const Result<WorkFolder>& chosen) {
+  if (chosen.ok()) workFolder_ = chosen->path;
+  const std::string said = chosen.ok() ? chosen->notice : chosen.status().message();
+  if (said.empty()) return;
+  QStatusBar* status = statusBar();
+  status->setObjectName("sbrStatus");
+  // The line goes with its notice, giving the designed layout its room back; a failure stays.
+  connect(status, &QStatusBar::messageChanged, status, [status](const QString& message) {
+    if (message.isEmpty()) status->hide();
+  });
+  QString text = QString::fromStdString(said);
+  text[0] = text[0].toUpper();
+  status->showMessage(text, chosen.ok() ? kNoticeMilliseconds : 0);
+  status->show();
+}
+
+frmMain* LoadMainWindow() {
+  auto* window = new frmMain;
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->Load();
+  return window;
+}
+
+void frmMain::OpenFile(const QString& file) {
+  if (meshRunning_) return;
+  if (LooksLikeBtgFile(file.toStdString())) {
+    OpenBtg(file);
+  } else {
+    LoadImageFile(file);
+  }
+}
+
+void frmMain::dragEnterEvent(QDragEnterEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (!meshRunning_ && urls.size() == 1 && urls.front().isLocalFile()) {
+    event->acceptProposedAction();
+  }
+}
+
+void frmMain::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.size() != 1 || !urls.front().isLocalFile()) return;
+  event->acceptProposedAction();
+  OpenFile(urls.front().toLocalFile());
 }
 
 void frmMain::mnuFileOpen_Click() {
   if (meshRunning_) return;
   dlgCommonDialog_.SetTitle("Open");
   dlgCommonDialog_.SetFilter("Image Files (*.*)|*.*");
-  const QString file = dlgCommonDialog_.ShowOpen();
+  const QString file = ShowOpenRemembering(RememberedFolder::kImage);
   if (file.isEmpty()) return;
+  LoadImageFile(file);
+}
 
+QString frmMain::ShowOpenRemembering(RememberedFolder which) {
+  const QString kept = ReadRememberedFolder(which);
+  if (!kept.isEmpty() && QDir(kept).exists()) dlgCommonDialog_.SetFolder(kept);
+  const QString file = dlgCommonDialog_.ShowOpen();
+  if (!file.isEmpty()) WriteRememberedFolder(which, QFileInfo(file).absolutePath());
+  return file;
+}
+
+void frmMain::LoadImageFile(const QString& file) {
   QImage picture;
   if (const Status loaded = LoadPicture(file, &picture); !loaded.ok()) {
     ShowMessage(this, " Not a valid image file ", "Image Load Error ",

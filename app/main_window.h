@@ -17,6 +17,8 @@
 #include "pipeline/mesh_commands.h"
 #include "platform/preview_raster.h"
 #include "platform/program_folder.h"
+#include "platform/settings_store.h"
+#include "platform/work_folder.h"
 
 namespace skyloom {
 
@@ -32,8 +34,8 @@ class frmMain : public QMainWindow {
  public:
   explicit frmMain(QWidget* parent = nullptr);
 
-  // Loads the window without showing it: restores the kept placement and quality choice and sets
-  // vertexTarget to 1000.
+  // Loads the window without showing it: restores the kept placement and quality choice, sets
+  // vertexTarget to 1000 and chooses the work folder (UseWorkFolder).
   void Load();
 
   // What the mesh commands use. The raster is the picture as stretched into the preview, the
@@ -49,13 +51,23 @@ class frmMain : public QMainWindow {
   // Best when View > Best Quality is checked; the mesh commands run in this quality.
   MeshQuality meshQuality() const;
   // Where the work files are written and the mesher and waitmark.exe are found: the program
-  // folder, unless a test gives a scratch folder of its own.
-  void SetProgramFolder(const std::filesystem::path& folder) { programFolder_ = folder; }
+  // folder, or this user's own folder when that cannot be written (see Load), unless a test gives
+  // a scratch folder of its own.
+  void SetWorkFolder(const std::filesystem::path& folder) { workFolder_ = folder; }
+  // Takes the work folder chosen at load. When it is not the program folder its notice shows in a
+  // status line at the bottom for a while; when none could be had, the reason shows there until
+  // the window closes and the program folder stays the work folder.
+  void UseWorkFolder(const Result<WorkFolder>& chosen);
   // True once the window has begun to close; a command waiting for the mesher then gives up.
   bool closing() const { return closing_; }
   // What the BTG reader noted about the file the mesh was opened from; empty for a mesh that
   // Generate BTG or Redraw Mesh made.
   const std::vector<std::string>& meshNotes() const { return meshNotes_; }
+
+  // Opens `file` as Load Image or Open BTG does with the name its dialog returns: a BTG file
+  // (LooksLikeBtgFile) into the mesh, any other file as the picture. Files given on the command
+  // line and dropped on the window come here. Does nothing while Generate BTG waits for the mesher.
+  void OpenFile(const QString& file);
 
   // The shell's commands.
   void mnuFileOpen_Click();         // Load Image
@@ -86,19 +98,28 @@ class frmMain : public QMainWindow {
   // Closing (Exit or the close box): the other open windows close, the last opened first; the
   // placement is stored unless the window is minimized; nothing is asked.
   void closeEvent(QCloseEvent* event) override;
+  // One local file dragged over the window may be dropped; it opens as OpenFile does.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   void BuildControls();
   void BuildMenus();
+  // Shows the file dialog for opening in the folder kept for `which` (when it still exists) and
+  // keeps the chosen file's folder there; the chosen name, empty when cancelled.
+  QString ShowOpenRemembering(RememberedFolder which);
+  // The steps of Load Image and Open BTG after their dialog.
+  void LoadImageFile(const QString& file);
+  void OpenBtg(const QString& file);
   void CloseOtherWindows();
 
   PreviewRaster raster_;
   CommonDialog dlgCommonDialog_;
   WindowOrder windowOrder_;
   double vertexTarget_ = 1000;
-  std::filesystem::path programFolder_ = ProgramFolder();
+  std::filesystem::path workFolder_ = ProgramFolder();
   // Generate BTG is waiting for the mesher: Generate BTG, Redraw Mesh and Load Image do nothing.
   bool meshRunning_ = false;
   bool closing_ = false;
@@ -117,5 +138,8 @@ class frmMain : public QMainWindow {
   QLineEdit* Text1_ = nullptr;
   QAction* bestQualityItem_ = nullptr;
 };
+
+// Creates the main window and loads it without showing it; it deletes itself when closed.
+frmMain* LoadMainWindow();
 
 }  // namespace skyloom

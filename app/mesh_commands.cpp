@@ -134,8 +134,8 @@ void frmMain::mnuFileClose_Click() {
   {
     MeshRunScope run(*this, meshRunning_);
     WindowHost host(*this, &run);
-    result = GenerateBtg(host, programFolder_, vertexTarget_, SystemProcesses(),
-                         IfFolderBusy::kFail, meshQuality());
+    result = GenerateBtg(host, workFolder_, vertexTarget_, SystemProcesses(), IfFolderBusy::kFail,
+                         meshQuality());
   }
   if (result.finished()) meshNotes_.clear();  // a new mesh was read
   emit meshChanged();
@@ -149,7 +149,7 @@ void frmMain::Command2_Click() {
     return;
   }
   WindowHost host(*this);
-  const RunOutcome result = RedrawMesh(host, programFolder_, meshQuality());
+  const RunOutcome result = RedrawMesh(host, workFolder_, meshQuality());
   if (result.finished()) meshNotes_.clear();  // a new mesh was read
   emit meshChanged();
   if (!result.status.ok()) ShowFailure(this, result.status, "Redraw Error ");
@@ -185,9 +185,12 @@ void frmMain::mnuViewOpenBtg_Click() {
   if (meshRunning_) return;  // the waiting Generate BTG is about to replace the mesh
   dlgCommonDialog_.SetTitle("Open BTG");
   dlgCommonDialog_.SetFilter("Vantor Background Files (*.BTG)|*.BTG;*.btg|All Files (*.*)|*.*");
-  const QString file = dlgCommonDialog_.ShowOpen();
+  const QString file = ShowOpenRemembering(RememberedFolder::kBtg);
   if (file.isEmpty()) return;
+  OpenBtg(file);
+}
 
+void frmMain::OpenBtg(const QString& file) {
   // The reader replaces the tables only when the whole file was accepted.
   BtgContents contents;
   const Status loaded = OpenBtgFile(file.toStdString(), &contents);

@@ -37,9 +37,7 @@ frmSplash::frmSplash() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindow
 }
 
 void frmSplash::Command1_Click() {
-  auto* main = new frmMain;
-  main->setAttribute(Qt::WA_DeleteOnClose);
-  main->Load();
+  frmMain* main = LoadMainWindow();
   // The splash is not the last window: the main window takes over.
   setAttribute(Qt::WA_QuitOnClose, false);
   close();

@@ -24,6 +24,7 @@
 #include "batch/worker.h"
 #include "platform/large_pages.h"
 #include "platform/program_folder.h"
+#include "platform/work_folder.h"
 
 int main(int argc, char** argv) {
   using namespace skyloom;
@@ -37,6 +38,9 @@ int main(int argc, char** argv) {
   switch (parsed.outcome) {
     case ParsedCommandLine::Outcome::kHelp:
       std::fputs(kUsage, stdout);
+      return kExitSuccess;
+    case ParsedCommandLine::Outcome::kVersion:
+      std::printf("skyloom-batch %s\n", SKYLOOM_VERSION);
       return kExitSuccess;
     case ParsedCommandLine::Outcome::kUsageError:
       std::fprintf(stderr, "skyloom-batch: %s\n%s", parsed.error.c_str(), kUsage);
@@ -54,15 +58,27 @@ int main(int argc, char** argv) {
   if (!options.outputFolder.empty()) return ConvertPictures(options);
   if (options.worker) return RunWorker(options);
 
-  // One picture, in the program folder or the work folder given.
+  // One picture, in the work folder given, else in the program folder or, where that cannot be
+  // written, this user's own.
+  std::filesystem::path workFolder = options.workFolder;
+  if (workFolder.empty()) {
+    const Result<WorkFolder> chosen = ChooseWorkFolder(ProgramFolder(), CacheHome());
+    if (!chosen.ok()) {
+      std::fprintf(stderr, "skyloom-batch: %s\n", chosen.status().message().c_str());
+      return kExitFailure;
+    }
+    if (options.verbose && !chosen->notice.empty()) {
+      std::fprintf(stderr, "skyloom-batch: %s\n", chosen->notice.c_str());
+    }
+    workFolder = chosen->path;
+  }
   ConversionRequest request;
   request.picture = options.pictures.front();
   request.output = options.output;
   request.vertexTarget = options.vertexTarget;
   request.redraw = options.redraw;
   request.bestQuality = options.bestQuality;
-  request.workFolder =
-      options.workFolder.empty() ? ProgramFolder() : std::filesystem::path(options.workFolder);
+  request.workFolder = workFolder;
   request.timeoutSeconds = options.timeoutSeconds;
   request.showProgress = ::isatty(STDERR_FILENO) == 1;
   request.renderPng = options.renderPng;

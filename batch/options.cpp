@@ -16,10 +16,11 @@ const char* const kUsage =
     "                     PICTURE...\n"
     "       skyloom-batch --show FILE.BTG [--render PNG] [--errors PNG] [PICTURE]\n"
     "  Turns PICTURE into a BTG background mesh saved as OUTPUT (used as given, no extension\n"
-    "  added), with the work files and the mesher in this program's folder. With -o, turns\n"
-    "  each PICTURE into OUTDIR/<its name without extension>.BTG, each run in a private\n"
-    "  temporary folder of its own, and prints a line per picture and a summary. With --show,\n"
-    "  makes no mesh: reads FILE.BTG and prints its figures, compared with PICTURE if given.\n"
+    "  added), with the work files in this program's folder, or in $XDG_CACHE_HOME/skyloom\n"
+    "  (~/.cache/skyloom) where that cannot be written. With -o, turns each PICTURE into\n"
+    "  OUTDIR/<its name without extension>.BTG, each run in a private temporary folder of its\n"
+    "  own, and prints a line per picture and a summary. With --show, makes no mesh: reads\n"
+    "  FILE.BTG and prints its figures, compared with PICTURE if given.\n"
     "  -p TARGET          vertices asked of the mesher, a whole number from 1 to 30000\n"
     "                     (default 1000)\n"
     "  --quality Q        standard (default): the grey map and the colour under each vertex;\n"
@@ -29,7 +30,7 @@ const char* const kUsage =
     "                     saved for that picture (default 600)\n"
     "  -o OUTDIR          the folder for the BTG files (made when missing)\n"
     "  -j JOBS            with -o, pictures converted at once, 1 to 64 (default 1)\n"
-    "  --redraw           do not run the mesher: read the temp.obj already in the program\n"
+    "  --redraw           do not run the mesher: read the temp.obj already in the work\n"
     "                     folder and colour it from PICTURE (not with -o)\n"
     "  --work-folder DIR  keep the work files in DIR, which holds copies of terra and\n"
     "                     waitmark.exe, instead of this program's folder\n"
@@ -37,7 +38,10 @@ const char* const kUsage =
     "  --errors PNG       write the per-pixel error against PICTURE as a heat map to PNG\n"
     "                     (black 0, purple 16, red 48, yellow 112, white 255)\n"
     "  --show FILE.BTG    inspect an existing BTG file instead of making one\n"
+    "  --verbose          say on stderr where the work files go when not in this program's\n"
+    "                     folder\n"
     "  -h, --help         show this text\n"
+    "  --version          show the version\n"
     "On success prints the mesh's vertex and polygon counts and the PSNR of its render against\n"
     "PICTURE (\"PSNR: inf dB\" when they are identical); --show prints the counts, the file\n"
     "size, with PICTURE the PSNR and mean error, and a note per fixed field that holds a value\n"
@@ -145,6 +149,11 @@ const OptionSpec kOptionSpecs[] = {
        options->showFile = value;
        return Status::Ok();
      }},
+    {"--verbose", nullptr,
+     [](std::string_view, Options* options) -> Status {
+       options->verbose = true;
+       return Status::Ok();
+     }},
     {"--worker", nullptr,
      [](std::string_view, Options* options) -> Status {
        options->worker = true;
@@ -216,12 +225,17 @@ Status CheckForm(Options* options, std::vector<std::string> operands) {
 ParsedCommandLine ParseOptions(int argc, const char* const* argv) {
   ParsedCommandLine parsed;
   std::vector<std::string> operands;
-  for (int i = 1; i < argc; ++i) {
+  // A question is answered whatever else the line holds.
+  for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "-h" || arg == "--help") {
-      parsed.outcome = ParsedCommandLine::Outcome::kHelp;
+    if (arg == "-h" || arg == "--help" || arg == "--version") {
+      parsed.outcome = arg == "--version" ? ParsedCommandLine::Outcome::kVersion
+                                          : ParsedCommandLine::Outcome::kHelp;
       return parsed;
     }
+  }
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
     if (arg == "--") {
       operands.insert(operands.end(), argv + i + 1, argv + argc);
       break;

@@ -22,18 +22,20 @@ struct Options {
   std::string errorsPng;              // --errors: its error heat map against the picture
   std::string showFile;               // --show: an existing BTG file to inspect, instead of meshing
   bool worker = false;                // --worker: serve a batch's jobs on standard input (internal)
+  bool verbose = false;               // --verbose: say where the work files go when not beside us
 };
 
 struct ParsedCommandLine {
-  enum class Outcome { kRun, kHelp, kUsageError };
+  enum class Outcome { kRun, kHelp, kVersion, kUsageError };
   Outcome outcome = Outcome::kRun;
   Options options;    // complete when kRun
   std::string error;  // what was wrong, when kUsageError
 };
 
 // Reads argv[1..argc-1]. Options may come anywhere among the operands; "--" ends them.
-// "-h" or "--help" asks for the usage text. Every value is checked here, so a call with a bad
-// one is refused before anything runs.
+// "-h" or "--help" asks for the usage text, "--version" for the version, wherever they stand
+// before a "--". Every value is checked here, so a call with a bad one is refused before
+// anything runs.
 ParsedCommandLine ParseOptions(int argc, const char* const* argv);
 
 // The text printed by --help, and after a usage error.

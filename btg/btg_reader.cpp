@@ -1,6 +1,7 @@
 // Decodes a BTG file into a plain mesh, checking every record, then hands it to the tables.
 #include "btg/btg_reader.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -276,6 +277,19 @@ Status ReadBtgFile(const std::filesystem::path& path, BtgContents* contents) {
         file + ": cannot be read: " + (errno != 0 ? std::strerror(errno) : "the read failed"));
   }
   return DecodeBtgFile(bytes, file, contents);
+}
+
+bool LooksLikeBtgFile(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == ".btg") return true;
+
+  std::uint8_t bytes[kBtgHeaderSize];
+  std::ifstream in(path, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(bytes), sizeof bytes)) return false;
+  const BtgHeader header = BtgHeader::Decode(bytes), written;
+  return header.headerWord0 == written.headerWord0 && header.headerWord28 == written.headerWord28 &&
+         header.headerWord32 == written.headerWord32;
 }
 
 }  // namespace skyloom

@@ -18,6 +18,12 @@ constexpr const char* kHeightKey = "MainHeight";
 constexpr const char* kQualityKey = "Quality";
 constexpr const char* kBestQuality = "Best";
 constexpr const char* kStandardQuality = "Standard";
+constexpr const char* kImageFolderKey = "ImageFolder";
+constexpr const char* kBtgFolderKey = "BtgFolder";
+
+const char* FolderKey(RememberedFolder which) {
+  return which == RememberedFolder::kImage ? kImageFolderKey : kBtgFolderKey;
+}
 
 // The store of organisation and application "Skyloom", without the system-wide fallbacks, so a
 // setting comes only from what this user's Skyloom wrote.
@@ -81,6 +87,17 @@ bool ReadBestQuality() {
 void WriteBestQuality(bool best) {
   Store store;
   store.settings().setValue(kQualityKey, best ? kBestQuality : kStandardQuality);
+  store.settings().sync();
+}
+
+QString ReadRememberedFolder(RememberedFolder which) {
+  Store store;
+  return store.settings().value(FolderKey(which)).toString();
+}
+
+void WriteRememberedFolder(RememberedFolder which, const QString& folder) {
+  Store store;
+  store.settings().setValue(FolderKey(which), folder);
   store.settings().sync();
 }
 

@@ -1,6 +1,8 @@
-// The per-user settings store and what is kept in it: the main window's placement and the mesh
-// quality chosen.
+// The per-user settings store and what is kept in it: the main window's placement, the mesh
+// quality chosen and the folders the file dialogs last opened files from.
 #pragma once
+
+#include <QString>
 
 namespace skyloom {
 
@@ -30,5 +32,15 @@ bool ReadBestQuality();
 
 // Writes "Quality" as "Best" or "Standard". A store that cannot be written keeps what it had.
 void WriteBestQuality(bool best);
+
+// The file dialogs that remember the folder they last opened a file from, each under its key in
+// section "Settings": Load Image ("ImageFolder") and Open BTG ("BtgFolder").
+enum class RememberedFolder { kImage, kBtg };
+
+// The folder kept for `which`, as stored; empty when none was kept. Needs a QCoreApplication.
+QString ReadRememberedFolder(RememberedFolder which);
+
+// Keeps `folder` for `which`. A store that cannot be written keeps what it had.
+void WriteRememberedFolder(RememberedFolder which, const QString& folder);
 
 }  // namespace skyloom

@@ -46,6 +46,14 @@ Status ReadNumber(const std::vector<std::string>& arguments, std::size_t* i, dou
 }  // namespace
 
 Status ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* commandLine) {
+  for (const std::string& argument : arguments) {
+    if (argument == "-h" || argument == "--help" || argument == "--version") {
+      *commandLine = CommandLine();
+      commandLine->request =
+          argument == "--version" ? CommandLine::Request::kVersion : CommandLine::Request::kHelp;
+      return Status::Ok();
+    }
+  }
   CommandLine parsed;
   bool haveInput = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {

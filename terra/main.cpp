@@ -76,6 +76,16 @@ int main(int argc, char** argv) {
   if (Status s = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), &commandLine);
       !s.ok())
     return Fail(s, kBadCommandLine);
+  switch (commandLine.request) {
+    case CommandLine::Request::kHelp:
+      std::printf("%s\n%s", kUsage, kHelp);
+      return 0;
+    case CommandLine::Request::kVersion:
+      std::printf("terra %s\n", SKYLOOM_VERSION);
+      return 0;
+    case CommandLine::Request::kMesh:
+      break;
+  }
   HeightMap map;
   if (Status s = ReadHeightMap(commandLine.input, &map); !s.ok()) return Fail(s, kFailed);
 

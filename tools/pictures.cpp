@@ -197,7 +197,7 @@ QImage TitlePicture(std::uint64_t seed) {
   return picture;
 }
 
-QImage WindowIcon(std::uint64_t seed, int size) {
+QImage WindowIconTile(std::uint64_t seed, int size) {
   // Drawn in a 256-unit square and scaled, so every size shows the same design.
   const double unit = size / 256.0;
   HdrImage light(size, size);
@@ -206,28 +206,32 @@ QImage WindowIcon(std::uint64_t seed, int size) {
   PaintNebula(Nebula(style), light, size * 0.5, size * 0.52, 100 * unit, false);
   const QImage nebula = light.Toned(2.6, 0.0);
 
-  QImage icon(size, size, QImage::Format_ARGB32);
-  icon.fill(Qt::transparent);
-  QPainter painter(&icon);
+  QImage tile(size, size, QImage::Format_ARGB32);
+  tile.fill(Qt::transparent);
+  QPainter painter(&tile);
   painter.setRenderHint(QPainter::Antialiasing);
-  QPainterPath tile;
-  tile.addRoundedRect(QRectF(6 * unit, 6 * unit, 244 * unit, 244 * unit), 48 * unit, 48 * unit);
+  QPainterPath outline;
+  outline.addRoundedRect(QRectF(6 * unit, 6 * unit, 244 * unit, 244 * unit), 48 * unit, 48 * unit);
   QLinearGradient night(0, 0, 0, size);
   night.setColorAt(0, QColor(14, 18, 52));
   night.setColorAt(1, QColor(6, 6, 20));
-  painter.fillPath(tile, night);
-  painter.setClipPath(tile);
+  painter.fillPath(outline, night);
+  painter.setClipPath(outline);
   painter.setCompositionMode(QPainter::CompositionMode_Plus);
   painter.drawImage(0, 0, nebula);
-  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  return tile;
+}
 
+void DrawWindowIconMesh(QPainter& painter, int size) {
   // A hexagon of six triangles around a centre, slightly tilted: the mesh.
+  const double unit = size / 256.0;
   const QPointF centre(128 * unit, 132 * unit);
   QPointF ring[6];
   for (int i = 0; i < 6; ++i) {
     const double angle = (i * 60 + 12) * M_PI / 180;
     ring[i] = centre + QPointF(std::cos(angle) * 92 * unit, std::sin(angle) * 78 * unit);
   }
+  painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(QPen(QColor(235, 238, 255, 220), std::max(1.0, 6 * unit), Qt::SolidLine,
                       Qt::RoundCap, Qt::RoundJoin));
   for (int i = 0; i < 6; ++i) {
@@ -238,6 +242,12 @@ QImage WindowIcon(std::uint64_t seed, int size) {
   painter.setBrush(QColor(255, 255, 255));
   for (const QPointF& corner : ring) painter.drawEllipse(corner, 9 * unit, 9 * unit);
   painter.drawEllipse(centre, 10 * unit, 10 * unit);
+}
+
+QImage WindowIcon(std::uint64_t seed, int size) {
+  QImage icon = WindowIconTile(seed, size);
+  QPainter painter(&icon);
+  DrawWindowIconMesh(painter, size);
   return icon;
 }
 

@@ -88,6 +88,7 @@ struct SeenFileDialog {
   QString title;
   QStringList nameFilters;
   QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+  QString folder;  // the folder it opened in
 };
 
 // Answers the next file dialog with `fileName` (typed as a user would), or cancels it when
@@ -99,6 +100,7 @@ inline std::shared_ptr<SeenFileDialog> AnswerNextFileDialog(const QString& fileN
     seen->title = dialog->windowTitle();
     seen->nameFilters = dialog->nameFilters();
     seen->mode = dialog->acceptMode();
+    seen->folder = dialog->directory().absolutePath();
     if (fileName.isEmpty()) {
       dialog->reject();
     } else {

@@ -77,7 +77,8 @@ shot() {
   import -window "$1" "$out/$2.png"
 }
 
-# Starts the program $1 in the background and waits for its splash, whose id lands in $splash.
+# Starts the program $1 (with the arguments after it) in the background and waits for its first
+# window (the splash, when no file is given), whose id lands in $splash.
 # Its messages go to the caller's stderr and to skyloom.N.log in the output folder. A program that
 # could not reach the X server at all (a test environment fault, reported as such) is started once
 # more; any other failure to show the splash is left to the caller's checks.
@@ -87,7 +88,7 @@ start_skyloom() {
   for attempt in 1 2; do
     starts=$((starts + 1))
     log="$out/skyloom.$starts.log"
-    "$1" 2> >(tee "$log" >&2) &
+    "$@" 2> >(tee "$log" >&2) &
     pid=$!
     # The splash has no caption: it is the program's first visible window.
     splash=$(search_window --pid "$pid")

@@ -37,7 +37,7 @@ class MeshCommandsTest : public MainWindowTest {
     ClearMesh();
     folder.CopyProgram(std::filesystem::path(SKYLOOM_BIN_DIR) / "terra");
     folder.CopyProgram(std::filesystem::path(SKYLOOM_BIN_DIR) / "waitmark.exe");
-    window->SetProgramFolder(folder.path());
+    window->SetWorkFolder(folder.path());
     window->show();
   }
 

@@ -107,7 +107,7 @@ TEST_F(RealWindowMeshTest, OpenBtgShowsTheCoreRenderAndRefusesADamagedFile) {
   ScratchFolder folder;
   folder.CopyProgram(std::filesystem::path(SKYLOOM_BIN_DIR) / "terra");
   folder.CopyProgram(std::filesystem::path(SKYLOOM_BIN_DIR) / "waitmark.exe");
-  window->SetProgramFolder(folder.path());
+  window->SetWorkFolder(folder.path());
   window->findChild<QAction*>("mnuFileClose")->trigger();
   ASSERT_GT(Mesh().faceCount, 0);
   ASSERT_TRUE(SaveBtgFile(folder / "good.BTG").ok());

@@ -115,7 +115,7 @@ TEST_F(RenderedMeshWindowTest, OpenedFileRoundTripsAndTheWindowShowsTheCoreRende
 TEST_F(RenderedMeshWindowTest, GenerateAndRedrawShowTheirMesh) {
   folder.CopyProgram(std::filesystem::path(SKYLOOM_BIN_DIR) / "terra");
   folder.CopyProgram(std::filesystem::path(SKYLOOM_BIN_DIR) / "waitmark.exe");
-  window->SetProgramFolder(folder.path());
+  window->SetWorkFolder(folder.path());
   Choose("mnuViewRenderedMesh");
   for (const char* command : {"generate", "redraw"}) {
     SCOPED_TRACE(command);

@@ -196,6 +196,32 @@ TEST(BtgReaderTest, MissingFileAndFolderAreRefused) {
   EXPECT_FALSE(status.ok());
 }
 
+TEST(BtgReaderTest, BtgFilesAreKnownByTheirNameOrTheirHeader) {
+  ScratchFolder folder;
+  const Bytes btg = SmallFile();
+  Bytes otherGrid = btg;
+  PutInt32(otherGrid, 28, 320);
+  const Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13};
+  const struct {
+    const char* name;
+    Bytes bytes;
+    bool btg;
+  } cases[] = {
+      {"mesh.BTG", btg, true},          {"mesh", btg, true},
+      {"mesh.png", btg, true},       // the header decides, whatever else the name says
+      {"broken.btg", {1, 2}, true},  // the name alone: Open BTG then says what is wrong
+      {"other-grid", otherGrid, false}, {"header-cut", Bytes(btg.begin(), btg.begin() + 63), false},
+      {"picture.png", png, false},      {"picture", png, false},
+  };
+  for (const auto& [name, bytes, expected] : cases) {
+    WriteBytes(folder / name, bytes);
+    EXPECT_EQ(LooksLikeBtgFile(folder / name), expected) << name;
+  }
+  EXPECT_TRUE(LooksLikeBtgFile(folder / "missing.Btg"));
+  EXPECT_FALSE(LooksLikeBtgFile(folder / "missing"));
+  EXPECT_FALSE(LooksLikeBtgFile(folder.path()));
+}
+
 TEST(BtgReaderTest, ForeignFixedValuesAreNotedAndSavedAsSkyloomWritesThem) {
   const Bytes clean = SmallFile();
   Bytes foreign = clean;

@@ -40,6 +40,26 @@ TEST(CommandLineTest, TakesOptionsInAnyOrder) {
   EXPECT_TRUE(bare.outputs.empty());
 }
 
+TEST(CommandLineTest, HelpAndVersionAreAnsweredWhateverElseTheLineHolds) {
+  const struct {
+    std::vector<std::string> arguments;
+    CommandLine::Request request;
+  } cases[] = {
+      {{"--help"}, CommandLine::Request::kHelp},
+      {{"-h"}, CommandLine::Request::kHelp},
+      {{"--version"}, CommandLine::Request::kVersion},
+      {{"-p", "ten", "a.pgm", "b.pgm", "--help"}, CommandLine::Request::kHelp},
+      {{"-q", "--version", "in.pgm"}, CommandLine::Request::kVersion},
+      {{"-p", "10", "in.pgm"}, CommandLine::Request::kMesh},
+  };
+  for (const auto& [arguments, request] : cases) {
+    SCOPED_TRACE(arguments.back());
+    CommandLine line;
+    ASSERT_TRUE(ParseCommandLine(arguments, &line).ok());
+    EXPECT_EQ(line.request, request);
+  }
+}
+
 TEST(CommandLineTest, VertexTargetRoundsDownRaisesAndCaps) {
   struct Case {
     const char* text;

@@ -13,6 +13,7 @@
 
 #include "mesh/mesh_reader.h"
 #include "mesh/mesh_tables.h"
+#include "terra/command_line.h"
 #include "terra/predicates.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/terra/terra_fixtures.h"
@@ -132,6 +133,26 @@ TEST(TerraProgramTest, AllBlackGivesTheCornersAndTwoTriangles) {
   ASSERT_EQ(RunTerra(folder.path(), "-p 1000 -o temp.obj obj temp.pgm").exitStatus, 0);
   EXPECT_EQ(folder.Read("temp.obj"),
             "v 0 0 0\nv 639 0 0\nv 639 479 0\nv 0 479 0\nf 1 4 3\nf 1 3 2\n");
+}
+
+TEST(TerraProgramTest, HelpAndVersionGoToStandardOutputWithStatusZero) {
+  testing::ScratchFolder folder;
+  for (const std::string option : {"--help", "-h", "--version"}) {
+    SCOPED_TRACE(option);
+    const std::string command = Quoted(std::string(SKYLOOM_BIN_DIR) + "/terra") + " " + option +
+                                " >" + Quoted((folder / "out").string()) + " 2>" +
+                                Quoted((folder / "err").string());
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(folder.Read("err"), "");
+    const std::string out = folder.Read("out");
+    if (option == "--version") {
+      EXPECT_EQ(out, std::string("terra ") + SKYLOOM_VERSION + "\n");
+    } else {
+      EXPECT_EQ(out, std::string(kUsage) + "\n" + kHelp);
+    }
+  }
 }
 
 TEST(TerraProgramTest, BadInputLeavesEveryFileAlone) {

@@ -1,0 +1,39 @@
+// The folder of the work files (temp.pgm, temp.bat, wait.tmp, temp.obj, skyloom.lock): the program
+// folder wherever this user can write it (a build folder, a portable copy), else a folder of this
+// user's own, for an installed copy whose program folder belongs to root.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "mesh/status.h"
+
+namespace skyloom {
+
+struct WorkFolder {
+  std::filesystem::path path;
+  // Empty for the program folder. For this user's own folder, a line saying where the work files
+  // are and why, for the programs to show once.
+  std::string notice;
+};
+
+// True when this user may create and remove files in `folder` (false also when it is missing).
+bool CanWriteIn(const std::filesystem::path& folder);
+
+// The program folder when CanWriteIn it; otherwise UserWorkFolder(programFolder, cacheHome).
+Result<WorkFolder> ChooseWorkFolder(const std::filesystem::path& programFolder,
+                                    const std::filesystem::path& cacheHome);
+
+// `cacheHome`/skyloom, made with mode 0700 when missing (with `cacheHome` itself when that is
+// missing). What it holds is run, so an existing one must be this user's own real folder (not a
+// link); group and others lose any access to it. It gets a copy of the program folder's
+// waitmark.exe (which writes its flag beside its own resolved executable, so a link would send
+// the flag to the program folder) and a symbolic link to its terra, each put in place by a rename
+// when missing or different, so a run in progress keeps the files it started with.
+Result<WorkFolder> UserWorkFolder(const std::filesystem::path& programFolder,
+                                  const std::filesystem::path& cacheHome);
+
+// The user's cache folder: $XDG_CACHE_HOME, or ~/.cache when that is unset or not absolute.
+std::filesystem::path CacheHome();
+
+}  // namespace skyloom

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Drives the real skyloom opening files from outside (run it inside in_x_server.sh): a picture
+# given on its command line, then a BTG file dropped on its main window from another program;
+# then a BTG file on the command line and a picture dropped. With "openbox" as MODE the drags
+# happen under that window manager, with "bare" under none. Leaves screenshots (arg_picture,
+# drop_btg, arg_btg, drop_picture) and a facts file (key=value lines) in OUTPUT_FOLDER.
+# Usage: drive_open_files.sh SKYLOOM OUTPUT_FOLDER PICTURE BTG DRAG_SOURCE MODE
+set -euo pipefail
+
+program=$1
+out=$2
+picture=$3
+btg=$4
+drag_source=$5
+mode=$6
+source "$(dirname "$0")/drive_common.sh"
+
+[ "$mode" = openbox ] && start_openbox
+
+# Starts skyloom with FILE ($1): its first window is the main window, with no splash before it.
+start_with() {
+  start_skyloom "$program" "$1"
+  main=$(find_window "Skyloom V3")
+  fact "$2_first_window_is_main" "$([ "$splash" = "$main" ] && echo yes || echo no)"
+  sleep 1
+  shot "$main" "$2"
+}
+
+# Drags FILE ($1) from the drag source onto the middle of the preview and drops it there.
+drop_on_main() {
+  "$drag_source" "$1" >"$out/drag.txt" &
+  local source_pid=$! source_window
+  source_window=$(search_window --pid "$source_pid")
+  eval "$(xdotool getwindowgeometry --shell "$source_window")"
+  xdotool mousemove --sync $((X + 60)) $((Y + 40)) mousedown 1
+  sleep 0.3
+  local from_x=$((X + 60)) from_y=$((Y + 40))
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  # The preview's middle: 120 + 3200, 480 + 2400 twips (221, 192 pixels) into the client area,
+  # below a menu bar of about 24 pixels.
+  local to_x=$((X + 221)) to_y=$((Y + 216))
+  for step in 1 2 3 4 5 6 7 8 9 10; do
+    xdotool mousemove --sync $((from_x + (to_x - from_x) * step / 10)) \
+      $((from_y + (to_y - from_y) * step / 10))
+    sleep 0.05
+  done
+  sleep 0.3
+  xdotool mouseup 1
+  wait "$source_pid" || true
+  fact "$2_drag" "$(cat "$out/drag.txt")"
+  sleep 1
+  shot "$main" "$2"
+}
+
+start_with "$picture" arg_picture
+drop_on_main "$btg" drop_btg
+exit_skyloom
+fact first_exit_status "$(sed -n 's/^exit_status=//p' "$facts" | tail -n 1)"
+
+start_with "$btg" arg_btg
+drop_on_main "$picture" drop_picture
+exit_skyloom
