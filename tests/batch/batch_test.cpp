@@ -662,98 +662,87 @@ TEST_F(BatchTest, ASecondBatchLeavesTheFoldersOfALiveBatchWhoseParentHasGone) {
   EXPECT_TRUE(std::filesystem::is_empty(folder_ / "tmp"));
 }
 
-TEST_F(BatchTest, HelpGoesToStandardOutput) {
-  const RunResult run = Run({"-h"});
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.out.rfind("usage: skyloom-batch [-p TARGET] [--quality Q] [--timeout SECONDS] "
-                          "[--redraw]\n",
-                          0),
-            0u);
-  EXPECT_NE(run.out.find("skyloom-batch --show FILE.BTG [--render PNG] [--errors PNG] [PICTURE]\n"),
-            std::string::npos);
-  EXPECT_EQ(run.err, "");
+TEST_F(BatchTest, HelpAndVersionGoToStandardOutput) {
+  for (const QStringList& help : {QStringList{"-h"}, QStringList{"-p", "abc", "--help"}}) {
+    const RunResult run = Run(help);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out.rfind("usage: skyloom-batch [-p TARGET] [--quality Q] [--timeout SECONDS] "
+                            "[--redraw]\n",
+                            0),
+              0u);
+    EXPECT_NE(
+        run.out.find("skyloom-batch --show FILE.BTG [--render PNG] [--errors PNG] [PICTURE]\n"),
+        std::string::npos);
+    EXPECT_EQ(run.err, "");
+  }
+  const RunResult version = Run({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, std::string("skyloom-batch ") + SKYLOOM_VERSION + "\n");
+  EXPECT_EQ(version.err, "");
+}
 
-  TEST_F(BatchTest, HelpAndVersionGoToStandardOutput) {
-    for (const QStringList& help : {QStringList{"-h"}, QStringList{"-p", "abc", "--help"}}) {
-      const RunResult run = Run(help);
-      EXPECT_EQ(run.exitCode, 0);
-      EXPECT_EQ(run.out.rfind("usage: skyloom-batch [-p TARGET] [--quality Q] [--timeout SECONDS] "
-                              "[--redraw]\n",
-                              0),
-                0u);
-      EXPECT_NE(
-          run.out.find("skyloom-batch --show FILE.BTG [--render PNG] [--errors PNG] [PICTURE]\n"),
-          std::string::npos);
-      EXPECT_EQ(run.err, "");
-    }
-    const RunResult version = Run({"--version"});
-    EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, std::string("skyloom-batch ") + SKYLOOM_VERSION + "\n");
-    EXPECT_EQ(version.err, "");
+// A program folder this user cannot write, as an installed copy's: the work files go to the
+// user's cache folder, the BTG file is the one a writable folder gives, and --verbose says so.
+// The superuser writes anywhere, so it runs the batch as nobody.
+TEST_F(BatchTest, UnwritableProgramFolderWorksInTheUsersCacheFolder) {
+  SavePicture("nebula.png", Nebula());
+  const RunResult writable = Run({"-p", "700", "nebula.png", "expected.BTG"});
+  ASSERT_EQ(writable.exitCode, 0) << writable.err;
+  const std::string expected = folder_.Read("expected.BTG");
+  for (const char* name : {"temp.pgm", "temp.bat", "wait.tmp", "temp.obj", "skyloom.lock"}) {
+    std::filesystem::remove(folder_ / name);
   }
 
-  // A program folder this user cannot write, as an installed copy's: the work files go to the
-  // user's cache folder, the BTG file is the one a writable folder gives, and --verbose says so.
-  // The superuser writes anywhere, so it runs the batch as nobody.
-  TEST_F(BatchTest, UnwritableProgramFolderWorksInTheUsersCacheFolder) {
-    SavePicture("nebula.png", Nebula());
-    const RunResult writable = Run({"-p", "700", "nebula.png", "expected.BTG"});
-    ASSERT_EQ(writable.exitCode, 0) << writable.err;
-    const std::string expected = folder_.Read("expected.BTG");
-    for (const char* name : {"temp.pgm", "temp.bat", "wait.tmp", "temp.obj", "skyloom.lock"}) {
-      std::filesystem::remove(folder_ / name);
+  // The results and the cache home are the runner's; the program folder nobody's to write.
+  const bool superuser = ::geteuid() == 0;
+  const auto open = std::filesystem::perms::all;
+  std::filesystem::create_directories(folder_ / "results");
+  std::filesystem::create_directories(folder_ / "home");
+  std::filesystem::permissions(folder_ / "results", open);
+  std::filesystem::permissions(folder_ / "home", open);
+  std::filesystem::permissions(
+      folder_.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                          std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                          std::filesystem::perms::others_read |
+                          std::filesystem::perms::others_exec);
+  const std::filesystem::path cache = folder_ / "home" / "cache";
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("XDG_CACHE_HOME", QString::fromStdString(cache.string()));
+  auto runAs = [&](QStringList arguments) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(QString::fromStdString(folder_.path().string()));
+    const QString batch = QString::fromStdString((folder_ / "skyloom-batch").string());
+    if (superuser) {
+      arguments =
+          QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups", batch} + arguments;
+      process.start("setpriv", arguments);
+    } else {
+      process.start(batch, arguments);
     }
+    EXPECT_TRUE(process.waitForFinished(30000));
+    return RunResult{process.exitCode(), process.readAllStandardOutput().toStdString(),
+                     process.readAllStandardError().toStdString()};
+  };
 
-    // The results and the cache home are the runner's; the program folder nobody's to write.
-    const bool superuser = ::geteuid() == 0;
-    const auto open = std::filesystem::perms::all;
-    std::filesystem::create_directories(folder_ / "results");
-    std::filesystem::create_directories(folder_ / "home");
-    std::filesystem::permissions(folder_ / "results", open);
-    std::filesystem::permissions(folder_ / "home", open);
-    std::filesystem::permissions(
-        folder_.path(),
-        std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
-            std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
-            std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
-    const std::filesystem::path cache = folder_ / "home" / "cache";
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_CACHE_HOME", QString::fromStdString(cache.string()));
-    auto runAs = [&](QStringList arguments) {
-      QProcess process;
-      process.setProcessEnvironment(environment);
-      process.setWorkingDirectory(QString::fromStdString(folder_.path().string()));
-      const QString batch = QString::fromStdString((folder_ / "skyloom-batch").string());
-      if (superuser) {
-        arguments =
-            QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups", batch} + arguments;
-        process.start("setpriv", arguments);
-      } else {
-        process.start(batch, arguments);
-      }
-      EXPECT_TRUE(process.waitForFinished(30000));
-      return RunResult{process.exitCode(), process.readAllStandardOutput().toStdString(),
-                       process.readAllStandardError().toStdString()};
-    };
+  const RunResult verbose = runAs({"--verbose", "-p", "700", "nebula.png", "results/a.BTG"});
+  ASSERT_EQ(verbose.exitCode, 0) << verbose.err;
+  EXPECT_EQ(verbose.err, "skyloom-batch: work files in " + (cache / "skyloom").string() +
+                             " (the program folder " + folder_.path().string() +
+                             " cannot be written)\n");
+  EXPECT_TRUE(folder_.Read("results/a.BTG") == expected);
+  EXPECT_EQ(folder_.Read("home/cache/skyloom/wait.tmp"), "1");
+  EXPECT_TRUE(folder_.Exists("home/cache/skyloom/skyloom.lock"));
+  EXPECT_FALSE(folder_.Exists("temp.obj"));
 
-    const RunResult verbose = runAs({"--verbose", "-p", "700", "nebula.png", "results/a.BTG"});
-    ASSERT_EQ(verbose.exitCode, 0) << verbose.err;
-    EXPECT_EQ(verbose.err, "skyloom-batch: work files in " + (cache / "skyloom").string() +
-                               " (the program folder " + folder_.path().string() +
-                               " cannot be written)\n");
-    EXPECT_TRUE(folder_.Read("results/a.BTG") == expected);
-    EXPECT_EQ(folder_.Read("home/cache/skyloom/wait.tmp"), "1");
-    EXPECT_TRUE(folder_.Exists("home/cache/skyloom/skyloom.lock"));
-    EXPECT_FALSE(folder_.Exists("temp.obj"));
-
-    // Said only when asked; the second run finds the folder ready.
-    const RunResult quiet = runAs({"-p", "700", "nebula.png", "results/b.BTG"});
-    ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
-    EXPECT_EQ(quiet.err, "");
-    EXPECT_TRUE(folder_.Read("results/b.BTG") == expected);
-    std::filesystem::permissions(folder_.path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add);
-  }
+  // Said only when asked; the second run finds the folder ready.
+  const RunResult quiet = runAs({"-p", "700", "nebula.png", "results/b.BTG"});
+  ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_TRUE(folder_.Read("results/b.BTG") == expected);
+  std::filesystem::permissions(folder_.path(), std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add);
+}
 
 }  // namespace
 }  // namespace skyloom
