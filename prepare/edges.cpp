@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <opencv2/imgproc.hpp>
-#include <opencv2/photo.hpp>
 #include <vector>
 
 #include "prepare/steps.h"
@@ -76,7 +75,7 @@ int RemoveEdgeLines(cv::Mat& bgr, int depth, double threshold) {
       for (int p = 0; p < length; ++p) LinePixel(mask, side, offset, p) = 255;
     }
   }
-  if (lines > 0) cv::inpaint(bgr, mask, bgr, kInpaintRadius, cv::INPAINT_TELEA);
+  if (lines > 0) InpaintRegions(bgr, mask, kInpaintRadius);
   return lines;
 }
 

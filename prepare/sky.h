@@ -31,8 +31,8 @@ struct Sky {
   }
 };
 
-// Noise at or above this (levels) marks a photograph: drawn and retouched pictures measure below
-// 0.5, while a camera's sky, even a good one, is 1.5 or more.
+// Noise at or above this (levels) marks a photograph: the built-in pictures measure 0.25 to 0.5
+// (0.7 saved as JPEG), the benchmark's photographed skies 1.2 and more.
 inline constexpr double kRawNoise = 1.0;
 // A sky at or above this level over at least kRawSkyShare of the picture marks a photograph too:
 // a flat lifted background that nothing drawn has.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <opencv2/imgproc.hpp>
-#include <opencv2/photo.hpp>
 #include <vector>
 
 #include "prepare/steps.h"
@@ -27,7 +26,9 @@ constexpr double kCrossSquareness = 1.6;
 constexpr double kGlowReach = 1.5;
 // A faint star's glow reaches this many pixels beyond what stands above the threshold.
 constexpr double kFaintGlow = 1.5;
-constexpr double kInpaintRadius = 3;
+// Inpainting looks this far around each pixel it fills: the regions are small, and a wider look
+// costs three times the time for under 0.2 dB.
+constexpr double kInpaintRadius = 1;
 
 struct Box {
   int left = 0, top = 0, right = -1, bottom = -1, area = 0;
@@ -147,7 +148,7 @@ int RemoveStars(cv::Mat& bgr, double size, double threshold) {
   }
   // One more pixel around the rays, whose edges stand just under the threshold.
   cv::dilate(mask, mask, cv::Mat());
-  cv::inpaint(bgr, mask, bgr, kInpaintRadius, cv::INPAINT_TELEA);
+  InpaintRegions(bgr, mask, kInpaintRadius);
   return stars;
 }
 

@@ -36,6 +36,10 @@ int RemoveEdgeLines(cv::Mat& bgr, int depth, double threshold);
 void FadeEdges(cv::Mat& bgr, double sideWidth, double poleWidth);
 double FadeRamp(double distance, double width);
 
+// Fills the pixels of `mask` (8-bit, non-zero where to fill) from the pixels around them with
+// OpenCV's Telea inpainting, looking `radius` pixels around, each connected region on its own.
+void InpaintRegions(cv::Mat& bgr, const cv::Mat& mask, double radius);
+
 // The widest band along the left and right sides (fromSides) or along the top and bottom, at most
 // `limit` pixels, in which no more than a few pixels in a row or column exceed `dark` levels: a
 // fade over it changes next to nothing, yet ends the picture in true black.
