@@ -77,14 +77,18 @@ QImage CleanSky(const CleanRecipe& recipe, std::uint64_t seed) {
 
 }  // namespace
 
-QImage Degrade(const QImage& clean, const Degradation& degradation, std::uint64_t seed) {
-  const int width = clean.width(), height = clean.height();
-  HdrImage starLight(width, height);
+QImage StarField(QSize size, const Degradation& degradation, std::uint64_t seed) {
+  HdrImage starLight(size.width(), size.height());
   // Star counts are given for the grid's 640 x 480; larger pictures get as many per area.
   const int stars = static_cast<int>(
-      std::lround(degradation.starCount * double(width) * height / (640.0 * 480.0)));
+      std::lround(degradation.starCount * double(size.width()) * size.height() / (640.0 * 480.0)));
   AddStars(starLight, {seed, stars, degradation.starBrightness, 0.02});
-  const QImage starField = starLight.Toned(2.2, 0.0);
+  return starLight.Toned(2.2, 0.0);
+}
+
+QImage Degrade(const QImage& clean, const Degradation& degradation, std::uint64_t seed) {
+  const int width = clean.width(), height = clean.height();
+  const QImage starField = StarField(clean.size(), degradation, seed);
 
   Random random(seed + 1);
   const double cosine = std::cos(degradation.gradientAngle),
@@ -182,6 +186,7 @@ std::vector<DegradedSky> DegradedSkies(std::uint64_t seed) {
     sky.degradation = faults[i];
     sky.clean = CleanSky(recipes[i], seed + 200 + 10 * i);
     sky.degraded = Degrade(sky.clean, faults[i], seed + 205 + 10 * i);
+    sky.stars = StarField(sky.clean.size(), faults[i], seed + 205 + 10 * i);
     skies.push_back(std::move(sky));
   }
   return skies;

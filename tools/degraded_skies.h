@@ -30,7 +30,11 @@ struct DegradedSky {
   Degradation degradation;
   QImage clean;     // the target: the nebula alone on black
   QImage degraded;  // the same size, as photographed
+  QImage stars;     // the star field laid over it, alone on black
 };
+
+// The star field of `degradation` for a picture of `size`, drawn from `seed` as Degrade draws it.
+QImage StarField(QSize size, const Degradation& degradation, std::uint64_t seed);
 
 // `clean` photographed with `degradation`, drawn from `seed`: a star field is laid over it (screen
 // blend, so stars saturate as light does), then the sky level and gradient are added, then the
