@@ -1,7 +1,9 @@
 // Copies between Qt images and Picture.
 #include "platform/picture_image.h"
 
+#include <QImageWriter>
 #include <QPainter>
+#include <QSaveFile>
 #include <cstring>
 
 namespace skyloom {
@@ -25,6 +27,20 @@ QImage QImageOf(const Picture& picture) {
   for (int y = 0; y < picture.height; ++y)
     std::memcpy(image.scanLine(y), picture.Pixel(0, y), std::size_t{3} * picture.width);
   return image;
+}
+
+Status SaveImagePng(const QImage& image, const QString& path) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly))
+    return Status::Error(path.toStdString() + ": " + file.errorString().toStdString());
+  QImageWriter writer(&file, "png");
+  if (!writer.write(image)) {
+    file.cancelWriting();
+    return Status::Error(path.toStdString() + ": " + writer.errorString().toStdString());
+  }
+  if (!file.commit())
+    return Status::Error(path.toStdString() + ": " + file.errorString().toStdString());
+  return Status::Ok();
 }
 
 }  // namespace skyloom

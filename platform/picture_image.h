@@ -2,8 +2,10 @@
 #pragma once
 
 #include <QImage>
+#include <QString>
 
 #include "mesh/picture.h"
+#include "mesh/status.h"
 
 namespace skyloom {
 
@@ -13,5 +15,9 @@ Picture PictureOf(const QImage& image);
 
 // `picture` as a Qt image of its size (QImage::Format_RGB888), pixel for pixel.
 QImage QImageOf(const Picture& picture);
+
+// Writes `image` as a PNG file at `path`, atomically: a failed write leaves any file of that name
+// whole. The status names the file and the reason.
+Status SaveImagePng(const QImage& image, const QString& path);
 
 }  // namespace skyloom

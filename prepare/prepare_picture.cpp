@@ -139,8 +139,8 @@ void Prepare(cv::Mat& bgr, const PrepareSettings& settings, PrepareReport* repor
 
 }  // namespace
 
-Status PreparePicture(const Picture& picture, const PrepareSettings& settings,
-                      PreparedPicture* prepared, std::int64_t maxWorkingPixels) {
+Result<PreparedPicture> PreparePicture(const Picture& picture, const PrepareSettings& settings,
+                                       std::int64_t maxWorkingPixels) {
   if (picture.empty() || picture.rgb.size() != std::size_t{3} * picture.width * picture.height)
     return Status::Error("The picture to prepare is empty.");
   try {
@@ -150,8 +150,7 @@ Status PreparePicture(const Picture& picture, const PrepareSettings& settings,
     result.report.workingHeight = bgr.rows;
     Prepare(bgr, settings, &result.report);
     result.picture = FromBgr(bgr);
-    *prepared = std::move(result);
-    return Status::Ok();
+    return result;
   } catch (const cv::Exception& error) {
     return Status::Error("Could not prepare the picture: " + error.msg);
   } catch (const std::bad_alloc&) {

@@ -43,10 +43,10 @@ inline constexpr std::int64_t kMaxWorkingPixels = std::int64_t{1280} * 960;
 // Auto strength is worked out from the picture; on a picture that does not look like a raw
 // photograph (a drawn or retouched one: no sensor noise, no lifted sky) every Auto does nothing,
 // so "auto" leaves such pictures as they are, unless they have a straight line along an edge. The
-// prepared picture has the picture's size, or the working size for a larger one. Fails, leaving
-// `prepared` as it was, on an empty picture or when memory runs out. `maxWorkingPixels` is there
-// for measuring what the reduction changes.
-Status PreparePicture(const Picture& picture, const PrepareSettings& settings,
-                      PreparedPicture* prepared, std::int64_t maxWorkingPixels = kMaxWorkingPixels);
+// prepared picture has the picture's size, or the working size for a larger one. Fails on an
+// empty picture or when memory runs out. `maxWorkingPixels` is there for measuring what the
+// reduction changes.
+Result<PreparedPicture> PreparePicture(const Picture& picture, const PrepareSettings& settings,
+                                       std::int64_t maxWorkingPixels = kMaxWorkingPixels);
 
 }  // namespace skyloom

@@ -37,7 +37,7 @@ bool ReadNumber(std::string_view text, double* number) {
 Status Refused(std::string_view text, std::string_view rest) {
   std::string message;
   message.append("\"").append(text).append("\": ").append(rest);
-  return Status::Error(std::move(message));
+  return Status::BadInput(std::move(message));
 }
 
 Status BadValue(std::string_view item, std::string_view expected) {
@@ -81,18 +81,12 @@ bool Acts(const Strength& strength) { return strength.automatic || strength.valu
 
 }  // namespace
 
-Status ParsePrepareSettings(const std::string& text, PrepareSettings* settings) {
-  if (text == "auto") {
-    *settings = AutoPreparation();
-    return Status::Ok();
-  }
+Result<PrepareSettings> ParsePrepareSettings(const std::string& text) {
+  if (text == "auto") return AutoPreparation();
   PrepareSettings parsed;
   parsed.blackPoint = parsed.denoise = parsed.stars = parsed.edges = parsed.edgeLines = false;
   parsed.denoiseStrength = parsed.smoothing = parsed.sides = parsed.poles = Strength::Of(0);
-  if (text == "off") {
-    *settings = parsed;
-    return Status::Ok();
-  }
+  if (text == "off") return parsed;
   bool denoiseOn = false, smoothOn = false, sidesOn = false, polesOn = false;
   std::set<std::string_view> seen;
   for (const std::string_view item : SplitOn(text, ',')) {
@@ -150,8 +144,7 @@ Status ParsePrepareSettings(const std::string& text, PrepareSettings* settings) 
   if (!polesOn) parsed.poles = Strength::Of(0);
   parsed.denoise = denoiseOn || smoothOn;
   parsed.edges = sidesOn || polesOn || parsed.edgeLines;
-  *settings = parsed;
-  return Status::Ok();
+  return parsed;
 }
 
 std::string FormatPrepareSettings(const PrepareSettings& settings) {

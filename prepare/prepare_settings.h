@@ -61,9 +61,9 @@ inline PrepareSettings AutoPreparation() { return {}; }
 //   stars=auto|remove|keep|SIZE sides=auto|off|PERCENT[%] poles=auto|off|PERCENT[%]
 //   lines=auto|remove|keep
 // ("off" and "keep" switch a key off; "remove" is stars of kDefaultStarSize and lines removed).
-// A number outside its range, an unknown key or value, or a repeated key fails, the message
-// naming the text at fault. `settings` is set only on success.
-Status ParsePrepareSettings(const std::string& text, PrepareSettings* settings);
+// A number outside its range, an unknown key or value, or a repeated key fails as bad input, the
+// message naming the text at fault.
+Result<PrepareSettings> ParsePrepareSettings(const std::string& text);
 
 // The text form of `settings`. Reading it back gives the same settings wherever they act: a step
 // that is off comes back off with Auto strengths, and a smoothing or fade of 0 as not named.
