@@ -53,15 +53,14 @@ RgbImage GridOf(const QImage& picture) { return SampleGridPicture(PreviewRaster(
 
 QImage Prepared(const QImage& picture, PrepareReport* report = nullptr,
                 std::int64_t maxWorkingPixels = kMaxWorkingPixels) {
-  PreparedPicture prepared;
-  const Status status =
-      PreparePicture(PictureOf(picture), AutoPreparation(), &prepared, maxWorkingPixels);
-  if (!status.ok()) {
-    std::fprintf(stderr, "prepare_bench: %s\n", status.message().c_str());
+  const Result<PreparedPicture> prepared =
+      PreparePicture(PictureOf(picture), AutoPreparation(), maxWorkingPixels);
+  if (!prepared.ok()) {
+    std::fprintf(stderr, "prepare_bench: %s\n", prepared.status().message().c_str());
     std::exit(1);
   }
-  if (report) *report = prepared.report;
-  return QImageOf(prepared.picture);
+  if (report) *report = prepared->report;
+  return QImageOf(prepared->picture);
 }
 
 struct Meshed {
@@ -239,10 +238,7 @@ int main(int argc, char** argv) {
   const Picture grid = PictureOf(skies[kTimedSky].degraded);
   std::vector<double> gridMs;
   for (int run = 0; run < kTimedRuns; ++run)
-    gridMs.push_back(ProcessMs([&] {
-      PreparedPicture prepared;
-      (void)PreparePicture(grid, AutoPreparation(), &prepared);
-    }));
+    gridMs.push_back(ProcessMs([&] { (void)PreparePicture(grid, AutoPreparation()); }));
   // A photograph of 6000 x 4000: the same clean sky scaled up, photographed at that size.
   const art::DegradedSky& sky = skies[kTimedSky];
   const QImage largeClean =
@@ -259,8 +255,8 @@ int main(int argc, char** argv) {
               largePrepared.report.workingHeight);
   // What working at the reduced size changes on the grid, against working at four times its
   // pixels (twice each way).
-  PreparedPicture finer;
-  (void)PreparePicture(large, AutoPreparation(), &finer, 4 * kMaxWorkingPixels);
+  const PreparedPicture finer =
+      PreparePicture(large, AutoPreparation(), 4 * kMaxWorkingPixels).value();
   const RgbImage reducedGrid = GridOf(QImageOf(largePrepared.picture));
   const RgbImage finerGrid = GridOf(QImageOf(finer.picture));
   const double meanChange = MeasureError(reducedGrid, finerGrid).meanAbsoluteError;
