@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
   PreparedPicture largePrepared;
   for (int run = 0; run < 3; ++run)
     largeMs.push_back(
-        ProcessMs([&] { (void)PreparePicture(large, AutoPreparation(), &largePrepared); }));
+        ProcessMs([&] { largePrepared = PreparePicture(large, AutoPreparation()).value(); }));
   std::printf("640 x 480 (%s): %.1f ms; 6000 x 4000: %.1f ms (worked at %d x %d)\n",
               sky.name.c_str(), Median(gridMs), Median(largeMs), largePrepared.report.workingWidth,
               largePrepared.report.workingHeight);
