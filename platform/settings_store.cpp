@@ -18,6 +18,7 @@ constexpr const char* kHeightKey = "MainHeight";
 constexpr const char* kQualityKey = "Quality";
 constexpr const char* kBestQuality = "Best";
 constexpr const char* kStandardQuality = "Standard";
+constexpr const char* kPrepareStepsKey = "PrepareSteps";
 
 // The store of organisation and application "Skyloom", without the system-wide fallbacks, so a
 // setting comes only from what this user's Skyloom wrote.
@@ -82,6 +83,17 @@ void WriteBestQuality(bool best) {
   Store store;
   store.settings().setValue(kQualityKey, best ? kBestQuality : kStandardQuality);
   store.settings().sync();
+}
+
+std::string ReadPrepareSteps(const std::string& fallback) {
+  Store store;
+  const QVariant stored = store.settings().value(kPrepareStepsKey);
+  return stored.isValid() ? stored.toString().trimmed().toStdString() : fallback;
+}
+
+void WritePrepareSteps(const std::string& steps) {
+  Store store;
+  store.settings().setValue(kPrepareStepsKey, QString::fromStdString(steps));
 }
 
 }  // namespace skyloom

@@ -2,6 +2,8 @@
 // quality chosen.
 #pragma once
 
+#include <string>
+
 namespace skyloom {
 
 // The main window's outer frame on the screen, in twips, as single-precision numbers.
@@ -30,5 +32,14 @@ bool ReadBestQuality();
 
 // Writes "Quality" as "Best" or "Standard". A store that cannot be written keeps what it had.
 void WriteBestQuality(bool best);
+
+// Reads "PrepareSteps" from section "Settings": the Prepare Picture window's steps and strengths
+// in the preparation's text form ("auto", "black=20,stars=remove" ...); `fallback` when absent.
+// The caller reads the text (and falls back again when it does not read). Needs a
+// QCoreApplication.
+std::string ReadPrepareSteps(const std::string& fallback);
+
+// Writes "PrepareSteps". A store that cannot be written keeps what it had.
+void WritePrepareSteps(const std::string& steps);
 
 }  // namespace skyloom
