@@ -35,16 +35,15 @@ Picture Noisy(Picture picture, double sigma, unsigned seed) {
 
 // Only the steps in `text` (the batch's text form).
 PrepareSettings Only(const std::string& text) {
-  PrepareSettings settings;
-  EXPECT_TRUE(ParsePrepareSettings(text, &settings).ok()) << text;
-  return settings;
+  const Result<PrepareSettings> settings = ParsePrepareSettings(text);
+  EXPECT_TRUE(settings.ok()) << text;
+  return settings.ok() ? settings.value() : PrepareSettings();
 }
 
 PreparedPicture Prepare(const Picture& picture, const PrepareSettings& settings) {
-  PreparedPicture prepared;
-  const Status status = PreparePicture(picture, settings, &prepared);
-  EXPECT_TRUE(status.ok()) << status.message();
-  return prepared;
+  const Result<PreparedPicture> prepared = PreparePicture(picture, settings);
+  EXPECT_TRUE(prepared.ok()) << prepared.status().message();
+  return prepared.ok() ? prepared.value() : PreparedPicture();
 }
 
 int Grey(const Picture& picture, int x, int y) { return picture.Pixel(x, y)[0]; }
@@ -198,13 +197,10 @@ TEST(PreparePicture, ALargePictureIsPreparedAtTheWorkingSize) {
   EXPECT_EQ(Prepare(small, Only("off")).picture, small);
 }
 
-TEST(PreparePicture, AnEmptyPictureFailsAndLeavesTheResult) {
-  PreparedPicture prepared;
-  prepared.report.starsRemoved = 5;
-  const Status status = PreparePicture(Picture(), AutoPreparation(), &prepared);
-  EXPECT_FALSE(status.ok());
-  EXPECT_NE(status.message().find("empty"), std::string::npos);
-  EXPECT_EQ(prepared.report.starsRemoved, 5);
+TEST(PreparePicture, AnEmptyPictureFails) {
+  const Result<PreparedPicture> prepared = PreparePicture(Picture(), AutoPreparation());
+  ASSERT_FALSE(prepared.ok());
+  EXPECT_NE(prepared.status().message().find("empty"), std::string::npos);
 }
 
 }  // namespace

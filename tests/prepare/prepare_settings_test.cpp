@@ -8,10 +8,9 @@ namespace skyloom {
 namespace {
 
 PrepareSettings Parsed(const std::string& text) {
-  PrepareSettings settings;
-  const Status status = ParsePrepareSettings(text, &settings);
-  EXPECT_TRUE(status.ok()) << text << ": " << status.message();
-  return settings;
+  const Result<PrepareSettings> settings = ParsePrepareSettings(text);
+  EXPECT_TRUE(settings.ok()) << text << ": " << settings.status().message();
+  return settings.ok() ? settings.value() : PrepareSettings();
 }
 
 TEST(PrepareSettings, AutoRunsEveryStepWithEveryStrengthAuto) {
@@ -77,13 +76,11 @@ TEST(PrepareSettings, RefusesBadTextNamingIt) {
       {"black", "\"black\""},
   };
   for (const Case& c : cases) {
-    PrepareSettings settings = AutoPreparation();
-    settings.sides = Strength::Of(7);  // must stay as it is
-    const Status status = ParsePrepareSettings(c.text, &settings);
-    EXPECT_FALSE(status.ok()) << c.text;
-    EXPECT_NE(status.message().find(c.named), std::string::npos)
-        << c.text << " gave: " << status.message();
-    EXPECT_EQ(settings.sides, Strength::Of(7)) << c.text;
+    const Result<PrepareSettings> settings = ParsePrepareSettings(c.text);
+    ASSERT_FALSE(settings.ok()) << c.text;
+    EXPECT_TRUE(settings.status().badInput()) << c.text;
+    EXPECT_NE(settings.status().message().find(c.named), std::string::npos)
+        << c.text << " gave: " << settings.status().message();
   }
 }
 
