@@ -106,11 +106,11 @@ frmPrepare::frmPrepare(frmMain* owner) : QWidget(owner, Qt::Window), owner_(owne
   lblFound_->setObjectName("lblFound");
 
   auto* buttons = new QHBoxLayout;
-  QPushButton* cmdAuto = Button(this, "cmdAuto", "Auto");
-  QPushButton* cmdApply = Button(this, "cmdApply", "Apply");
-  QPushButton* cmdRevert = Button(this, "cmdRevert", "Revert to Loaded Picture");
-  QPushButton* cmdSave = Button(this, "cmdSave", "Save as PNG\u2026");
-  QPushButton* cmdClose = Button(this, "cmdClose", "Close");
+  QPushButton* cmdAuto = Button(this, "cmdAuto", "A&uto");
+  QPushButton* cmdApply = Button(this, "cmdApply", "&Apply");
+  QPushButton* cmdRevert = Button(this, "cmdRevert", "&Revert to Loaded Picture");
+  QPushButton* cmdSave = Button(this, "cmdSave", "&Save as PNG\u2026");
+  QPushButton* cmdClose = Button(this, "cmdClose", "&Close");
   for (QPushButton* button : {cmdAuto, cmdApply, cmdRevert, cmdSave, cmdClose})
     buttons->addWidget(button);
   connect(cmdAuto, &QPushButton::clicked, this, &frmPrepare::cmdAuto_Click);
