@@ -174,6 +174,8 @@ void frmMain::mnuFileOpen_Click() {
 }
 
 void frmMain::ShowPreparedPicture(const QImage& prepared) {
+  // As Load Image: the picture Generate BTG is meshing stays until it is done.
+  if (meshRunning_) return;
   raster_.SetPicture(prepared);
   Image1_->SetPicture(prepared);
   Text2_->setText(loadedCaption_ + " (prepared)");
@@ -182,6 +184,7 @@ void frmMain::ShowPreparedPicture(const QImage& prepared) {
 }
 
 void frmMain::ShowLoadedPicture() {
+  if (meshRunning_) return;
   raster_.SetPicture(loadedPicture_);
   Image1_->SetPicture(loadedPicture_);
   Text2_->setText(loadedCaption_);

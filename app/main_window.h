@@ -81,7 +81,8 @@ class frmMain : public QMainWindow {
   // The picture Load Image read (the built-in one until then), before any preparation.
   const QImage& loadedPicture() const { return loadedPicture_; }
   // Prepare Picture's Apply: `prepared` becomes the preview's picture, which Generate BTG
-  // samples; the caption line says it is prepared.
+  // samples; the caption line says it is prepared. Like Load Image, both do nothing while
+  // Generate BTG waits for the mesher.
   void ShowPreparedPicture(const QImage& prepared);
   // Revert to Loaded Picture: the loaded picture is the preview's again.
   void ShowLoadedPicture();
