@@ -9,12 +9,15 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadialGradient>
 #include <QTest>
 #include <random>
 
 #include "mesh/color_map.h"
+#include "mesh/mesh_tables.h"
+#include "pipeline/btg_files.h"
 #include "platform/picture_image.h"
 #include "platform/settings_store.h"
 #include "prepare/prepare_picture.h"
@@ -149,6 +152,32 @@ TEST_F(PrepareWindowTest, TheNewestChangeWinsAndThePreparedPictureSavesAsPng) {
   QImage saved;
   ASSERT_TRUE(saved.load(QString::fromStdString(png.string())));
   EXPECT_TRUE(PictureOf(saved) == expected->picture);
+}
+
+TEST_F(PrepareWindowTest, GenerateBtgAfterApplyGivesTheBytesOfTheBatchWithTheSameSteps) {
+  LoadRawSky();
+  for (const char* program : {"terra", "waitmark.exe", "skyloom-batch"})
+    folder.CopyProgram(std::filesystem::path(SKYLOOM_BIN_DIR) / program);
+  window->SetProgramFolder(folder.path());
+  frmPrepare* prepare = Open();
+  prepare->findChild<QDoubleSpinBox*>("spnSides")->setValue(5);
+  prepare->findChild<QPushButton*>("cmdApply")->click();
+  window->findChild<QAction*>("mnuFileClose")->trigger();  // Generate BTG, 1000 vertices
+  ASSERT_GT(Mesh().faceCount, 0);
+  ASSERT_TRUE(SaveBtgFile(folder / "window.BTG").ok());
+
+  const auto runBatch = [&](QStringList arguments) {
+    QProcess batch;
+    batch.setWorkingDirectory(QString::fromStdString(folder.path().string()));
+    batch.start(QString::fromStdString((folder / "skyloom-batch").string()), arguments);
+    EXPECT_TRUE(batch.waitForFinished(30000));
+    EXPECT_EQ(batch.exitCode(), 0) << batch.readAllStandardError().toStdString();
+  };
+  runBatch({"--prepare", QString::fromStdString(FormatPrepareSettings(prepare->Settings())),
+            "raw.png", "batch.BTG"});
+  runBatch({"raw.png", "plain.BTG"});
+  EXPECT_NE(folder.Read("window.BTG"), folder.Read("plain.BTG"));
+  EXPECT_EQ(folder.Read("window.BTG"), folder.Read("batch.BTG"));
 }
 
 }  // namespace
