@@ -17,6 +17,7 @@
 #include "app/about_window.h"
 #include "app/art.h"
 #include "app/message_box.h"
+#include "app/prepare_window.h"
 #include "app/rendered_mesh_window.h"
 #include "app/tips_window.h"
 #include "app/twips_layout.h"
@@ -100,6 +101,7 @@ void frmMain::BuildControls() {
   Image1_->SetPicture(DefaultPicture());
   PlaceInTwips(Image1_, kPreviewLeft, kPreviewTop, kPreviewWidth, kPreviewHeight);
   raster_.SetPicture(Image1_->picture());
+  loadedPicture_ = Image1_->picture();
 
   ProgressBar1_ = MakeProgressBar(surface, "ProgressBar1", kProgressBar1Maximum);
   PlaceInTwips(ProgressBar1_, 2160, 5400, 2295, 255);
@@ -147,6 +149,7 @@ void frmMain::BuildMenus() {
   AddItem(view, "mnuViewVertexBudget", "&Vertex Budget Chart", this,
           &frmMain::mnuViewVertexBudget_Click);
   AddItem(view, "mnuViewOpenBtg", "&Open BTG\u2026", this, &frmMain::mnuViewOpenBtg_Click);
+  AddItem(view, "mnuViewPrepare", "&Prepare Picture\u2026", this, &frmMain::mnuViewPrepare_Click);
   AddSeparator(view, "mnuViewBar0");
   bestQualityItem_ = AddItem(view, "mnuViewBestQuality", "&Best Quality", this,
                              &frmMain::mnuViewBestQuality_Click);
@@ -236,12 +239,42 @@ void frmMain::LoadImageFile(const QString& file) {
                 QString::fromStdString(loaded.message()));
     return;
   }
-  raster_.SetPicture(picture);
-  Image1_->SetPicture(picture);
-  Text2_->setText("Image: " + file);
+  loadedPicture_ = picture;
+  loadedCaption_ = "Image: " + file;
+  emit loadedPictureChanged();
+  ShowLoadedPicture();
+}
+
+void frmMain::ShowPreparedPicture(const QImage& prepared) {
+  // As Load Image: the picture Generate BTG is meshing stays until it is done.
+  if (meshRunning_) return;
+  raster_.SetPicture(prepared);
+  Image1_->SetPicture(prepared);
+  Text2_->setText(loadedCaption_ + " (prepared)");
+  Text2_->setCursorPosition(0);
+  emit pictureChanged();
+}
+
+void frmMain::ShowLoadedPicture() {
+  if (meshRunning_) return;
+  raster_.SetPicture(loadedPicture_);
+  Image1_->SetPicture(loadedPicture_);
+  Text2_->setText(loadedCaption_);
   // Shows the start of a long path, not its end.
   Text2_->setCursorPosition(0);
   emit pictureChanged();
+}
+
+void frmMain::mnuViewPrepare_Click() {
+  if (prepare_ == nullptr) {
+    prepare_ = new frmPrepare(this);
+    connect(this, &frmMain::loadedPictureChanged, prepare_, [this] {
+      if (prepare_->isVisible()) prepare_->Refresh();
+    });
+  }
+  prepare_->show();
+  prepare_->raise();
+  prepare_->activateWindow();
 }
 
 void frmMain::mnuFileExit_Click() { close(); }

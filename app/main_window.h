@@ -22,6 +22,7 @@
 
 namespace skyloom {
 
+class frmPrepare;
 class frmRenderedMesh;
 class frmVertexBudget;
 
@@ -87,12 +88,24 @@ class frmMain : public QMainWindow {
   // The View menu's windows.
   void mnuViewRenderedMesh_Click();  // Rendered Mesh
   void mnuViewVertexBudget_Click();  // Vertex Budget Chart
+  void mnuViewPrepare_Click();       // Prepare Picture
+
+  // The picture Load Image read (the built-in one until then), before any preparation.
+  const QImage& loadedPicture() const { return loadedPicture_; }
+  // Prepare Picture's Apply: `prepared` becomes the preview's picture, which Generate BTG
+  // samples; the caption line says it is prepared. Like Load Image, both do nothing while
+  // Generate BTG waits for the mesher.
+  void ShowPreparedPicture(const QImage& prepared);
+  // Revert to Loaded Picture: the loaded picture is the preview's again.
+  void ShowLoadedPicture();
 
  signals:
   // After every Generate BTG, Redraw Mesh and Open BTG, whatever their outcome.
   void meshChanged();
-  // After Load Image has shown a new picture.
+  // After the preview's picture changed: Load Image, Apply, Revert to Loaded Picture.
   void pictureChanged();
+  // After Load Image has read a new picture.
+  void loadedPictureChanged();
 
  protected:
   // Closing (Exit or the close box): the other open windows close, the last opened first; the
@@ -128,6 +141,9 @@ class frmMain : public QMainWindow {
   // Made at its first showing, then kept (hidden when closed) until the main window goes.
   frmRenderedMesh* renderedMesh_ = nullptr;
   frmVertexBudget* vertexBudget_ = nullptr;
+  frmPrepare* prepare_ = nullptr;
+  QImage loadedPicture_;
+  QString loadedCaption_ = "Image: Default";
 
   QLineEdit* Text2_ = nullptr;
   PreviewWidget* Image1_ = nullptr;

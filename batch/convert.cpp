@@ -13,8 +13,10 @@
 #include "pipeline/btg_files.h"
 #include "pipeline/mesh_commands.h"
 #include "platform/command_file.h"
+#include "platform/picture_image.h"
 #include "platform/preview_raster.h"
 #include "platform/raster_image.h"
+#include "prepare/prepare_picture.h"
 
 namespace skyloom {
 
@@ -25,6 +27,18 @@ Result<ConvertedMesh> ConvertPicture(const ConversionRequest& request) {
       !loaded.ok()) {
     // The message, then on a line of its own the file and why it could not be read.
     return Status::BadInput(" Not a valid image file \n" + loaded.message());
+  }
+  // Prepare Picture's Apply, and the prepared picture saved: before anything is meshed, so a
+  // PNG that cannot be written leaves the output as it was.
+  if (request.prepare) {
+    const Result<PreparedPicture> prepared = PreparePicture(PictureOf(picture), *request.prepare);
+    if (!prepared.ok()) return prepared.status();
+    picture = QImageOf(prepared->picture);
+    if (!request.savePrepared.empty()) {
+      const Status saved = SaveImagePng(picture, QString::fromStdString(request.savePrepared));
+      if (!saved.ok())
+        return Status::Error("Could not save the prepared picture: " + saved.message());
+    }
   }
   const PreviewRaster preview(picture);
 

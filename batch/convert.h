@@ -4,9 +4,11 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "mesh/status.h"
+#include "prepare/prepare_settings.h"
 
 namespace skyloom {
 
@@ -21,6 +23,10 @@ struct ConversionRequest {
   bool showProgress = false;         // progress lines on stderr
   std::string renderPng;             // the render of the saved mesh, when not empty
   std::string errorsPng;             // its error heat map against the picture, when not empty
+  // The loaded picture is prepared with these steps before it is meshed, as the window's Apply
+  // does; the prepared picture is written to savePrepared as a PNG when that is not empty.
+  std::optional<PrepareSettings> prepare;
+  std::string savePrepared;
 };
 
 // The saved mesh's counts, and how close its render comes to the picture.

@@ -83,6 +83,8 @@ int main(int argc, char** argv) {
   request.showProgress = ::isatty(STDERR_FILENO) == 1;
   request.renderPng = options.renderPng;
   request.errorsPng = options.errorsPng;
+  if (options.prepare) request.prepare = options.preparation;
+  request.savePrepared = options.savePrepared;
   // An interrupt stops the mesher rather than leaving it running, then ends the program by it.
   const InterruptWatch watch;
   const Result<ConvertedMesh> conversion = ConvertPicture(request);

@@ -15,6 +15,7 @@ const char* const kUsage =
     "       skyloom-batch [-p TARGET] [--quality Q] [--timeout SECONDS] [-j JOBS] -o OUTDIR\n"
     "                     PICTURE...\n"
     "       skyloom-batch --show FILE.BTG [--render PNG] [--errors PNG] [PICTURE]\n"
+    "  Both conversions also take [--prepare STEPS] [--save-prepared PNG|DIR].\n"
     "  Turns PICTURE into a BTG background mesh saved as OUTPUT (used as given, no extension\n"
     "  added), with the work files in this program's folder, or in $XDG_CACHE_HOME/skyloom\n"
     "  (~/.cache/skyloom) where that cannot be written. With -o, turns each PICTURE into\n"
@@ -40,6 +41,14 @@ const char* const kUsage =
     "  --show FILE.BTG    inspect an existing BTG file instead of making one\n"
     "  --verbose          say on stderr where the work files go when not in this program's\n"
     "                     folder\n"
+    "  --prepare STEPS    prepare the picture before meshing it, as the window's Prepare\n"
+    "                     Picture does: auto, or a list of the steps to run, such as\n"
+    "                     black=auto,denoise=auto,stars=remove,sides=5%,poles=8%\n"
+    "                     (black=auto|off|LEVEL denoise=auto|off|H smooth=auto|off|SIGMA\n"
+    "                     stars=auto|remove|keep|SIZE sides=auto|off|PERCENT\n"
+    "                     poles=auto|off|PERCENT lines=auto|remove|keep)\n"
+    "  --save-prepared PNG  with --prepare, write the prepared picture to PNG; with -o,\n"
+    "                     a folder (made when missing) that takes each as <name>.png\n"
     "  -h, --help         show this text\n"
     "  --version          show the version\n"
     "On success prints the mesh's vertex and polygon counts and the PSNR of its render against\n"
@@ -159,6 +168,21 @@ const OptionSpec kOptionSpecs[] = {
        options->worker = true;
        return Status::Ok();
      }},
+    {"--prepare", "STEPS",
+     [](std::string_view value, Options* options) -> Status {
+       const Result<PrepareSettings> settings = ParsePrepareSettings(std::string(value));
+       if (!settings.ok())
+         return Status::BadInput("--prepare STEPS: " + settings.status().message());
+       options->prepare = true;
+       options->preparation = settings.value();
+       return Status::Ok();
+     }},
+    {"--save-prepared", "PNG",
+     [](std::string_view value, Options* options) -> Status {
+       if (value.empty()) return Status::BadInput("--save-prepared PNG must not be empty");
+       options->savePrepared = value;
+       return Status::Ok();
+     }},
     {"--work-folder", "DIR",
      [](std::string_view value, Options* options) -> Status {
        if (value.empty()) return Status::BadInput("--work-folder DIR must not be empty");
@@ -183,6 +207,8 @@ ParsedCommandLine UsageError(std::string error) {
 
 // The operands and the options that only go with one form of the call.
 Status CheckForm(Options* options, std::vector<std::string> operands) {
+  if (!options->savePrepared.empty() && !options->prepare)
+    return Status::BadInput("--save-prepared needs --prepare");
   if (options->worker) {
     // Started by a batch, which gives the pictures on standard input.
     const bool alone = operands.empty() && options->outputFolder.empty() &&
@@ -190,10 +216,13 @@ Status CheckForm(Options* options, std::vector<std::string> operands) {
                        options->renderPng.empty() && options->errorsPng.empty() &&
                        options->workFolder.empty() && options->jobs == 1;
     return alone ? Status::Ok()
-                 : Status::BadInput("--worker takes only -p, --quality and --timeout");
+                 : Status::BadInput(
+                       "--worker takes only -p, --quality, --timeout, --prepare and "
+                       "--save-prepared");
   }
   if (!options->showFile.empty()) {
     if (!options->outputFolder.empty()) return Status::BadInput("--show: not with -o");
+    if (options->prepare) return Status::BadInput("--show makes no mesh: not with --prepare");
     if (options->redraw) return Status::BadInput("--show reads a BTG file: not with --redraw");
     if (operands.size() > 1) return Status::BadInput("--show FILE.BTG takes at most one PICTURE");
     if (!options->errorsPng.empty() && operands.empty())

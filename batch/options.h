@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "prepare/prepare_settings.h"
+
 namespace skyloom {
 
 struct Options {
@@ -23,6 +25,11 @@ struct Options {
   std::string showFile;               // --show: an existing BTG file to inspect, instead of meshing
   bool worker = false;                // --worker: serve a batch's jobs on standard input (internal)
   bool verbose = false;               // --verbose: say where the work files go when not beside us
+  bool prepare = false;               // --prepare: the picture is prepared before it is meshed
+  PrepareSettings preparation;        // its steps, when prepare
+  // --save-prepared: the prepared picture as a PNG file; with -o (and for a worker) the folder
+  // that takes each picture's, named as its BTG file with .png in place of .BTG.
+  std::string savePrepared;
 };
 
 struct ParsedCommandLine {

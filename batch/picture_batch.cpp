@@ -95,11 +95,15 @@ class Pool {
   // next worker is tried for the picture after it.
   void StartWorker() {
     const std::string program = QCoreApplication::applicationFilePath().toStdString();
-    const std::vector<std::string> arguments = {
-        "-p",        std::to_string(options_.vertexTarget),
-        "--timeout", std::to_string(options_.timeoutSeconds),
-        "--quality", options_.bestQuality ? "best" : "standard",
-        "--worker"};
+    std::vector<std::string> arguments = {"-p",        std::to_string(options_.vertexTarget),
+                                          "--timeout", std::to_string(options_.timeoutSeconds),
+                                          "--quality", options_.bestQuality ? "best" : "standard",
+                                          "--worker"};
+    if (options_.prepare) {
+      arguments.insert(arguments.end(), {"--prepare", FormatPrepareSettings(options_.preparation)});
+    }
+    if (!options_.savePrepared.empty())
+      arguments.insert(arguments.end(), {"--save-prepared", options_.savePrepared});
     while (next_ < pictures_.size()) {
       auto process = std::make_unique<ChildProcess>();
       if (const Status started = process->Start(program, arguments); !started.ok()) {
@@ -224,12 +228,15 @@ int ConvertPictures(const Options& options) {
     return kExitUsage;
   }
   RemoveAbandonedPrivateFolders();
-  std::error_code error;
-  std::filesystem::create_directories(options.outputFolder, error);
-  if (error) {
-    std::fprintf(stderr, "skyloom-batch: cannot make the output folder %s: %s\n",
-                 options.outputFolder.c_str(), error.message().c_str());
-    return kExitFailure;
+  for (const std::string& folder : {options.outputFolder, options.savePrepared}) {
+    if (folder.empty()) continue;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+      std::fprintf(stderr, "skyloom-batch: cannot make the output folder %s: %s\n", folder.c_str(),
+                   error.message().c_str());
+      return kExitFailure;
+    }
   }
 
   // The pictures, then the summary.

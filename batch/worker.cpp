@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include "batch/convert.h"
@@ -95,6 +96,11 @@ int RunWorker(const Options& options) {
     request.vertexTarget = options.vertexTarget;
     request.bestQuality = options.bestQuality;
     request.timeoutSeconds = options.timeoutSeconds;
+    if (options.prepare) request.prepare = options.preparation;
+    if (!options.savePrepared.empty())
+      request.savePrepared = (std::filesystem::path(options.savePrepared) /
+                              std::filesystem::path(request.output).stem().concat(".png"))
+                                 .string();
     const Result<ConvertedMesh> conversion = ConvertPicture(request);
     if (InterruptWatch::Received() != 0) InterruptWatch::EndBySignal(InterruptWatch::Received());
     if (!conversion.ok()) {

@@ -24,6 +24,7 @@ constexpr const char* kBtgFolderKey = "BtgFolder";
 const char* FolderKey(RememberedFolder which) {
   return which == RememberedFolder::kImage ? kImageFolderKey : kBtgFolderKey;
 }
+constexpr const char* kPrepareStepsKey = "PrepareSteps";
 
 // The store of organisation and application "Skyloom", without the system-wide fallbacks, so a
 // setting comes only from what this user's Skyloom wrote.
@@ -99,6 +100,17 @@ void WriteRememberedFolder(RememberedFolder which, const QString& folder) {
   Store store;
   store.settings().setValue(FolderKey(which), folder);
   store.settings().sync();
+}
+
+std::string ReadPrepareSteps(const std::string& fallback) {
+  Store store;
+  const QVariant stored = store.settings().value(kPrepareStepsKey);
+  return stored.isValid() ? stored.toString().trimmed().toStdString() : fallback;
+}
+
+void WritePrepareSteps(const std::string& steps) {
+  Store store;
+  store.settings().setValue(kPrepareStepsKey, QString::fromStdString(steps));
 }
 
 }  // namespace skyloom

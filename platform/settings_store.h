@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
 namespace skyloom {
 
@@ -42,5 +43,14 @@ QString ReadRememberedFolder(RememberedFolder which);
 
 // Keeps `folder` for `which`. A store that cannot be written keeps what it had.
 void WriteRememberedFolder(RememberedFolder which, const QString& folder);
+
+// Reads "PrepareSteps" from section "Settings": the Prepare Picture window's steps and strengths
+// in the preparation's text form ("auto", "black=20,stars=remove" ...); `fallback` when absent.
+// The caller reads the text (and falls back again when it does not read). Needs a
+// QCoreApplication.
+std::string ReadPrepareSteps(const std::string& fallback);
+
+// Writes "PrepareSteps". A store that cannot be written keeps what it had.
+void WritePrepareSteps(const std::string& steps);
 
 }  // namespace skyloom

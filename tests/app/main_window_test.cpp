@@ -38,6 +38,7 @@ TEST_F(MainWindowTest, MenusFollowTheMenuTable) {
       {"mnuview", "mnuViewRenderedMesh", "&Rendered Mesh"},
       {"mnuview", "mnuViewVertexBudget", "&Vertex Budget Chart"},
       {"mnuview", "mnuViewOpenBtg", "&Open BTG\u2026"},
+      {"mnuview", "mnuViewPrepare", "&Prepare Picture\u2026"},
       {"mnuview", "mnuViewBar0", "-"},
       {"mnuview", "mnuViewBestQuality", "&Best Quality"},
       {"mnuhelp", "mnuhelptips", "Tips on BTG creation"},

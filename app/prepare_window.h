@@ -1,0 +1,79 @@
+// The Prepare Picture window frmPrepare: the loaded picture before and after the preparation
+// steps, each step with a check box and its strengths (each with an Auto setting), and the
+// commands that apply the prepared picture to the preview, bring the loaded one back, or save the
+// prepared one as PNG.
+#pragma once
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+#include <cstdint>
+
+#include "app/picture_view.h"
+#include "app/prepare_worker.h"
+#include "prepare/prepare_settings.h"
+
+namespace skyloom {
+
+class frmMain;
+
+// A window owned by the main window (it closes with it), not modal. The preview on the right
+// follows every change of a step or strength (worked out on a thread of its own, the newest
+// change winning); nothing changes in the main window until Apply. The steps and strengths are
+// kept in the settings store as they change.
+class frmPrepare : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit frmPrepare(frmMain* owner);
+
+  // The steps and strengths as the controls show them.
+  PrepareSettings Settings() const;
+  // Shows `settings` in the controls (and prepares the preview anew).
+  void ShowSettings(const PrepareSettings& settings);
+  // The main window's loaded picture changed: prepare the preview anew.
+  void Refresh();
+
+  void cmdAuto_Click();    // every step on, every strength Auto
+  void cmdApply_Click();   // the prepared picture becomes the preview's picture
+  void cmdRevert_Click();  // the loaded picture comes back
+  void cmdSave_Click();    // the prepared picture as a PNG file
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void SettingsChanged();
+  void ShowPrepared(quint64 request, const QImage& prepared, const PrepareReport& report,
+                    const QString& error);
+  // The prepared picture for the controls' settings now, prepared here if the preview's is not.
+  QImage PreparedNow();
+
+  frmMain* owner_;
+  PrepareWorker worker_;
+  std::uint64_t request_ = 0;  // the newest request sent to the worker
+  // The preview's prepared picture and the request it answers (0: none yet).
+  QImage prepared_;
+  std::uint64_t preparedRequest_ = 0;
+  bool showing_ = false;  // controls are being set: their changes are not settings changes
+
+  PictureView* picBefore_ = nullptr;
+  PictureView* picAfter_ = nullptr;
+  QCheckBox* chkBlack_ = nullptr;
+  QDoubleSpinBox* spnBlack_ = nullptr;
+  QCheckBox* chkDenoise_ = nullptr;
+  QDoubleSpinBox* spnDenoise_ = nullptr;
+  QDoubleSpinBox* spnSmooth_ = nullptr;
+  QCheckBox* chkStars_ = nullptr;
+  QDoubleSpinBox* spnStars_ = nullptr;
+  QCheckBox* chkEdges_ = nullptr;
+  QDoubleSpinBox* spnSides_ = nullptr;
+  QDoubleSpinBox* spnPoles_ = nullptr;
+  QCheckBox* chkLines_ = nullptr;
+  QLabel* lblFound_ = nullptr;
+};
+
+}  // namespace skyloom

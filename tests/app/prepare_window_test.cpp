@@ -1,0 +1,184 @@
+// The Prepare Picture window: the preview of the steps, Apply and Revert on the main window's
+// picture, the steps kept between runs, and the prepared picture saved as PNG.
+#include "app/prepare_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadialGradient>
+#include <QTest>
+#include <random>
+
+#include "mesh/color_map.h"
+#include "mesh/mesh_tables.h"
+#include "pipeline/btg_files.h"
+#include "platform/picture_image.h"
+#include "platform/settings_store.h"
+#include "prepare/prepare_picture.h"
+#include "tests/app/app_test_support.h"
+#include "tests/support/scratch_folder.h"
+
+namespace skyloom {
+namespace {
+
+using testing::AnswerNextFileDialog;
+using testing::MainWindowTest;
+using testing::ScratchFolder;
+
+// A nebula on a lifted, noisy sky: what Auto prepares.
+QImage RawSky() {
+  QImage image(640, 480, QImage::Format_RGB32);
+  image.fill(Qt::black);
+  {
+    QPainter painter(&image);
+    QRadialGradient glow(QPointF(320, 240), 170);
+    glow.setColorAt(0, QColor(255, 200, 170));
+    glow.setColorAt(0.6, QColor(150, 50, 190));
+    glow.setColorAt(1, Qt::black);
+    painter.fillRect(image.rect(), glow);
+  }
+  std::mt19937 random(3);
+  std::normal_distribution<double> noise(0, 4);
+  for (int y = 0; y < 480; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < 640; ++x) {
+      const auto lift = [&](int v) {
+        return std::clamp(int(std::lround(v + 25 + noise(random))), 0, 255);
+      };
+      line[x] = qRgb(lift(qRed(line[x])), lift(qGreen(line[x])), lift(qBlue(line[x])));
+    }
+  }
+  return image;
+}
+
+class PrepareWindowTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    window->show();
+  }
+
+  void LoadRawSky() {
+    const std::filesystem::path file = folder / "raw.png";
+    ASSERT_TRUE(RawSky().save(QString::fromStdString(file.string())));
+    AnswerNextFileDialog(QString::fromStdString(file.string()));
+    window->mnuFileOpen_Click();
+  }
+
+  frmPrepare* Open() {
+    window->findChild<QAction*>("mnuViewPrepare")->trigger();
+    return window->findChild<frmPrepare*>("frmPrepare");
+  }
+
+  // Waits until the preview of the preparation shows a picture.
+  bool WaitForPreview(frmPrepare* prepare) {
+    auto* after = prepare->findChild<PictureView*>("picAfter");
+    return QTest::qWaitFor([after] { return !after->picture().isNull(); }, 20000);
+  }
+
+  ScratchFolder folder;
+};
+
+TEST_F(PrepareWindowTest, ApplyMakesThePreparedPictureThePreviewsAndRevertBringsTheLoadedBack) {
+  LoadRawSky();
+  const RgbImage loaded = SampleGridPicture(window->previewColors());
+  frmPrepare* prepare = Open();
+  ASSERT_NE(prepare, nullptr);
+  EXPECT_EQ(prepare->windowTitle(), "Prepare Picture");
+  EXPECT_EQ(prepare->Settings(), AutoPreparation());
+  ASSERT_TRUE(WaitForPreview(prepare));
+  // Nothing changes in the main window before Apply.
+  EXPECT_TRUE(SampleGridPicture(window->previewColors()) == loaded);
+
+  prepare->findChild<QPushButton*>("cmdApply")->click();
+  // The preview's picture is the preparation's own: what skyloom-batch --prepare auto meshes.
+  const Result<PreparedPicture> expected =
+      PreparePicture(PictureOf(window->loadedPicture()), AutoPreparation());
+  ASSERT_TRUE(expected.ok());
+  EXPECT_TRUE(SampleGridPicture(window->previewColors()) ==
+              SampleGridPicture(PreviewRaster(QImageOf(expected->picture))));
+  auto* caption = Find<QLineEdit>("Text2");
+  EXPECT_TRUE(caption->text().endsWith("raw.png (prepared)")) << caption->text().toStdString();
+
+  prepare->findChild<QPushButton*>("cmdRevert")->click();
+  EXPECT_TRUE(SampleGridPicture(window->previewColors()) == loaded);
+  EXPECT_TRUE(caption->text().endsWith("raw.png")) << caption->text().toStdString();
+}
+
+TEST_F(PrepareWindowTest, StepsAndStrengthsAreKeptBetweenRuns) {
+  frmPrepare* prepare = Open();
+  prepare->findChild<QCheckBox*>("chkStars")->setChecked(false);
+  prepare->findChild<QDoubleSpinBox*>("spnBlack")->setValue(20);
+  prepare->findChild<QDoubleSpinBox*>("spnSides")->setValue(5);
+  const PrepareSettings chosen = prepare->Settings();
+  EXPECT_FALSE(chosen.stars);
+  EXPECT_EQ(chosen.blackLevel, Strength::Of(20));
+  EXPECT_EQ(ReadPrepareSteps(""), FormatPrepareSettings(chosen));
+  // The placement keys are the window's own and untouched.
+  window.reset();
+  window = std::make_unique<frmMain>();
+  window->Load();
+  EXPECT_EQ(Open()->Settings(), chosen);
+  // Auto: every step on, every strength Auto again.
+  Open()->findChild<QPushButton*>("cmdAuto")->click();
+  EXPECT_EQ(Open()->Settings(), AutoPreparation());
+}
+
+TEST_F(PrepareWindowTest, TheNewestChangeWinsAndThePreparedPictureSavesAsPng) {
+  LoadRawSky();
+  frmPrepare* prepare = Open();
+  auto* black = prepare->findChild<QDoubleSpinBox*>("spnBlack");
+  // A quick run of changes, as a drag gives: the last one is what shows.
+  for (int level = 10; level <= 60; level += 10) black->setValue(level);
+  PrepareSettings last = prepare->Settings();
+  const Result<PreparedPicture> expected = PreparePicture(PictureOf(window->loadedPicture()), last);
+  ASSERT_TRUE(expected.ok());
+  auto* after = prepare->findChild<PictureView*>("picAfter");
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return !after->picture().isNull() && PictureOf(after->picture()) == expected->picture;
+      },
+      20000));
+
+  const std::filesystem::path png = folder / "prepared.png";
+  AnswerNextFileDialog(QString::fromStdString(png.string()));
+  prepare->findChild<QPushButton*>("cmdSave")->click();
+  QImage saved;
+  ASSERT_TRUE(saved.load(QString::fromStdString(png.string())));
+  EXPECT_TRUE(PictureOf(saved) == expected->picture);
+}
+
+TEST_F(PrepareWindowTest, GenerateBtgAfterApplyGivesTheBytesOfTheBatchWithTheSameSteps) {
+  LoadRawSky();
+  for (const char* program : {"terra", "waitmark.exe", "skyloom-batch"})
+    folder.CopyProgram(std::filesystem::path(SKYLOOM_BIN_DIR) / program);
+  window->SetProgramFolder(folder.path());
+  frmPrepare* prepare = Open();
+  prepare->findChild<QDoubleSpinBox*>("spnSides")->setValue(5);
+  prepare->findChild<QPushButton*>("cmdApply")->click();
+  window->findChild<QAction*>("mnuFileClose")->trigger();  // Generate BTG, 1000 vertices
+  ASSERT_GT(Mesh().faceCount, 0);
+  ASSERT_TRUE(SaveBtgFile(folder / "window.BTG").ok());
+
+  const auto runBatch = [&](QStringList arguments) {
+    QProcess batch;
+    batch.setWorkingDirectory(QString::fromStdString(folder.path().string()));
+    batch.start(QString::fromStdString((folder / "skyloom-batch").string()), arguments);
+    EXPECT_TRUE(batch.waitForFinished(30000));
+    EXPECT_EQ(batch.exitCode(), 0) << batch.readAllStandardError().toStdString();
+  };
+  runBatch({"--prepare", QString::fromStdString(FormatPrepareSettings(prepare->Settings())),
+            "raw.png", "batch.BTG"});
+  runBatch({"raw.png", "plain.BTG"});
+  EXPECT_NE(folder.Read("window.BTG"), folder.Read("plain.BTG"));
+  EXPECT_EQ(folder.Read("window.BTG"), folder.Read("batch.BTG"));
+}
+
+}  // namespace
+}  // namespace skyloom

@@ -1,0 +1,104 @@
+// The preparation's text form: what each key and value means, what is refused and how the
+// message names it, and formatting that reads back.
+#include "prepare/prepare_settings.h"
+
+#include <gtest/gtest.h>
+
+namespace skyloom {
+namespace {
+
+PrepareSettings Parsed(const std::string& text) {
+  const Result<PrepareSettings> settings = ParsePrepareSettings(text);
+  EXPECT_TRUE(settings.ok()) << text << ": " << settings.status().message();
+  return settings.ok() ? settings.value() : PrepareSettings();
+}
+
+TEST(PrepareSettings, AutoRunsEveryStepWithEveryStrengthAuto) {
+  const PrepareSettings settings = Parsed("auto");
+  EXPECT_EQ(settings, AutoPreparation());
+  EXPECT_TRUE(settings.blackPoint && settings.denoise && settings.stars && settings.edges &&
+              settings.edgeLines);
+  EXPECT_TRUE(settings.blackLevel.automatic && settings.denoiseStrength.automatic &&
+              settings.smoothing.automatic && settings.starSize.automatic &&
+              settings.sides.automatic && settings.poles.automatic);
+}
+
+TEST(PrepareSettings, AListRunsWhatItNamesAndNothingElse) {
+  const PrepareSettings settings = Parsed("black=auto,denoise=auto,stars=remove,sides=5%,poles=8%");
+  EXPECT_TRUE(settings.blackPoint);
+  EXPECT_TRUE(settings.blackLevel.automatic);
+  EXPECT_TRUE(settings.denoise);
+  EXPECT_TRUE(settings.denoiseStrength.automatic);
+  EXPECT_EQ(settings.smoothing, Strength::Of(0));  // not named: no smoothing
+  EXPECT_TRUE(settings.stars);
+  EXPECT_EQ(settings.starSize, Strength::Of(kDefaultStarSize));
+  EXPECT_TRUE(settings.edges);
+  EXPECT_EQ(settings.sides, Strength::Of(5));
+  EXPECT_EQ(settings.poles, Strength::Of(8));
+  EXPECT_FALSE(settings.edgeLines);
+
+  const PrepareSettings some = Parsed("smooth=1.5,lines=remove,black=20");
+  EXPECT_EQ(some.blackLevel, Strength::Of(20));
+  EXPECT_TRUE(some.denoise);  // the smoothing belongs to the denoise step
+  EXPECT_EQ(some.denoiseStrength, Strength::Of(0));
+  EXPECT_EQ(some.smoothing, Strength::Of(1.5));
+  EXPECT_FALSE(some.stars);
+  EXPECT_TRUE(some.edges && some.edgeLines);
+  EXPECT_EQ(some.sides, Strength::Of(0));
+
+  const PrepareSettings none = Parsed("off");
+  EXPECT_FALSE(none.blackPoint || none.denoise || none.stars || none.edges);
+  EXPECT_EQ(Parsed("black=off,stars=keep,lines=keep"), none);
+}
+
+TEST(PrepareSettings, RefusesBadTextNamingIt) {
+  struct Case {
+    const char* text;
+    const char* named;  // the message quotes this
+  };
+  const Case cases[] = {
+      {"", "\"\""},
+      {"automatic", "\"automatic\""},
+      {"black=abc", "\"black=abc\""},
+      {"black=255", "\"black=255\""},
+      {"black=-1", "\"black=-1\""},
+      {"denoise=41", "\"denoise=41\""},
+      {"smooth=1e1", "\"smooth=1e1\""},
+      {"stars=0", "\"stars=0\""},
+      {"stars=many", "\"stars=many\""},
+      {"sides=51%", "\"sides=51%\""},
+      {"poles=8%%", "\"poles=8%%\""},
+      {"black=5%", "\"black=5%\""},
+      {"lines=5", "\"lines=5\""},
+      {"colour=auto", "\"colour\""},
+      {"black=auto,,stars=remove", "\"\""},
+      {"black=auto,black=10", "\"black=10\""},
+      {"black", "\"black\""},
+  };
+  for (const Case& c : cases) {
+    const Result<PrepareSettings> settings = ParsePrepareSettings(c.text);
+    ASSERT_FALSE(settings.ok()) << c.text;
+    EXPECT_TRUE(settings.status().badInput()) << c.text;
+    EXPECT_NE(settings.status().message().find(c.named), std::string::npos)
+        << c.text << " gave: " << settings.status().message();
+  }
+}
+
+TEST(PrepareSettings, FormattedTextReadsBackTheSame) {
+  const char* texts[] = {"auto",
+                         "off",
+                         "black=auto,denoise=auto,stars=remove,sides=5%,poles=8%",
+                         "black=12.5,smooth=2,stars=auto,lines=remove",
+                         "denoise=7,stars=30,poles=auto",
+                         "sides=auto,poles=50%,lines=remove"};
+  for (const char* text : texts) {
+    const PrepareSettings settings = Parsed(text);
+    EXPECT_EQ(Parsed(FormatPrepareSettings(settings)), settings)
+        << text << " formatted as " << FormatPrepareSettings(settings);
+  }
+  EXPECT_EQ(FormatPrepareSettings(AutoPreparation()), "auto");
+  EXPECT_EQ(FormatPrepareSettings(Parsed("sides=5%,black=3")), "black=3,sides=5%");
+}
+
+}  // namespace
+}  // namespace skyloom
