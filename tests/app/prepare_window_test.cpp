@@ -158,7 +158,7 @@ TEST_F(PrepareWindowTest, GenerateBtgAfterApplyGivesTheBytesOfTheBatchWithTheSam
   LoadRawSky();
   for (const char* program : {"terra", "waitmark.exe", "skyloom-batch"})
     folder.CopyProgram(std::filesystem::path(SKYLOOM_BIN_DIR) / program);
-  window->SetProgramFolder(folder.path());
+  window->SetWorkFolder(folder.path());
   frmPrepare* prepare = Open();
   prepare->findChild<QDoubleSpinBox*>("spnSides")->setValue(5);
   prepare->findChild<QPushButton*>("cmdApply")->click();

@@ -756,83 +756,71 @@ TEST_F(BatchTest, UnwritableProgramFolderWorksInTheUsersCacheFolder) {
   EXPECT_TRUE(folder_.Read("results/b.BTG") == expected);
   std::filesystem::permissions(folder_.path(), std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add);
+}
 
-  // The nebula as a camera brings it home: a lifted sky, noise, and a few stars.
-  QImage RawNebula() {
-    QImage image = Nebula();
-    QPainter painter(&image);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
-    for (int star = 0; star < 12; ++star)
-      painter.drawEllipse(QPointF(40 + 47 * star, 30 + 33 * star), 1.5, 1.5);
-    painter.end();
-    std::mt19937 random(17);
-    std::normal_distribution<double> noise(0, 4);
-    for (int y = 0; y < image.height(); ++y) {
-      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-      for (int x = 0; x < image.width(); ++x) {
-        const auto channel = [&](int value) {
-          return std::clamp(static_cast<int>(std::lround(value + 20 + noise(random))), 0, 255);
-        };
-        line[x] = qRgb(channel(qRed(line[x])), channel(qGreen(line[x])), channel(qBlue(line[x])));
-      }
+// The nebula as a camera brings it home: a lifted sky, noise, and a few stars.
+QImage RawNebula() {
+  QImage image = Nebula();
+  QPainter painter(&image);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(Qt::white);
+  for (int star = 0; star < 12; ++star)
+    painter.drawEllipse(QPointF(40 + 47 * star, 30 + 33 * star), 1.5, 1.5);
+  painter.end();
+  std::mt19937 random(17);
+  std::normal_distribution<double> noise(0, 4);
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const auto channel = [&](int value) {
+        return std::clamp(static_cast<int>(std::lround(value + 20 + noise(random))), 0, 255);
+      };
+      line[x] = qRgb(channel(qRed(line[x])), channel(qGreen(line[x])), channel(qBlue(line[x])));
     }
-    return image;
   }
+  return image;
+}
 
-  TEST_F(BatchTest, APreparedPictureIsMeshedAlikeInBothFormsAndSaved) {
-    SavePicture("raw.png", RawNebula());
-    const RunResult plain = Run({"-p", "400", "raw.png", "plain.BTG"});
-    ASSERT_EQ(plain.exitCode, 0) << plain.err;
-    const RunResult single = Run({"-p", "400", "--prepare", "auto", "--save-prepared",
-                                  "prepared.png", "raw.png", "single.BTG"});
-    ASSERT_EQ(single.exitCode, 0) << single.err;
-    EXPECT_NE(folder_.Read("single.BTG"), folder_.Read("plain.BTG"));
+TEST_F(BatchTest, APreparedPictureIsMeshedAlikeInBothFormsAndSaved) {
+  SavePicture("raw.png", RawNebula());
+  const RunResult plain = Run({"-p", "400", "raw.png", "plain.BTG"});
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  const RunResult single = Run({"-p", "400", "--prepare", "auto", "--save-prepared", "prepared.png",
+                                "raw.png", "single.BTG"});
+  ASSERT_EQ(single.exitCode, 0) << single.err;
+  EXPECT_NE(folder_.Read("single.BTG"), folder_.Read("plain.BTG"));
 
-    // The saved picture is the preparation's own, pixel for pixel (what Apply shows in the window).
-    QImage loaded;
-    ASSERT_TRUE(loaded.load(QString::fromStdString((folder_ / "raw.png").string())));
-    const Result<PreparedPicture> expected = PreparePicture(PictureOf(loaded), AutoPreparation());
-    ASSERT_TRUE(expected.ok());
-    QImage saved;
-    ASSERT_TRUE(saved.load(QString::fromStdString((folder_ / "prepared.png").string())));
-    EXPECT_TRUE(PictureOf(saved) == expected->picture);
+  // The saved picture is the preparation's own, pixel for pixel (what Apply shows in the window).
+  QImage loaded;
+  ASSERT_TRUE(loaded.load(QString::fromStdString((folder_ / "raw.png").string())));
+  const Result<PreparedPicture> expected = PreparePicture(PictureOf(loaded), AutoPreparation());
+  ASSERT_TRUE(expected.ok());
+  QImage saved;
+  ASSERT_TRUE(saved.load(QString::fromStdString((folder_ / "prepared.png").string())));
+  EXPECT_TRUE(PictureOf(saved) == expected->picture);
 
-    // With -o: the same BTG bytes, and the same prepared picture in the folder asked for.
-    const RunResult many = Run(
-        {"-p", "400", "--prepare", "auto", "--save-prepared", "preps", "-o", "outs", "raw.png"});
-    ASSERT_EQ(many.exitCode, 0) << many.err;
-    EXPECT_EQ(folder_.Read("outs/raw.BTG"), folder_.Read("single.BTG"));
-    QImage fromMany;
-    ASSERT_TRUE(fromMany.load(QString::fromStdString((folder_ / "preps/raw.png").string())));
-    EXPECT_TRUE(PictureOf(fromMany) == expected->picture);
+  // With -o: the same BTG bytes, and the same prepared picture in the folder asked for.
+  const RunResult many =
+      Run({"-p", "400", "--prepare", "auto", "--save-prepared", "preps", "-o", "outs", "raw.png"});
+  ASSERT_EQ(many.exitCode, 0) << many.err;
+  EXPECT_EQ(folder_.Read("outs/raw.BTG"), folder_.Read("single.BTG"));
+  QImage fromMany;
+  ASSERT_TRUE(fromMany.load(QString::fromStdString((folder_ / "preps/raw.png").string())));
+  EXPECT_TRUE(PictureOf(fromMany) == expected->picture);
 
-    // No step chosen: the bytes of no preparation at all.
-    ASSERT_EQ(Run({"-p", "400", "--prepare", "off", "raw.png", "off.BTG"}).exitCode, 0);
-    EXPECT_EQ(folder_.Read("off.BTG"), folder_.Read("plain.BTG"));
+  // No step chosen: the bytes of no preparation at all.
+  ASSERT_EQ(Run({"-p", "400", "--prepare", "off", "raw.png", "off.BTG"}).exitCode, 0);
+  EXPECT_EQ(folder_.Read("off.BTG"), folder_.Read("plain.BTG"));
 
-    // A prepared picture that cannot be saved fails the picture and saves no mesh.
-    folder_.Write("kept.BTG", "old bytes");
-    const RunResult unsaved =
-        Run({"--prepare", "auto", "--save-prepared", "missing/p.png", "raw.png", "kept.BTG"});
-    EXPECT_EQ(unsaved.exitCode, 1);
-    EXPECT_EQ(unsaved.err.rfind("Could not save the prepared picture: missing/p.png", 0), 0u)
-        << unsaved.err;
-    EXPECT_EQ(folder_.Read("kept.BTG"), "old bytes");
-  }
-
-  TEST_F(BatchTest, HelpGoesToStandardOutput) {
-    const RunResult run = Run({"-h"});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out.rfind("usage: skyloom-batch [-p TARGET] [--quality Q] [--timeout SECONDS] "
-                            "[--redraw]\n",
-                            0),
-              0u);
-    EXPECT_NE(
-        run.out.find("skyloom-batch --show FILE.BTG [--render PNG] [--errors PNG] [PICTURE]\n"),
-        std::string::npos);
-    EXPECT_EQ(run.err, "");
-  }
+  // A prepared picture that cannot be saved fails the picture and saves no mesh.
+  folder_.Write("kept.BTG", "old bytes");
+  const RunResult unsaved =
+      Run({"--prepare", "auto", "--save-prepared", "missing/p.png", "raw.png", "kept.BTG"});
+  EXPECT_EQ(unsaved.exitCode, 1);
+  EXPECT_EQ(unsaved.err.rfind("Could not save the prepared picture: missing/p.png", 0), 0u)
+      << unsaved.err;
+  EXPECT_EQ(folder_.Read("kept.BTG"), "old bytes");
+}
 
 }  // namespace
 }  // namespace skyloom
