@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "mesh/grid.h"
 #include "sphere/sphere_face.h"
@@ -13,37 +15,17 @@
 namespace skyloom {
 namespace {
 
-constexpr double kDegreesPerRadian = 180 / 3.14159265358979323846;
-
-// Wider than any rounding in the cap's radius and range, far narrower than a pixel.
-constexpr double kCapMarginDegrees = 1e-6;
-
 struct PanoramaBox {
   int left, right;  // columns, inclusive; may run past either side, to be taken modulo the width
   int top, bottom;  // rows, inclusive, on the image
 };
 
-// The pixels whose centres may lie on the face: those inside the smallest cap around its corners'
-// centroid that holds all three. A cap under a half sphere is convex, so it holds the whole
-// spherical triangle; a face too large for one is searched everywhere.
+// The pixels whose centres may lie on the face: those of the grid range around its bounding cap.
 PanoramaBox BoundFace(const SphereFace& face, int width, int height) {
   const PanoramaBox all = {0, width - 1, 0, height - 1};
-  Direction centre = {0, 0, 0};
-  for (int i = 0; i < 3; ++i) {
-    centre.x += face.Corner(i).x, centre.y += face.Corner(i).y, centre.z += face.Corner(i).z;
-  }
-  const double length = std::sqrt(centre.x * centre.x + centre.y * centre.y + centre.z * centre.z);
-  if (!(length > 1e-9)) return all;
-  centre = {centre.x / length, centre.y / length, centre.z / length};
-  double radius = 0;
-  for (int i = 0; i < 3; ++i) {
-    const Direction& p = face.Corner(i);
-    const double cosine = std::clamp(p.x * centre.x + p.y * centre.y + p.z * centre.z, -1.0, 1.0);
-    radius = std::max(radius, std::acos(cosine) * kDegreesPerRadian);
-  }
-  radius += kCapMarginDegrees;
-  if (radius >= 89) return all;
-  const GridRange range = GridRangeAround(centre, radius);
+  const SphereCap cap = face.Bounds();
+  if (cap.radiusDegrees >= 90) return all;
+  const GridRange range = GridRangeAround(cap.centre, cap.radiusDegrees);
   // Column i's centre is grid x (i + 0.5) 640 / width; one column more each way absorbs rounding.
   const double columnsPerUnit = static_cast<double>(width) / kGridWidth;
   const double rowsPerUnit = static_cast<double>(height) / kGridHeight;
@@ -65,6 +47,17 @@ SphereImage RenderPanorama(const PlainMesh& mesh, int width) {
   SphereImage image(width, height);
   const double unitsPerColumn = static_cast<double>(kGridWidth) / width;
   const double unitsPerRow = static_cast<double>(kGridHeight) / height;
+  // Every pixel's direction, worked out once: each is tested against several faces. Single
+  // precision halves the table; a ray on an edge still meets both faces' tests with one value.
+  std::vector<float> rays(std::size_t{3} * width * height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const Direction d = GridToDirection((x + 0.5) * unitsPerColumn, (y + 0.5) * unitsPerRow);
+      float* ray = &rays[3 * (std::size_t{1} * width * y + x)];
+      ray[0] = static_cast<float>(d.x), ray[1] = static_cast<float>(d.y);
+      ray[2] = static_cast<float>(d.z);
+    }
+  }
   const auto vertexCount = static_cast<std::int64_t>(mesh.vertices.size());
   SphereFace face;
   for (const PlainFace& corners : mesh.faces) {
@@ -80,8 +73,9 @@ SphereImage RenderPanorama(const PlainMesh& mesh, int width) {
     for (int y = box.top; y <= box.bottom; ++y) {
       for (int column = box.left; column <= box.right; ++column) {
         const int x = ((column % width) + width) % width;
+        const float* ray = &rays[3 * (std::size_t{1} * width * y + x)];
         std::uint8_t rgb[3];
-        if (face.Shade(GridToDirection((x + 0.5) * unitsPerColumn, (y + 0.5) * unitsPerRow), rgb)) {
+        if (face.Shade({ray[0], ray[1], ray[2]}, rgb)) {
           std::copy(rgb, rgb + 3, image.Pixel(x, y));
         }
       }

@@ -23,12 +23,19 @@ bool FirstNonZeroIsPositive(const Direction& n) {
 }  // namespace
 
 bool SphereFace::Set(const PlainVertex& a, const PlainVertex& b, const PlainVertex& c) {
+  const bool covers =
+      SetCorners(GridToDirection(a.x, a.y), GridToDirection(b.x, b.y), GridToDirection(c.x, c.y));
   const PlainVertex* vertices[3] = {&a, &b, &c};
   for (int i = 0; i < 3; ++i) {
-    corners_[i] = GridToDirection(vertices[i]->x, vertices[i]->y);
     const std::int32_t channels[3] = {vertices[i]->red, vertices[i]->green, vertices[i]->blue};
     for (int ch = 0; ch < 3; ++ch) colour_[i][ch] = std::clamp(channels[ch], 0, 255);
   }
+  return covers;
+}
+
+bool SphereFace::SetCorners(const Direction& a, const Direction& b, const Direction& c) {
+  corners_[0] = a, corners_[1] = b, corners_[2] = c;
+  for (auto& corner : colour_) std::fill(std::begin(corner), std::end(corner), 0.0);
   for (int i = 0; i < 3; ++i) normals_[i] = Cross(corners_[(i + 1) % 3], corners_[(i + 2) % 3]);
   const double volume = Dot(normals_[0], corners_[0]);
   if (volume == 0 || !std::isfinite(volume)) return false;
@@ -37,6 +44,24 @@ bool SphereFace::Set(const PlainVertex& a, const PlainVertex& b, const PlainVert
   }
   for (int i = 0; i < 3; ++i) tieInside_[i] = FirstNonZeroIsPositive(normals_[i]);
   return true;
+}
+
+SphereCap SphereFace::Bounds() const {
+  // Wider than any rounding in the radius, far narrower than a pixel.
+  constexpr double kMarginDegrees = 1e-6;
+  // Caps this wide are not worth the trouble: the face is searched everywhere.
+  constexpr double kLargestDegrees = 89;
+  constexpr double kDegrees = 180 / 3.14159265358979323846;
+  Direction centre = {0, 0, 0};
+  for (const Direction& p : corners_) centre.x += p.x, centre.y += p.y, centre.z += p.z;
+  const double length = std::sqrt(Dot(centre, centre));
+  if (!(length > 1e-9)) return {};
+  centre = {centre.x / length, centre.y / length, centre.z / length};
+  double nearest = 1;  // the cosine of the farthest corner's angle
+  for (const Direction& p : corners_) nearest = std::min(nearest, Dot(p, centre));
+  const double radius = std::acos(std::clamp(nearest, -1.0, 1.0)) * kDegrees + kMarginDegrees;
+  if (radius >= kLargestDegrees) return {};
+  return {centre, radius, std::cos(radius / kDegrees), std::sin(radius / kDegrees)};
 }
 
 bool SphereFace::Shade(const Direction& d, std::uint8_t rgb[3]) const {

@@ -20,15 +20,31 @@
 
 namespace skyloom {
 
+// The directions within an angle of a unit direction: a cap of the sphere.
+struct SphereCap {
+  Direction centre;
+  double radiusDegrees = 180;  // 180: the whole sphere
+  double cosRadius = -1;
+  double sinRadius = 0;
+};
+
 class SphereFace {
  public:
   // Sets the face of three corners (colours clamped to 0..255). False when the face has no area
   // seen from the centre (its plane goes through the centre, or two corners are one point, as
   // at a pole): such a face covers nothing.
   bool Set(const PlainVertex& a, const PlainVertex& b, const PlainVertex& c);
+  // As Set, from the corners' unit directions (GridToDirection of their grid points), with black
+  // corners: for a caller that keeps its vertices' directions and needs only where faces lie.
+  bool SetCorners(const Direction& a, const Direction& b, const Direction& c);
 
   // The corner's unit direction.
   const Direction& Corner(int i) const { return corners_[i]; }
+
+  // A cap holding every direction the face covers: the smallest around its corners' mean that
+  // holds all three (a cap under a half sphere is convex, so it holds the whole spherical
+  // triangle), or the whole sphere for a face too large for one.
+  SphereCap Bounds() const;
 
   // Whether the ray `d` (any length but zero) hits the face; when it does, writes the blended
   // colour, each channel rounded to the nearest level, into rgb[0..2].

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "sphere/sphere_face.h"
 
@@ -20,21 +19,26 @@ struct CameraPoint {
   double x, y, z;
 };
 
+// A face clipped by up to four planes has at most seven corners.
+struct CameraPolygon {
+  CameraPoint points[7];
+  int count = 0;
+};
+
 // Keeps the part of `polygon` where a x + b z >= 0 (or a y + b z >= 0, `onY`): one side of a plane
 // through the camera.
-std::vector<CameraPoint> ClipPolygon(const std::vector<CameraPoint>& polygon, double a, double b,
-                                     bool onY) {
+CameraPolygon ClipPolygon(const CameraPolygon& polygon, double a, double b, bool onY) {
   auto side = [&](const CameraPoint& p) { return a * (onY ? p.y : p.x) + b * p.z; };
-  std::vector<CameraPoint> kept;
-  for (std::size_t i = 0; i < polygon.size(); ++i) {
-    const CameraPoint& from = polygon[i];
-    const CameraPoint& to = polygon[(i + 1) % polygon.size()];
+  CameraPolygon kept;
+  for (int i = 0; i < polygon.count; ++i) {
+    const CameraPoint& from = polygon.points[i];
+    const CameraPoint& to = polygon.points[(i + 1) % polygon.count];
     const double s = side(from), t = side(to);
-    if (s >= 0) kept.push_back(from);
+    if (s >= 0) kept.points[kept.count++] = from;
     if ((s >= 0) != (t >= 0)) {
       const double f = s / (s - t);
-      kept.push_back({from.x + f * (to.x - from.x), from.y + f * (to.y - from.y),
-                      from.z + f * (to.z - from.z)});
+      kept.points[kept.count++] = {from.x + f * (to.x - from.x), from.y + f * (to.y - from.y),
+                                   from.z + f * (to.z - from.z)};
     }
   }
   return kept;
@@ -47,10 +51,11 @@ struct PixelBox {
 // The pixels that the face may cover: its triangle clipped to the view's pyramid (widened by one
 // pixel each way) and in front of the camera, projected, rounded outwards.
 PixelBox BoundFace(const SphereFace& face, const ViewCamera& camera) {
-  std::vector<CameraPoint> polygon;
+  CameraPolygon polygon;
   for (int i = 0; i < 3; ++i) {
     const Direction& p = face.Corner(i);
-    polygon.push_back({Dot(p, camera.right), Dot(p, camera.up), Dot(p, camera.forward)});
+    polygon.points[polygon.count++] = {Dot(p, camera.right), Dot(p, camera.up),
+                                       Dot(p, camera.forward)};
   }
   const double slopeX = camera.halfWidth * (1 + 2.0 / camera.width);
   const double slopeY = camera.halfHeight * (1 + 2.0 / camera.height);
@@ -59,10 +64,11 @@ PixelBox BoundFace(const SphereFace& face, const ViewCamera& camera) {
   polygon = ClipPolygon(polygon, -1, slopeY, true);
   polygon = ClipPolygon(polygon, 1, slopeY, true);
   const PixelBox none = {0, -1, 0, -1};
-  if (polygon.empty()) return none;
+  if (polygon.count == 0) return none;
   const PixelBox all = {0, camera.width - 1, 0, camera.height - 1};
   double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
-  for (const CameraPoint& p : polygon) {
+  for (int i = 0; i < polygon.count; ++i) {
+    const CameraPoint& p = polygon.points[i];
     // What survives the four planes has z > 0 unless it is the camera itself, where the face
     // would be seen edge-on: no projection to trust, so the whole view is searched.
     if (!(p.z > 0)) return all;
@@ -101,6 +107,18 @@ Direction PixelRay(const ViewCamera& camera, double px, double py) {
           camera.forward.z + u * camera.right.z + v * camera.up.z};
 }
 
+bool MayBeSeen(const ViewCamera& camera, const SphereCap& cap) {
+  if (cap.radiusDegrees >= 90) return true;
+  // The cone round the view reaches from `forward` to the image's corners, at tan = |(hw, hh)|;
+  // a cap is seen when its centre lies within that angle plus its radius, which stays under
+  // 180 degrees, so comparing cosines decides it.
+  const double tanView = std::hypot(camera.halfWidth, camera.halfHeight);
+  const double cosView = 1 / std::sqrt(1 + tanView * tanView), sinView = tanView * cosView;
+  const double cosReach = cosView * cap.cosRadius - sinView * cap.sinRadius;
+  // A little slack for the rounding of the cosines.
+  return Dot(cap.centre, camera.forward) >= cosReach - 1e-9;
+}
+
 SphereImage RenderView(const PlainMesh& mesh, const ViewCamera& camera) {
   SphereImage image(camera.width, camera.height);
   const auto vertexCount = static_cast<std::int64_t>(mesh.vertices.size());
@@ -114,6 +132,7 @@ SphereImage RenderView(const PlainMesh& mesh, const ViewCamera& camera) {
                   mesh.vertices[corners.corners[2]])) {
       continue;
     }
+    if (!MayBeSeen(camera, face.Bounds())) continue;
     const PixelBox box = BoundFace(face, camera);
     for (int y = box.top; y <= box.bottom; ++y) {
       for (int x = box.left; x <= box.right; ++x) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "mesh/plain_mesh.h"
+#include "sphere/sphere_face.h"
 #include "sphere/sphere_image.h"
 #include "sphere/wrap.h"
 
@@ -41,6 +42,11 @@ ViewCamera MakeViewCamera(const Look& look, int width, int height);
 
 // The ray through image point (px, py) (not of unit length).
 Direction PixelRay(const ViewCamera& camera, double px, double py);
+
+// Whether some direction of `cap` may lie in the view of `camera`: false only when the whole cap
+// lies outside the cone round the camera's field of view. The window draws only the faces that
+// pass.
+bool MayBeSeen(const ViewCamera& camera, const SphereCap& cap);
 
 // The view of `mesh` through `camera`: faces in order (a later face paints over an earlier one
 // where they overlap, with no depth test), each pixel the face that its centre's ray hits;
