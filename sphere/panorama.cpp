@@ -41,10 +41,10 @@ PanoramaBox BoundFace(const SphereFace& face, int width, int height) {
 
 }  // namespace
 
-SphereImage RenderPanorama(const PlainMesh& mesh, int width) {
+RgbBitmap RenderPanorama(const PlainMesh& mesh, int width) {
   width = std::max(2, width - width % 2);
   const int height = width / 2;
-  SphereImage image(width, height);
+  RgbBitmap image(width, height);
   const double unitsPerColumn = static_cast<double>(kGridWidth) / width;
   const double unitsPerRow = static_cast<double>(kGridHeight) / height;
   // Every pixel's direction, worked out once: each is tested against several faces. Single

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "mesh/plain_mesh.h"
-#include "sphere/sphere_image.h"
+#include "mesh/rgb_bitmap.h"
 
 namespace skyloom {
 
@@ -14,6 +14,6 @@ inline constexpr int kDefaultPanoramaWidth = 2048;
 // direction of grid point ((i + 0.5) 640 / width, (j + 0.5) 480 / (width / 2)), its colour that of
 // the face whose flat triangle that direction meets (faces in order, later over earlier, as in
 // RenderView); black where none does.
-SphereImage RenderPanorama(const PlainMesh& mesh, int width = kDefaultPanoramaWidth);
+RgbBitmap RenderPanorama(const PlainMesh& mesh, int width = kDefaultPanoramaWidth);
 
 }  // namespace skyloom
