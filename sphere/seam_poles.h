@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "render/rgb_image.h"
+#include "mesh/rgb_image.h"
 
 namespace skyloom {
 

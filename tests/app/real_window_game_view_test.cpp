@@ -54,7 +54,8 @@ double ShareWithin(const QImage& shot, const QImage& expected, int levels) {
 int PixelsApart(const QImage& a, const QImage& b) {
   int count = 0;
   for (int y = 0; y < std::min({600, a.height(), b.height()}); ++y) {
-    for (int x = 0; x < std::min({800, a.width(), b.width()}); ++x) count += a.pixel(x, y) != b.pixel(x, y);
+    for (int x = 0; x < std::min({800, a.width(), b.width()}); ++x)
+      count += a.pixel(x, y) != b.pixel(x, y);
   }
   return count;
 }
