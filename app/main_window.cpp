@@ -9,6 +9,7 @@
 
 #include "app/about_window.h"
 #include "app/art.h"
+#include "app/game_view_window.h"
 #include "app/message_box.h"
 #include "app/rendered_mesh_window.h"
 #include "app/tips_window.h"
@@ -132,6 +133,7 @@ void frmMain::BuildMenus() {
   AddItem(view, "mnuViewRenderedMesh", "&Rendered Mesh", this, &frmMain::mnuViewRenderedMesh_Click);
   AddItem(view, "mnuViewVertexBudget", "&Vertex Budget Chart", this,
           &frmMain::mnuViewVertexBudget_Click);
+  AddItem(view, "mnuViewGameView", "&Game View", this, &frmMain::mnuViewGameView_Click);
   AddItem(view, "mnuViewOpenBtg", "&Open BTG\u2026", this, &frmMain::mnuViewOpenBtg_Click);
   AddSeparator(view, "mnuViewBar0");
   bestQualityItem_ = AddItem(view, "mnuViewBestQuality", "&Best Quality", this,
@@ -210,6 +212,16 @@ void frmMain::mnuViewVertexBudget_Click() {
   vertexBudget_->show();
   vertexBudget_->raise();
   vertexBudget_->activateWindow();
+}
+
+void frmMain::mnuViewGameView_Click() {
+  if (gameView_ == nullptr) {
+    gameView_ = new frmGameView(this);
+    connect(this, &frmMain::meshChanged, gameView_, &frmGameView::Refresh);
+  }
+  gameView_->show();
+  gameView_->raise();
+  gameView_->activateWindow();
 }
 
 void frmMain::Text1_Change() {

@@ -20,6 +20,7 @@
 
 namespace skyloom {
 
+class frmGameView;
 class frmRenderedMesh;
 class frmVertexBudget;
 
@@ -75,6 +76,7 @@ class frmMain : public QMainWindow {
   // The View menu's windows.
   void mnuViewRenderedMesh_Click();  // Rendered Mesh
   void mnuViewVertexBudget_Click();  // Vertex Budget Chart
+  void mnuViewGameView_Click();      // Game View
 
  signals:
   // After every Generate BTG, Redraw Mesh and Open BTG, whatever their outcome.
@@ -107,6 +109,7 @@ class frmMain : public QMainWindow {
   // Made at its first showing, then kept (hidden when closed) until the main window goes.
   frmRenderedMesh* renderedMesh_ = nullptr;
   frmVertexBudget* vertexBudget_ = nullptr;
+  frmGameView* gameView_ = nullptr;
 
   QLineEdit* Text2_ = nullptr;
   PreviewWidget* Image1_ = nullptr;
