@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "batch/render_output.h"
 #include "mesh/status.h"
 
 namespace skyloom {
@@ -21,13 +22,16 @@ struct ConversionRequest {
   bool showProgress = false;         // progress lines on stderr
   std::string renderPng;             // the render of the saved mesh, when not empty
   std::string errorsPng;             // its error heat map against the picture, when not empty
+  SphereFiles sphereFiles;           // its view from the centre and its panorama, when asked for
 };
 
 // The saved mesh's counts, and how close its render comes to the picture.
 struct ConvertedMesh {
   int vertexCount = 0;
   int faceCount = 0;
-  double psnr = 0;  // of the saved mesh's render against the picture, in dB
+  double psnr = 0;   // of the saved mesh's render against the picture, in dB
+  SeamFigures seam;  // of the render
+  PoleFigures poles;
 };
 
 // Runs the whole conversion in this process; it uses the program-wide mesh tables, so one
