@@ -13,11 +13,12 @@ namespace skyloom {
 
 const char* const kUsage =
     "usage: skyloom-batch [-p TARGET] [--quality Q] [--timeout SECONDS] [--redraw]\n"
-    "                     [--render PNG] [--errors PNG] [VIEWS] PICTURE OUTPUT\n"
+    "                     [--render PNG] [--errors PNG] PICTURE OUTPUT\n"
     "       skyloom-batch [-p TARGET] [--quality Q] [--timeout SECONDS] [-j JOBS] -o OUTDIR\n"
     "                     PICTURE...\n"
-    "       skyloom-batch --show FILE.BTG [--render PNG] [--errors PNG] [VIEWS] [PICTURE]\n"
-    "  VIEWS: [--game-view PNG [--look YAW,PITCH] [--fov DEG] [--size WxH]] [--panorama PNG]\n"
+    "       skyloom-batch --show FILE.BTG [--render PNG] [--errors PNG] [PICTURE]\n"
+    "  The first and the last form also take [--game-view PNG [--look YAW,PITCH] [--fov DEG]\n"
+    "  [--size WxH]] [--panorama PNG].\n"
     "  Turns PICTURE into a BTG background mesh saved as OUTPUT (used as given, no extension\n"
     "  added), with the work files and the mesher in this program's folder. With -o, turns\n"
     "  each PICTURE into OUTDIR/<its name without extension>.BTG, each run in a private\n"
