@@ -83,6 +83,7 @@ GuidePoint GuideAt(double gridX, double gridY) {
 
 bool GameViewPainter::Initialize() {
   initializeOpenGLFunctions();
+  initialized_ = true;
   auto compile = [&](GLenum kind, const char* source) {
     const GLuint shader = glCreateShader(kind);
     glShaderSource(shader, 1, &source, nullptr);
@@ -155,6 +156,7 @@ bool GameViewPainter::Initialize() {
 }
 
 void GameViewPainter::SetMesh(const PlainMesh& mesh) {
+  if (!initialized_) return;
   std::vector<MeshPoint> points;
   std::vector<Direction> directions;
   points.reserve(mesh.vertices.size());
@@ -227,6 +229,7 @@ void GameViewPainter::BindPoints(GLuint buffer, bool coloured) {
 }
 
 void GameViewPainter::Paint(const ViewCamera& camera, const GameViewLines& lines) {
+  if (!initialized_) return;
   glViewport(0, 0, camera.width, camera.height);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
@@ -284,6 +287,7 @@ void GameViewPainter::Paint(const ViewCamera& camera, const GameViewLines& lines
 }
 
 void GameViewPainter::Release() {
+  if (!initialized_) return;
   if (program_ != 0) glDeleteProgram(program_);
   program_ = 0;
   const GLuint buffers[4] = {meshBuffer_, faceBuffer_, edgeBuffer_, guideBuffer_};

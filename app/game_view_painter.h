@@ -21,7 +21,8 @@ struct GameViewLines {
 };
 
 // Every call needs the same OpenGL context current; Release (or the context's end) frees what
-// Initialize and SetMesh made.
+// Initialize and SetMesh made. Before Initialize (a display without OpenGL never calls it) every
+// call does nothing.
 class GameViewPainter : protected QOpenGLFunctions {
  public:
   // Compiles the shaders and makes the buffers. False when the context cannot run them.
@@ -41,6 +42,7 @@ class GameViewPainter : protected QOpenGLFunctions {
   // Points a buffer of directions (and colours, when `coloured`) at the shader's inputs.
   void BindPoints(GLuint buffer, bool coloured);
 
+  bool initialized_ = false;
   GLuint program_ = 0;
   GLint matrixLocation_ = -1;
   GLint directionLocation_ = -1;

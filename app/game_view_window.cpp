@@ -9,6 +9,7 @@
 #include "app/art.h"
 #include "app/message_box.h"
 #include "mesh/mesh_tables.h"
+#include "platform/display_opengl.h"
 #include "platform/fonts.h"
 #include "platform/raster_image.h"
 #include "render/mesh_render.h"
@@ -49,8 +50,19 @@ frmGameView::frmGameView(QWidget* owner) : QWidget(owner, Qt::Window), dlgPanora
   // window's.
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 6);
-  canvas_ = new GameViewCanvas(this);
-  layout->addWidget(canvas_, 1);
+  if (DisplayOffersOpenGl()) {
+    canvas_ = new GameViewCanvas(this);
+    layout->addWidget(canvas_, 1);
+  } else {
+    auto* missing = MakeLabel(this, "lblNoOpenGl");
+    missing->setText(
+        "This display offers no OpenGL, which Game View draws with. skyloom-batch --game-view "
+        "draws the same view in software.");
+    missing->setAlignment(Qt::AlignCenter);
+    missing->setWordWrap(true);
+    missing->setMinimumSize(800, 600);
+    layout->addWidget(missing, 1);
+  }
 
   auto* controls = new QHBoxLayout;
   controls->setContentsMargins(8, 0, 8, 0);
@@ -74,37 +86,43 @@ frmGameView::frmGameView(QWidget* owner) : QWidget(owner, Qt::Window), dlgPanora
 
   lblFigures_ = MakeLabel(this, "lblFigures");
   lblHints_ = MakeLabel(this, "lblHints");
-  lblHints_->setWordWrap(true);
+  // Room for both hints from the start, so that a hint coming or going never moves the view.
+  lblHints_->setMinimumHeight(2 * lblHints_->fontMetrics().lineSpacing());
+  lblHints_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   for (QLabel* label : {lblFigures_, lblHints_}) {
     label->setContentsMargins(8, 0, 8, 0);
     layout->addWidget(label);
   }
 
   for (QCheckBox* box : {chkSeam_, chkGrid_, chkEdges_}) {
+    box->setEnabled(canvas_ != nullptr);
     connect(box, &QCheckBox::toggled, this, &frmGameView::ShowLines);
   }
   connect(cmdSavePanorama_, &QPushButton::clicked, this, &frmGameView::SavePanorama);
-  connect(canvas_, &GameViewCanvas::lookChanged, this, &frmGameView::ShowLook);
-  ShowLines();
-  ShowLook();
-  canvas_->setFocus();
+  if (canvas_ != nullptr) {
+    connect(canvas_, &GameViewCanvas::lookChanged, this, &frmGameView::ShowLook);
+    ShowLines();
+    ShowLook();
+    canvas_->setFocus();
+  }
 }
 
 void frmGameView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  // At its first showing the view gets its own size whole: the labels below, wrapped, can take
-  // room from it when the layout first sizes the window.
-  if (!sized_) {
+  Refresh();
+  // At its first showing the view gets its own size whole, whatever room the controls below
+  // took when the layout first sized the window.
+  if (!sized_ && canvas_ != nullptr) {
     sized_ = true;
+    layout()->activate();
     resize(size() + (canvas_->sizeHint() - canvas_->size()));
   }
-  Refresh();
 }
 
 void frmGameView::Refresh() {
   if (!isVisible()) return;
   mesh_ = HasMesh() ? CopyMeshTables() : PlainMesh();
-  canvas_->SetMesh(mesh_);
+  if (canvas_ != nullptr) canvas_->SetMesh(mesh_);
   cmdSavePanorama_->setEnabled(!mesh_.faces.empty());
   if (mesh_.faces.empty()) {
     lblFigures_->setText("No mesh in memory");
@@ -134,6 +152,7 @@ void frmGameView::ShowLook() {
 }
 
 void frmGameView::ShowLines() {
+  if (canvas_ == nullptr) return;
   canvas_->SetLines({chkSeam_->isChecked(), chkGrid_->isChecked(), chkEdges_->isChecked()});
 }
 

@@ -27,6 +27,7 @@ class frmGameView : public QWidget {
   // it when it shows next.
   void Refresh();
 
+  // The view; null on a display without OpenGL, where the window says so in its place.
   GameViewCanvas* canvas() const { return canvas_; }
 
  protected:
