@@ -1,10 +1,12 @@
 // Game View's frame time: the window's OpenGL drawing of a 30000-vertex mesh, timed frame by frame
 // into an 800 x 600 framebuffer on whatever OpenGL the display offers (Mesa's software renderer
 // under Xvfb), against the software view of the same looks in the same run. Also the time from a
-// fresh context to the first frame, and how closely that frame matches the software view.
+// fresh context to the first frame, how closely that frame matches the software view, and the
+// Game View window itself: opening to its first frame on the screen, and frames as it turns.
 //
 // Usage: game_view_frames [FRAMES]   (needs a display; bench/sphere/compare starts one)
-#include <QGuiApplication>
+#include <QApplication>
+#include <QEventLoop>
 #include <QImage>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -20,7 +22,9 @@
 #include <vector>
 
 #include "app/game_view_painter.h"
+#include "app/game_view_window.h"
 #include "bench/sphere/bench_mesh.h"
+#include "mesh/mesh_tables.h"
 #include "sphere/sphere_view.h"
 
 namespace skyloom {
@@ -163,11 +167,48 @@ int Run(int frames) {
   return 0;
 }
 
+// The Game View window itself, as View, Game View opens it over a 30000-vertex mesh: the time
+// until its first frame is on the screen, then frames as the look turns, each until it is shown.
+int OpenWindow(int frames) {
+  ReplaceMeshTables(FullSizeMesh());
+  const Clock::time_point opened = Clock::now();
+  const double openedProcessor = ProcessorMilliseconds();
+  frmGameView window(nullptr);
+  GameViewCanvas* canvas = window.canvas();
+  if (canvas == nullptr) {
+    std::fprintf(stderr, "game_view_frames: the display offers no OpenGL\n");
+    return 1;
+  }
+  QEventLoop loop;
+  QObject::connect(canvas, &QOpenGLWidget::frameSwapped, &loop, &QEventLoop::quit);
+  window.show();
+  loop.exec();
+  std::printf("Game View window, open to first frame shown: %.1f ms (%.1f ms of processor time)\n",
+              Milliseconds(Clock::now() - opened), ProcessorMilliseconds() - openedProcessor);
+
+  std::vector<double> times;
+  const double processorStart = ProcessorMilliseconds();
+  const int shown = std::min(frames, 120);
+  for (int i = 0; i < shown; ++i) {
+    const Clock::time_point start = Clock::now();
+    canvas->SetLook(LookOfFrame(i, shown));
+    loop.exec();
+    times.push_back(Milliseconds(Clock::now() - start));
+  }
+  const double median = Percentile(times, 0.5);
+  std::printf(
+      "Game View window frame, turn to frame shown: median %.2f ms (%.0f frames per second); "
+      "%.2f ms of processor time per frame\n",
+      median, 1000 / median, (ProcessorMilliseconds() - processorStart) / shown);
+  return 0;
+}
+
 }  // namespace
 }  // namespace skyloom
 
 int main(int argc, char** argv) {
-  QGuiApplication application(argc, argv);
+  QApplication application(argc, argv);
   const int frames = argc > 1 ? std::max(8, std::atoi(argv[1])) : 240;
-  return skyloom::Run(frames);
+  const int painted = skyloom::Run(frames);
+  return painted != 0 ? painted : skyloom::OpenWindow(frames);
 }
