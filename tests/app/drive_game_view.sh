@@ -56,13 +56,14 @@ xdotool key Home Right Right Up alt+g alt+e
 shot "$game" lines
 xdotool key alt+g alt+e Home
 
-# Save Panorama As (p).
+# Save Panorama As (p): drawn in software, which a busy machine can make take seconds.
 xdotool key alt+p
 answer_dialog "Save Panorama As" "$panorama"
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   [ -s "$panorama" ] && break
   sleep 0.1
 done
 fact panorama "$([ -s "$panorama" ] && echo yes || echo no)"
+[ -s "$panorama" ] || shot root no_panorama
 
 exit_skyloom
