@@ -16,6 +16,7 @@
 
 #include "app/about_window.h"
 #include "app/art.h"
+#include "app/game_view_window.h"
 #include "app/message_box.h"
 #include "app/prepare_window.h"
 #include "app/rendered_mesh_window.h"
@@ -148,6 +149,7 @@ void frmMain::BuildMenus() {
   AddItem(view, "mnuViewRenderedMesh", "&Rendered Mesh", this, &frmMain::mnuViewRenderedMesh_Click);
   AddItem(view, "mnuViewVertexBudget", "&Vertex Budget Chart", this,
           &frmMain::mnuViewVertexBudget_Click);
+  AddItem(view, "mnuViewGameView", "&Game View", this, &frmMain::mnuViewGameView_Click);
   AddItem(view, "mnuViewOpenBtg", "&Open BTG\u2026", this, &frmMain::mnuViewOpenBtg_Click);
   AddItem(view, "mnuViewPrepare", "&Prepare Picture\u2026", this, &frmMain::mnuViewPrepare_Click);
   AddSeparator(view, "mnuViewBar0");
@@ -315,6 +317,16 @@ void frmMain::mnuViewVertexBudget_Click() {
   vertexBudget_->show();
   vertexBudget_->raise();
   vertexBudget_->activateWindow();
+}
+
+void frmMain::mnuViewGameView_Click() {
+  if (gameView_ == nullptr) {
+    gameView_ = new frmGameView(this);
+    connect(this, &frmMain::meshChanged, gameView_, &frmGameView::Refresh);
+  }
+  gameView_->show();
+  gameView_->raise();
+  gameView_->activateWindow();
 }
 
 void frmMain::Text1_Change() {

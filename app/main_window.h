@@ -23,6 +23,7 @@
 namespace skyloom {
 
 class frmPrepare;
+class frmGameView;
 class frmRenderedMesh;
 class frmVertexBudget;
 
@@ -98,6 +99,7 @@ class frmMain : public QMainWindow {
   void ShowPreparedPicture(const QImage& prepared);
   // Revert to Loaded Picture: the loaded picture is the preview's again.
   void ShowLoadedPicture();
+  void mnuViewGameView_Click();  // Game View
 
  signals:
   // After every Generate BTG, Redraw Mesh and Open BTG, whatever their outcome.
@@ -144,6 +146,7 @@ class frmMain : public QMainWindow {
   frmPrepare* prepare_ = nullptr;
   QImage loadedPicture_;
   QString loadedCaption_ = "Image: Default";
+  frmGameView* gameView_ = nullptr;
 
   QLineEdit* Text2_ = nullptr;
   PreviewWidget* Image1_ = nullptr;

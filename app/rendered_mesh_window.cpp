@@ -14,6 +14,7 @@
 #include "platform/raster_image.h"
 #include "render/image_error.h"
 #include "render/mesh_render.h"
+#include "sphere/seam_poles.h"
 
 namespace skyloom {
 namespace {
@@ -26,7 +27,10 @@ constexpr int kViewTop = kMargin + kCaptionHeight;
 constexpr int kRightViewLeft = kMargin + kPreviewWidth + kMargin;
 constexpr int kSwitchTop = kViewTop + kPreviewHeight + kMargin;
 constexpr int kFiguresTop = kSwitchTop + kCaptionHeight + kMargin;
-constexpr int kNotesTop = kFiguresTop + kCaptionHeight + kMargin;
+// The seam and pole figures, and up to two hints.
+constexpr int kSphereTop = kFiguresTop + kCaptionHeight + kMargin;
+constexpr int kSphereHeight = 3 * 195;
+constexpr int kNotesTop = kSphereTop + kSphereHeight + kMargin;
 constexpr int kNotesHeight = 1200;  // room for five lines of notes
 constexpr int kClientWidth = kRightViewLeft + kPreviewWidth + kMargin;
 constexpr int kClientHeight = kNotesTop + kNotesHeight + kMargin;
@@ -84,6 +88,9 @@ frmRenderedMesh::frmRenderedMesh(QWidget* owner, const PreviewRaster& raster,
 
   lblFigures_ = MakeLabel(this, "lblFigures", "");
   PlaceInTwips(lblFigures_, kMargin, kFiguresTop, kFullWidth, kCaptionHeight);
+  lblSphere_ = MakeLabel(this, "lblSphere", "");
+  lblSphere_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  PlaceInTwips(lblSphere_, kMargin, kSphereTop, kFullWidth, kSphereHeight);
   lblNotes_ = MakeLabel(this, "lblNotes", "");
   lblNotes_->setWordWrap(true);
   lblNotes_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -104,6 +111,7 @@ void frmRenderedMesh::Refresh() {
   if (!hasMesh_) {
     render_ = RgbImage();
     lblFigures_->setText("No mesh in memory");
+    lblSphere_->clear();
     lblNotes_->clear();
     ShowChosenImage();
     return;
@@ -122,6 +130,14 @@ void frmRenderedMesh::Refresh() {
           .arg(BtgFileSize(mesh.vertexCount, mesh.faceCount))
           .arg(PsnrText(figures.psnr))
           .arg(figures.meanAbsoluteError, 0, 'f', 2));
+  // Where the sides meet on the game's sphere and how much reaches its poles, with the hints.
+  const SeamFigures seam = MeasureSeam(render_);
+  const PoleFigures poles = MeasurePoles(render_);
+  QStringList sphere = {QString::fromStdString(SeamLine(seam) + "    " + PolesLine(poles))};
+  for (const std::string& hint : {SeamHint(seam), PolesHint(poles)}) {
+    if (!hint.empty()) sphere << QString::fromStdString(hint);
+  }
+  lblSphere_->setText(sphere.join("\n"));
   QStringList notes;
   for (const std::string& note : notes_) notes << QString::fromStdString(note);
   lblNotes_->setText(

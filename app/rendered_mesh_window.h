@@ -18,7 +18,9 @@ namespace skyloom {
 // stretched into the preview; right: the render of the mesh tables, or the error heat map of the
 // render against the picture, each at the preview's size. Below: vertices, polygons, the size of
 // the BTG file the mesh saves to, PSNR and mean error, and the notes of the BTG file the mesh came
-// from. With no mesh it says so and the right side stays black. Refresh() renders afresh; the
+// from, and below them how the render's sides meet and how much of it reaches the poles on the
+// game's sphere, with a hint when that will show. With no mesh it says so and the right side
+// stays black. Refresh() renders afresh; the
 // main window calls it whenever the mesh or the picture changes.
 class frmRenderedMesh : public QWidget {
   Q_OBJECT
@@ -50,6 +52,7 @@ class frmRenderedMesh : public QWidget {
   QRadioButton* optRender_ = nullptr;
   QRadioButton* optHeatMap_ = nullptr;
   QLabel* lblFigures_ = nullptr;
+  QLabel* lblSphere_ = nullptr;  // the seam and pole figures and their hints
   QLabel* lblNotes_ = nullptr;
 };
 

@@ -59,9 +59,10 @@ Result<ConvertedMesh> ConvertPicture(const ConversionRequest& request) {
   // The render against the picture, and its files: before the save, so that a render file that
   // cannot be written leaves the output as it was.
   const RgbImage shown = RgbImageOf(preview.raster());
-  ErrorFigures figures;
+  RenderFigures figures;
   const Status rendered =
-      RenderAndMeasure(CopyMeshTables(), &shown, {request.renderPng, request.errorsPng}, &figures);
+      RenderAndMeasure(CopyMeshTables(), &shown,
+                       {request.renderPng, request.errorsPng, request.sphereFiles}, &figures);
   if (!rendered.ok()) return rendered;
 
   // Save BTG As.
@@ -69,7 +70,8 @@ Result<ConvertedMesh> ConvertPicture(const ConversionRequest& request) {
   if (!saved.ok()) return Status::Error(" Could not save the BTG file: " + saved.message());
 
   // BTG Mesh Properties.
-  return ConvertedMesh{Mesh().vertexCount, Mesh().faceCount, figures.psnr};
+  return ConvertedMesh{Mesh().vertexCount, Mesh().faceCount, figures.error.psnr, figures.seam,
+                       figures.poles};
 }
 
 }  // namespace skyloom

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "batch/render_output.h"
 #include "mesh/status.h"
 #include "prepare/prepare_settings.h"
 
@@ -27,13 +28,16 @@ struct ConversionRequest {
   // does; the prepared picture is written to savePrepared as a PNG when that is not empty.
   std::optional<PrepareSettings> prepare;
   std::string savePrepared;
+  SphereFiles sphereFiles;  // its view from the centre and its panorama, when asked for
 };
 
 // The saved mesh's counts, and how close its render comes to the picture.
 struct ConvertedMesh {
   int vertexCount = 0;
   int faceCount = 0;
-  double psnr = 0;  // of the saved mesh's render against the picture, in dB
+  double psnr = 0;   // of the saved mesh's render against the picture, in dB
+  SeamFigures seam;  // of the render
+  PoleFigures poles;
 };
 
 // Runs the whole conversion in this process; it uses the program-wide mesh tables, so one

@@ -1,9 +1,11 @@
 // skyloom-batch: Generate BTG (or the reading half of Redraw Mesh) and Save BTG As, for scripts.
 //
 //   skyloom-batch [-p TARGET] [--quality Q] [--timeout SECONDS] [--redraw] [--render PNG]
-//                 [--errors PNG] PICTURE OUTPUT
+//                 [--errors PNG] [--game-view PNG [--look YAW,PITCH] [--fov DEG] [--size WxH]]
+//                 [--panorama PNG] PICTURE OUTPUT
 //   skyloom-batch [-p TARGET] [--quality Q] [--timeout SECONDS] [-j JOBS] -o OUTDIR PICTURE...
-//   skyloom-batch --show FILE.BTG [--render PNG] [--errors PNG] [PICTURE]
+//   skyloom-batch --show FILE.BTG [--render PNG] [--errors PNG] [--game-view PNG ...]
+//                 [--panorama PNG] [PICTURE]
 //
 // Exit status: 0 saved; 1 no mesh, a malformed temp.obj, a failed export, start or save, a
 // mesher that did not finish in time, or (with -o) any picture failed; 2 bad usage or a picture
@@ -85,6 +87,7 @@ int main(int argc, char** argv) {
   request.errorsPng = options.errorsPng;
   if (options.prepare) request.prepare = options.preparation;
   request.savePrepared = options.savePrepared;
+  request.sphereFiles = options.sphereFiles;
   // An interrupt stops the mesher rather than leaving it running, then ends the program by it.
   const InterruptWatch watch;
   const Result<ConvertedMesh> conversion = ConvertPicture(request);
@@ -93,7 +96,8 @@ int main(int argc, char** argv) {
     if (InterruptWatch::Received() != 0) InterruptWatch::EndBySignal(InterruptWatch::Received());
     return conversion.status().badInput() ? kExitUsage : kExitFailure;
   }
-  std::printf("Vertices: %d\nPolygons: %d\n%s\n", conversion->vertexCount, conversion->faceCount,
-              PsnrLine(conversion->psnr).c_str());
+  std::printf("Vertices: %d\nPolygons: %d\n%s\n%s\n%s\n", conversion->vertexCount,
+              conversion->faceCount, PsnrLine(conversion->psnr).c_str(),
+              SeamLine(conversion->seam).c_str(), PolesLine(conversion->poles).c_str());
   return kExitSuccess;
 }

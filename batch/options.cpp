@@ -1,6 +1,8 @@
 // Parsing skyloom-batch's command line against one table of options.
 #include "batch/options.h"
 
+#include <charconv>
+#include <cmath>
 #include <optional>
 #include <string_view>
 
@@ -16,6 +18,8 @@ const char* const kUsage =
     "                     PICTURE...\n"
     "       skyloom-batch --show FILE.BTG [--render PNG] [--errors PNG] [PICTURE]\n"
     "  Both conversions also take [--prepare STEPS] [--save-prepared PNG|DIR].\n"
+    "  The first and the last form also take [--game-view PNG [--look YAW,PITCH] [--fov DEG]\n"
+    "  [--size WxH]] [--panorama PNG].\n"
     "  Turns PICTURE into a BTG background mesh saved as OUTPUT (used as given, no extension\n"
     "  added), with the work files in this program's folder, or in $XDG_CACHE_HOME/skyloom\n"
     "  (~/.cache/skyloom) where that cannot be written. With -o, turns each PICTURE into\n"
@@ -38,6 +42,16 @@ const char* const kUsage =
     "  --render PNG       write the mesh as the game shades it (640 x 480) to PNG\n"
     "  --errors PNG       write the per-pixel error against PICTURE as a heat map to PNG\n"
     "                     (black 0, purple 16, red 48, yellow 112, white 255)\n"
+    "  --game-view PNG    write the mesh as the game shows it, seen from the centre of its\n"
+    "                     sphere through a pinhole camera, to PNG\n"
+    "  --look YAW,PITCH   where --game-view looks, in degrees: 0,0 faces the middle of the\n"
+    "                     picture; yaw grows towards its right, pitch (-90 to 90) towards its\n"
+    "                     top (default 0,0)\n"
+    "  --fov DEG          --game-view's horizontal field of view, 30 to 120 (default 90)\n"
+    "  --size WxH         --game-view's width and height in pixels, each 1 to 8192\n"
+    "                     (default 800x600)\n"
+    "  --panorama PNG     write every direction seen from the centre as a 2048 x 1024\n"
+    "                     equirectangular panorama to PNG, laid out as the picture\n"
     "  --show FILE.BTG    inspect an existing BTG file instead of making one\n"
     "  --verbose          say on stderr where the work files go when not in this program's\n"
     "                     folder\n"
@@ -53,15 +67,21 @@ const char* const kUsage =
     "  --version          show the version\n"
     "On success prints the mesh's vertex and polygon counts and the PSNR of its render against\n"
     "PICTURE (\"PSNR: inf dB\" when they are identical); --show prints the counts, the file\n"
-    "size, with PICTURE the PSNR and mean error, and a note per fixed field that holds a value\n"
-    "Skyloom does not write. Exit status: 0 done; 1 a picture or file failed (nothing saved\n"
-    "for it); 2 bad usage or a picture that cannot be loaded.\n";
+    "size, with PICTURE the PSNR and mean error. Both then print where the render's left and\n"
+    "right sides meet on the sphere (\"Seam: 3.21 levels mean, 41 largest\") and how much of\n"
+    "it lies within 15 degrees of each pole (\"Poles: 12.5% top, 0.0% bottom\"); --show ends\n"
+    "with a note per fixed field that holds a value Skyloom does not write. Exit status: 0\n"
+    "done; 1 a picture or file failed (nothing saved for it); 2 bad usage or a picture that\n"
+    "cannot be loaded.\n";
 
 namespace {
 
 // At most this many pictures at once: far beyond the processors of any desktop machine, where
 // each run is a process, a mesher and a private folder.
 constexpr int kMaxJobs = 64;
+
+// The widest or tallest --game-view: 8192 x 8192 pixels take 200 MB, beyond any screen.
+constexpr int kMaxViewSide = 8192;
 
 // One option: its name, the name of its value (nullptr for a flag), and how it is taken into the
 // options. `apply` fails with what is wrong with the value.
@@ -83,6 +103,17 @@ std::optional<int> WholeNumber(std::string_view text, int least, int most) {
   }
   if (value < least) return std::nullopt;
   return static_cast<int>(value);
+}
+
+// `text` as a finite decimal number (digits, a point, a sign, an exponent), nothing more.
+std::optional<double> DecimalNumber(std::string_view text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
 }
 
 std::string Quoted(std::string_view value) {
@@ -152,6 +183,63 @@ const OptionSpec kOptionSpecs[] = {
        options->errorsPng = value;
        return Status::Ok();
      }},
+    {"--game-view", "PNG",
+     [](std::string_view value, Options* options) {
+       if (value.empty()) return Status::BadInput("--game-view PNG must not be empty");
+       options->sphereFiles.gameViewPng = value;
+       return Status::Ok();
+     }},
+    {"--look", "YAW,PITCH",
+     [](std::string_view value, Options* options) {
+       const std::size_t comma = value.find(',');
+       const std::optional<double> yaw =
+           comma == std::string_view::npos ? std::nullopt : DecimalNumber(value.substr(0, comma));
+       const std::optional<double> pitch =
+           yaw ? DecimalNumber(value.substr(comma + 1)) : std::nullopt;
+       if (!pitch || *pitch < -90 || *pitch > 90) {
+         return Status::BadInput(
+             "--look YAW,PITCH must be two numbers of degrees, the pitch from -90 to 90, not " +
+             Quoted(value));
+       }
+       options->sphereFiles.look.yawDegrees = *yaw;
+       options->sphereFiles.look.pitchDegrees = *pitch;
+       options->viewShaped = true;
+       return Status::Ok();
+     }},
+    {"--fov", "DEG",
+     [](std::string_view value, Options* options) {
+       const std::optional<double> fov = DecimalNumber(value);
+       if (!fov || *fov < kMinFovDegrees || *fov > kMaxFovDegrees) {
+         return Status::BadInput("--fov DEG must be a number from 30 to 120, not " + Quoted(value));
+       }
+       options->sphereFiles.look.fovDegrees = *fov;
+       options->viewShaped = true;
+       return Status::Ok();
+     }},
+    {"--size", "WxH",
+     [](std::string_view value, Options* options) {
+       const std::size_t times = value.find('x');
+       const std::optional<int> width = times == std::string_view::npos
+                                            ? std::nullopt
+                                            : WholeNumber(value.substr(0, times), 1, kMaxViewSide);
+       const std::optional<int> height =
+           width ? WholeNumber(value.substr(times + 1), 1, kMaxViewSide) : std::nullopt;
+       if (!height) {
+         return Status::BadInput("--size WxH must be two whole numbers from 1 to " +
+                                 std::to_string(kMaxViewSide) + " joined by x, not " +
+                                 Quoted(value));
+       }
+       options->sphereFiles.viewWidth = *width;
+       options->sphereFiles.viewHeight = *height;
+       options->viewShaped = true;
+       return Status::Ok();
+     }},
+    {"--panorama", "PNG",
+     [](std::string_view value, Options* options) {
+       if (value.empty()) return Status::BadInput("--panorama PNG must not be empty");
+       options->sphereFiles.panoramaPng = value;
+       return Status::Ok();
+     }},
     {"--show", "FILE.BTG",
      [](std::string_view value, Options* options) -> Status {
        if (value.empty()) return Status::BadInput("--show FILE.BTG must not be empty");
@@ -209,16 +297,21 @@ ParsedCommandLine UsageError(std::string error) {
 Status CheckForm(Options* options, std::vector<std::string> operands) {
   if (!options->savePrepared.empty() && !options->prepare)
     return Status::BadInput("--save-prepared needs --prepare");
+  const SphereFiles& sphere = options->sphereFiles;
+  const bool views = !sphere.gameViewPng.empty() || !sphere.panoramaPng.empty();
   if (options->worker) {
     // Started by a batch, which gives the pictures on standard input.
     const bool alone = operands.empty() && options->outputFolder.empty() &&
                        options->showFile.empty() && !options->redraw &&
-                       options->renderPng.empty() && options->errorsPng.empty() &&
-                       options->workFolder.empty() && options->jobs == 1;
+                       options->renderPng.empty() && options->errorsPng.empty() && !views &&
+                       !options->viewShaped && options->workFolder.empty() && options->jobs == 1;
     return alone ? Status::Ok()
                  : Status::BadInput(
                        "--worker takes only -p, --quality, --timeout, --prepare and "
                        "--save-prepared");
+  }
+  if (options->viewShaped && sphere.gameViewPng.empty()) {
+    return Status::BadInput("--look, --fov and --size shape the view of --game-view PNG");
   }
   if (!options->showFile.empty()) {
     if (!options->outputFolder.empty()) return Status::BadInput("--show: not with -o");
@@ -241,6 +334,7 @@ Status CheckForm(Options* options, std::vector<std::string> operands) {
   if (!options->renderPng.empty() || !options->errorsPng.empty()) {
     return Status::BadInput("--render and --errors: not with -o");
   }
+  if (views) return Status::BadInput("--game-view and --panorama: not with -o");
   if (options->redraw)
     return Status::BadInput("--redraw reads the program folder's temp.obj: not with -o");
   if (!options->workFolder.empty())

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/render_output.h"
 #include "prepare/prepare_settings.h"
 
 namespace skyloom {
@@ -22,6 +23,8 @@ struct Options {
   std::string output;                 // the output file, when outputFolder is not set
   std::string renderPng;              // --render: the mesh's render as a PNG file
   std::string errorsPng;              // --errors: its error heat map against the picture
+  SphereFiles sphereFiles;            // --game-view, --look, --fov, --size and --panorama
+  bool viewShaped = false;            // --look, --fov or --size was given
   std::string showFile;               // --show: an existing BTG file to inspect, instead of meshing
   bool worker = false;                // --worker: serve a batch's jobs on standard input (internal)
   bool verbose = false;               // --verbose: say where the work files go when not beside us

@@ -7,14 +7,17 @@
 
 #include "platform/raster_image.h"
 #include "render/mesh_render.h"
+#include "sphere/panorama.h"
 
 namespace skyloom {
 
 Status RenderAndMeasure(const PlainMesh& mesh, const RgbImage* picture, const RenderFiles& files,
-                        ErrorFigures* figures) {
+                        RenderFigures* figures) {
   RgbImage render;
   RenderMesh(mesh, &render);
-  if (picture != nullptr) *figures = MeasureError(render, *picture);
+  if (picture != nullptr) figures->error = MeasureError(render, *picture);
+  figures->seam = MeasureSeam(render);
+  figures->poles = MeasurePoles(render);
   if (!files.renderPng.empty()) {
     const Status saved = SavePng(render, QString::fromStdString(files.renderPng));
     if (!saved.ok()) return Status::Error("Could not save the render: " + saved.message());
@@ -23,6 +26,17 @@ Status RenderAndMeasure(const PlainMesh& mesh, const RgbImage* picture, const Re
     const Status saved =
         SavePng(ErrorHeatMap(render, *picture), QString::fromStdString(files.errorsPng));
     if (!saved.ok()) return Status::Error("Could not save the error heat map: " + saved.message());
+  }
+  const SphereFiles& sphere = files.sphere;
+  if (!sphere.gameViewPng.empty()) {
+    const RgbBitmap view =
+        RenderView(mesh, MakeViewCamera(sphere.look, sphere.viewWidth, sphere.viewHeight));
+    const Status saved = SavePng(view, QString::fromStdString(sphere.gameViewPng));
+    if (!saved.ok()) return Status::Error("Could not save the game view: " + saved.message());
+  }
+  if (!sphere.panoramaPng.empty()) {
+    const Status saved = SavePng(RenderPanorama(mesh), QString::fromStdString(sphere.panoramaPng));
+    if (!saved.ok()) return Status::Error("Could not save the panorama: " + saved.message());
   }
   return Status::Ok();
 }

@@ -33,9 +33,10 @@ int ShowBtg(const Options& options) {
     picture = RgbImageOf(PreviewRaster(loaded).raster());
   }
 
-  ErrorFigures figures;
-  const Status written = RenderAndMeasure(contents.mesh, picture ? &*picture : nullptr,
-                                          {options.renderPng, options.errorsPng}, &figures);
+  RenderFigures figures;
+  const Status written =
+      RenderAndMeasure(contents.mesh, picture ? &*picture : nullptr,
+                       {options.renderPng, options.errorsPng, options.sphereFiles}, &figures);
   if (!written.ok()) {
     std::fprintf(stderr, "%s\n", written.message().c_str());
     return kExitFailure;
@@ -44,9 +45,10 @@ int ShowBtg(const Options& options) {
   std::printf("Vertices: %zu\nPolygons: %zu\nFile size: %zu bytes\n", contents.mesh.vertices.size(),
               contents.mesh.faces.size(), contents.fileSize);
   if (picture) {
-    std::printf("%s\nMean error: %.2f\n", PsnrLine(figures.psnr).c_str(),
-                figures.meanAbsoluteError);
+    std::printf("%s\nMean error: %.2f\n", PsnrLine(figures.error.psnr).c_str(),
+                figures.error.meanAbsoluteError);
   }
+  std::printf("%s\n%s\n", SeamLine(figures.seam).c_str(), PolesLine(figures.poles).c_str());
   for (const std::string& note : contents.notes) std::printf("Note: %s\n", note.c_str());
   return kExitSuccess;
 }

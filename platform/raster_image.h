@@ -1,9 +1,11 @@
-// The grid images of the renderer as Qt images: from the preview raster, for showing, and as PNG.
+// The grid images of the renderer, and images of any size (views of the sphere, panoramas), as Qt
+// images: from the preview raster, for showing, and as PNG.
 #pragma once
 
 #include <QImage>
 #include <QString>
 
+#include "mesh/rgb_bitmap.h"
 #include "mesh/rgb_image.h"
 #include "mesh/status.h"
 
@@ -16,8 +18,12 @@ RgbImage RgbImageOf(const QImage& raster);
 // `image` as a 640 x 480 Qt image (QImage::Format_RGB888), pixel for pixel.
 QImage QImageOf(const RgbImage& image);
 
+// `image` as a Qt image of its size (QImage::Format_RGB888), pixel for pixel.
+QImage QImageOf(const RgbBitmap& image);
+
 // Writes `image` as a PNG file at `path`, atomically: a failed write leaves any file of that name
 // whole. The status names the file and the reason.
 Status SavePng(const RgbImage& image, const QString& path);
+Status SavePng(const RgbBitmap& image, const QString& path);
 
 }  // namespace skyloom

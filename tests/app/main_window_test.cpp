@@ -37,6 +37,7 @@ TEST_F(MainWindowTest, MenusFollowTheMenuTable) {
       {"mnufile", "mnuFileExit", "E&xit"},
       {"mnuview", "mnuViewRenderedMesh", "&Rendered Mesh"},
       {"mnuview", "mnuViewVertexBudget", "&Vertex Budget Chart"},
+      {"mnuview", "mnuViewGameView", "&Game View"},
       {"mnuview", "mnuViewOpenBtg", "&Open BTG\u2026"},
       {"mnuview", "mnuViewPrepare", "&Prepare Picture\u2026"},
       {"mnuview", "mnuViewBar0", "-"},

@@ -18,6 +18,7 @@
 #include "platform/raster_image.h"
 #include "render/image_error.h"
 #include "render/mesh_render.h"
+#include "sphere/seam_poles.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/scratch_folder.h"
 
@@ -95,6 +96,13 @@ TEST_F(RenderedMeshWindowTest, OpenedFileRoundTripsAndTheWindowShowsTheCoreRende
                 .arg(bytes.size())
                 .arg(figures.psnr, 0, 'f', 2)
                 .arg(figures.meanAbsoluteError, 0, 'f', 2));
+
+  // Where the render's sides meet on the sphere and what reaches the poles, with the hints.
+  std::string sphere = SeamLine(MeasureSeam(render)) + "    " + PolesLine(MeasurePoles(render));
+  for (const std::string& hint : {SeamHint(MeasureSeam(render)), PolesHint(MeasurePoles(render))}) {
+    if (!hint.empty()) sphere += "\n" + hint;
+  }
+  EXPECT_EQ(RenderWindow()->findChild<QLabel*>("lblSphere")->text().toStdString(), sphere);
 
   // The heat map switch.
   RenderWindow()->findChild<QRadioButton*>("optHeatMap")->click();

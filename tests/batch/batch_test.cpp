@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "btg/btg_reader.h"
+#include "btg/btg_writer.h"
 #include "platform/picture_image.h"
 #include "prepare/prepare_picture.h"
 #include "render/image_error.h"
@@ -102,6 +103,9 @@ TEST_F(BatchTest, GeneratesAndSavesTheMeshAndPrintsItsCounts) {
   EXPECT_EQ(vertices, 500);
   EXPECT_GT(polygons, 0);
   EXPECT_GT(psnr, 20);
+  // The glow stays clear of the sides and of the first and last 40 rows.
+  const std::string sphere = "\nSeam: 0.00 levels mean, 0 largest\nPoles: 0.0% top, 0.0% bottom\n";
+  EXPECT_EQ(run.out.substr(run.out.size() - std::min(run.out.size(), sphere.size())), sphere);
   const std::string btg = folder_.Read("out.BTG");
   EXPECT_EQ(btg.size(), 140u + 40u * vertices + 16u * polygons);
   EXPECT_EQ(Int32At(btg, 4), vertices);
@@ -206,7 +210,10 @@ TEST_F(BatchTest, RedrawColoursAHandWrittenMeshFromThePicture) {
   folder_.Write("temp.obj", "v 0 0 0\nv 639 0 0\nv 0 479 0\nv 639 479 0\nf 1 3 2\nf 2 3 4\n");
   const RunResult run = Run({"--redraw", "solid.png", "hand.BTG"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, "Vertices: 4\nPolygons: 2\nPSNR: inf dB\n");  // one colour, drawn exactly
+  // One colour, drawn exactly over the whole grid: its sides match, it fills both poles' rows.
+  EXPECT_EQ(run.out,
+            "Vertices: 4\nPolygons: 2\nPSNR: inf dB\nSeam: 0.00 levels mean, 0 largest\nPoles: "
+            "100.0% top, 100.0% bottom\n");
 
   const std::string colour = "c8 00 00 00 | 64 00 00 00 | 32 00 00 00 | ff 00 00 00 | ff 00 00 00";
   const std::string expected =
@@ -283,6 +290,10 @@ TEST_F(BatchTest, BadUsageIsRefusedBeforeAnythingRuns) {
   const std::string target =
       "-p TARGET must be a whole number from 1 to 30000 (the most "
       "vertices a mesh holds), not ";
+  const std::string look =
+      "--look YAW,PITCH must be two numbers of degrees, the pitch from -90 to 90, not ";
+  const std::string fov = "--fov DEG must be a number from 30 to 120, not ";
+  const std::string size = "--size WxH must be two whole numbers from 1 to 8192 joined by x, not ";
   struct Case {
     QStringList arguments;
     std::string message;
@@ -328,6 +339,20 @@ TEST_F(BatchTest, BadUsageIsRefusedBeforeAnythingRuns) {
        "percentage)"},
       {{"--save-prepared", "p.png", "solid.png", "kept.BTG"}, "--save-prepared needs --prepare"},
       {{"--show", "kept.BTG", "--prepare", "auto"}, "--show makes no mesh: not with --prepare"},
+
+      {{"--game-view", "v.png", "-o", "outs", "solid.png"},
+       "--game-view and --panorama: not with -o"},
+      {{"--look", "10,20", "solid.png", "kept.BTG"},
+       "--look, --fov and --size shape the view of --game-view PNG"},
+      {{"--game-view", "v.png", "--look", "10", "solid.png", "kept.BTG"}, look + "\"10\""},
+      {{"--game-view", "v.png", "--look", "10,91", "solid.png", "kept.BTG"}, look + "\"10,91\""},
+      {{"--game-view", "v.png", "--look", "east,0", "solid.png", "kept.BTG"}, look + "\"east,0\""},
+      {{"--game-view", "v.png", "--fov", "29.9", "solid.png", "kept.BTG"}, fov + "\"29.9\""},
+      {{"--game-view", "v.png", "--fov", "inf", "solid.png", "kept.BTG"}, fov + "\"inf\""},
+      {{"--game-view", "v.png", "--size", "800", "solid.png", "kept.BTG"}, size + "\"800\""},
+      {{"--game-view", "v.png", "--size", "0x600", "solid.png", "kept.BTG"}, size + "\"0x600\""},
+      {{"--game-view", "v.png", "--size", "800x9000", "solid.png", "kept.BTG"},
+       size + "\"800x9000\""},
   };
   for (const Case& c : cases) {
     folder_.Write("kept.BTG", "old bytes");
@@ -478,18 +503,22 @@ TEST_F(BatchTest, RendersAndShowsAMeshWithItsFigures) {
   const RunResult shown = Run({"--show", "hand.BTG", "--render", "shown.png", "other.png"});
   ASSERT_EQ(shown.exitCode, 0) << shown.err;
   EXPECT_EQ(shown.out,
-            "Vertices: 4\nPolygons: 2\nFile size: 332 bytes\nPSNR: 12.90 dB\nMean error: 33.33\n");
+            "Vertices: 4\nPolygons: 2\nFile size: 332 bytes\nPSNR: 12.90 dB\nMean error: 33.33\n"
+            "Seam: 0.00 levels mean, 0 largest\nPoles: 100.0% top, 100.0% bottom\n");
   EXPECT_EQ(folder_.Read("shown.png"), folder_.Read("made.png"));
 
   const RunResult alone = Run({"--show", "hand.BTG"});
-  EXPECT_EQ(alone.out, "Vertices: 4\nPolygons: 2\nFile size: 332 bytes\n");
+  EXPECT_EQ(alone.out,
+            "Vertices: 4\nPolygons: 2\nFile size: 332 bytes\nSeam: 0.00 levels mean, 0 "
+            "largest\nPoles: 100.0% top, 100.0% bottom\n");
 
   std::string foreign = folder_.Read("hand.BTG");
   foreign[16] = 100;
   folder_.Write("foreign.BTG", foreign);
   const RunResult noted = Run({"--show", "foreign.BTG"});
   EXPECT_EQ(noted.out,
-            "Vertices: 4\nPolygons: 2\nFile size: 332 bytes\n"
+            "Vertices: 4\nPolygons: 2\nFile size: 332 bytes\nSeam: 0.00 levels mean, 0 "
+            "largest\nPoles: 100.0% top, 100.0% bottom\n"
             "Note: header offset 16 holds 100 where Skyloom writes 200\n");
 
   folder_.Write("cut.BTG", foreign.substr(0, 300));
@@ -550,6 +579,48 @@ std::vector<int> WorkersOf(const ScratchFolder& folder) {
 }
 
 // An interrupted run stops its mesher and saves nothing, then ends by the signal.
+// The mesh seen from the centre of the sphere: a small green patch round the middle of the
+// picture, straight ahead at yaw 0 and behind the viewer at yaw 180; the panorama's middle.
+TEST_F(BatchTest, WritesTheGameViewAndThePanoramaOfAMesh) {
+  PlainMesh patch;
+  for (const auto& [x, y] : {std::pair{300, 220}, {340, 220}, {300, 260}, {340, 260}}) {
+    patch.vertices.push_back({x, y, 10, 200, 30});
+  }
+  patch.faces = {{{0, 1, 2}}, {{1, 3, 2}}};
+  ASSERT_TRUE(WriteBtgFile(folder_ / "patch.BTG", patch).ok());
+
+  const RunResult ahead = Run({"--show", "patch.BTG", "--game-view", "ahead.png", "--size", "64x48",
+                               "--panorama", "panorama.png"});
+  ASSERT_EQ(ahead.exitCode, 0) << ahead.err;
+  EXPECT_EQ(ahead.out,
+            "Vertices: 4\nPolygons: 2\nFile size: 332 bytes\n"
+            "Seam: 0.00 levels mean, 0 largest\nPoles: 0.0% top, 0.0% bottom\n");
+  const QImage view(QString::fromStdString((folder_ / "ahead.png").string()));
+  ASSERT_EQ(view.size(), QSize(64, 48));
+  EXPECT_EQ(view.pixel(32, 24), qRgb(10, 200, 30));
+  EXPECT_EQ(view.pixel(0, 0), qRgb(0, 0, 0));
+  const QImage panorama(QString::fromStdString((folder_ / "panorama.png").string()));
+  ASSERT_EQ(panorama.size(), QSize(2048, 1024));
+  EXPECT_EQ(panorama.pixel(1024, 512), qRgb(10, 200, 30));
+  EXPECT_EQ(panorama.pixel(0, 512), qRgb(0, 0, 0));
+
+  const RunResult behind = Run({"--show", "patch.BTG", "--game-view", "behind.png", "--look",
+                                "180,0", "--fov", "30", "--size", "64x48"});
+  ASSERT_EQ(behind.exitCode, 0) << behind.err;
+  EXPECT_EQ(QImage(QString::fromStdString((folder_ / "behind.png").string())).pixel(32, 24),
+            qRgb(0, 0, 0));
+
+  // A view that cannot be written fails the run and saves nothing.
+  SavePicture("solid.png", Solid(QColor(200, 100, 50)));
+  folder_.Write("temp.obj", "v 0 0 0\nv 639 0 0\nv 0 479 0\nv 639 479 0\nf 1 3 2\nf 2 3 4\n");
+  const RunResult unwritable =
+      Run({"--redraw", "--game-view", "no/such/folder/v.png", "solid.png", "kept.BTG"});
+  EXPECT_EQ(unwritable.exitCode, 1);
+  EXPECT_EQ(unwritable.err.rfind("Could not save the game view: no/such/folder/v.png: ", 0), 0u)
+      << unwritable.err;
+  EXPECT_FALSE(folder_.Exists("kept.BTG"));
+}
+
 TEST_F(BatchTest, AnInterruptStopsTheMesherAndSavesNothing) {
   SavePicture("solid.png", Solid(QColor(200, 100, 50)));
   folder_.Write("terra", HangingMesher(folder_ / "meshers"));

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Drives the real skyloom's Game View in a real X window (run it inside in_x_server.sh), under
+# openbox or on the bare server: Open BTG, View, Game View, screenshots facing the middle of the
+# picture, the seam and the top pole, with the seam line off (to compare with skyloom-batch) and
+# on, one with the grid and the edges, then Save Panorama As. Leaves the screenshots and a facts
+# file (key=value lines) in OUTPUT_FOLDER.
+# Usage: drive_game_view.sh SKYLOOM OUTPUT_FOLDER openbox|bare BTG PANORAMA
+set -euo pipefail
+
+program=$1
+out=$2
+mode=$3
+btg=$4
+panorama=$5
+source "$(dirname "$0")/drive_common.sh"
+
+if [ "$mode" = openbox ]; then
+  start_openbox || exit 1
+fi
+
+start_skyloom "$program"
+press_splash_ok
+main=$(find_window "Skyloom V3")
+
+# View, Open BTG (access letters v, o), then View, Game View (v, g).
+focus "$main"
+xdotool key alt+v o
+answer_dialog "Open BTG" "$btg"
+focus "$main"
+xdotool key alt+v g
+game=$(find_window "Game View")
+fact game_window "${game:+yes}"
+[ -n "$game" ] || exit 0
+# Wholly on the screen, over the main window.
+xdotool windowmove --sync "$game" 0 0
+focus "$game"
+
+# Facing the middle (Home), the seam (18 turns of 10 degrees to the right) and the top pole (Home,
+# then 9 turns up), first without the seam line (access letter s), then with it.
+looks() {
+  xdotool key Home
+  shot "$game" "$1middle"
+  xdotool key --delay 20 --repeat 18 Right
+  shot "$game" "$1seam"
+  xdotool key Home
+  xdotool key --delay 20 --repeat 9 Up
+  shot "$game" "$1pole"
+}
+xdotool key alt+s
+looks plain_
+xdotool key alt+s
+looks ""
+
+# The grid (g) and the mesh's edges (e), a little to the right of and above the middle.
+xdotool key Home Right Right Up alt+g alt+e
+shot "$game" lines
+xdotool key alt+g alt+e Home
+
+# Save Panorama As (p): drawn in software, which a busy machine can make take seconds.
+xdotool key alt+p
+answer_dialog "Save Panorama As" "$panorama"
+for _ in $(seq 600); do
+  [ -s "$panorama" ] && break
+  sleep 0.1
+done
+fact panorama "$([ -s "$panorama" ] && echo yes || echo no)"
+[ -s "$panorama" ] || shot root no_panorama
+
+exit_skyloom
