@@ -5,7 +5,7 @@ _skyloom_batch() {
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
   COMPREPLY=()
   case $prev in
-    -p | -j | --timeout | --prepare)
+    -p | -j | --timeout | --prepare | --look | --fov | --size)
       return
       ;;
     --quality)
@@ -25,7 +25,7 @@ _skyloom_batch() {
   esac
   if [[ $cur == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W '-p --quality --timeout --redraw --render --errors -o -j
-      --show --work-folder --prepare --save-prepared --verbose -h --help --version' -- "$cur")
+      --show --work-folder --game-view --look --fov --size --panorama --prepare --save-prepared --verbose -h --help --version' -- "$cur")
     return
   fi
   compopt -o filenames 2>/dev/null
