@@ -25,13 +25,13 @@
 namespace skyloom {
 namespace {
 
-struct Picture {
+struct BatchPicture {
   std::string name;  // as given on the command line
   std::filesystem::path output;
 };
 
 // outputFolder/<base name>.BTG per picture; fails naming two pictures that would share one.
-Status PlanOutputs(const Options& options, std::vector<Picture>* pictures) {
+Status PlanOutputs(const Options& options, std::vector<BatchPicture>* pictures) {
   std::map<std::filesystem::path, std::string> taken;
   for (const std::string& name : options.pictures) {
     const std::filesystem::path output = std::filesystem::path(options.outputFolder) /
@@ -67,7 +67,7 @@ std::string HowItEnded(ChildProcess& process) {
 // each picture as its answer comes.
 class Pool {
  public:
-  Pool(const Options& options, std::vector<Picture> pictures)
+  Pool(const Options& options, std::vector<BatchPicture> pictures)
       : options_(options),
         pictures_(std::move(pictures)),
         outcomes_(pictures_.size(), Status::Error("the picture was not converted")) {}
@@ -133,7 +133,7 @@ class Pool {
         Report(index, made);
         continue;
       }
-      const Picture& picture = pictures_[index];
+      const BatchPicture& picture = pictures_[index];
       const QByteArray job = EncodeJob({folder->path(), picture.name, picture.output.string()});
       worker.job = index;
       worker.folder = std::move(folder);
@@ -206,7 +206,7 @@ class Pool {
   }
 
   const Options& options_;
-  const std::vector<Picture> pictures_;
+  const std::vector<BatchPicture> pictures_;
   // Per picture, ok once converted; a picture not reported counts as failed.
   std::vector<Status> outcomes_;
   QObject owner_;
@@ -222,7 +222,7 @@ class Pool {
 int ConvertPictures(const Options& options) {
   // Every output decided, and the output folder made, before any picture runs; folders left by
   // a batch that was killed go first.
-  std::vector<Picture> pictures;
+  std::vector<BatchPicture> pictures;
   if (const Status planned = PlanOutputs(options, &pictures); !planned.ok()) {
     std::fprintf(stderr, "skyloom-batch: %s\n", planned.message().c_str());
     return kExitUsage;

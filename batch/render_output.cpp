@@ -29,7 +29,7 @@ Status RenderAndMeasure(const PlainMesh& mesh, const RgbImage* picture, const Re
   }
   const SphereFiles& sphere = files.sphere;
   if (!sphere.gameViewPng.empty()) {
-    const RgbBitmap view =
+    const Picture view =
         RenderView(mesh, MakeViewCamera(sphere.look, sphere.viewWidth, sphere.viewHeight));
     const Status saved = SavePng(view, QString::fromStdString(sphere.gameViewPng));
     if (!saved.ok()) return Status::Error("Could not save the game view: " + saved.message());

@@ -38,7 +38,9 @@ Status SaveImagePng(const QImage& image, const QString& path) {
     file.cancelWriting();
     return Status::Error(path.toStdString() + ": " + writer.errorString().toStdString());
   }
-  if (!file.commit())
+  // The writer's last bytes may still sit in the file's buffer; a disk that has no room for them
+  // fails this flush, which the commit alone would not report.
+  if (!file.flush() || !file.commit())
     return Status::Error(path.toStdString() + ": " + file.errorString().toStdString());
   return Status::Ok();
 }

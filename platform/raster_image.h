@@ -5,9 +5,10 @@
 #include <QImage>
 #include <QString>
 
-#include "mesh/rgb_bitmap.h"
+#include "mesh/picture.h"
 #include "mesh/rgb_image.h"
 #include "mesh/status.h"
+#include "platform/picture_image.h"
 
 namespace skyloom {
 
@@ -18,12 +19,9 @@ RgbImage RgbImageOf(const QImage& raster);
 // `image` as a 640 x 480 Qt image (QImage::Format_RGB888), pixel for pixel.
 QImage QImageOf(const RgbImage& image);
 
-// `image` as a Qt image of its size (QImage::Format_RGB888), pixel for pixel.
-QImage QImageOf(const RgbBitmap& image);
-
-// Writes `image` as a PNG file at `path`, atomically: a failed write leaves any file of that name
-// whole. The status names the file and the reason.
+// Writes `image` as a PNG file at `path` (SaveImagePng): atomically, a failed write leaving any
+// file of that name whole. The status names the file and the reason.
 Status SavePng(const RgbImage& image, const QString& path);
-Status SavePng(const RgbBitmap& image, const QString& path);
+Status SavePng(const Picture& image, const QString& path);
 
 }  // namespace skyloom

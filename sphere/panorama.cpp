@@ -41,10 +41,10 @@ PanoramaBox BoundFace(const SphereFace& face, int width, int height) {
 
 }  // namespace
 
-RgbBitmap RenderPanorama(const PlainMesh& mesh, int width) {
+Picture RenderPanorama(const PlainMesh& mesh, int width) {
   width = std::max(2, width - width % 2);
   const int height = width / 2;
-  RgbBitmap image(width, height);
+  Picture image(width, height);
   const double unitsPerColumn = static_cast<double>(kGridWidth) / width;
   const double unitsPerRow = static_cast<double>(kGridHeight) / height;
   // Every pixel's direction, worked out once: each is tested against several faces. Single

@@ -3,8 +3,8 @@
 // its middle column faces yaw 0 and its top row is the top pole.
 #pragma once
 
+#include "mesh/picture.h"
 #include "mesh/plain_mesh.h"
-#include "mesh/rgb_bitmap.h"
 
 namespace skyloom {
 
@@ -14,6 +14,6 @@ inline constexpr int kDefaultPanoramaWidth = 2048;
 // direction of grid point ((i + 0.5) 640 / width, (j + 0.5) 480 / (width / 2)), its colour that of
 // the face whose flat triangle that direction meets (faces in order, later over earlier, as in
 // RenderView); black where none does.
-RgbBitmap RenderPanorama(const PlainMesh& mesh, int width = kDefaultPanoramaWidth);
+Picture RenderPanorama(const PlainMesh& mesh, int width = kDefaultPanoramaWidth);
 
 }  // namespace skyloom

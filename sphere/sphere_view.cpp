@@ -119,8 +119,8 @@ bool MayBeSeen(const ViewCamera& camera, const SphereCap& cap) {
   return Dot(cap.centre, camera.forward) >= cosReach - 1e-9;
 }
 
-RgbBitmap RenderView(const PlainMesh& mesh, const ViewCamera& camera) {
-  RgbBitmap image(camera.width, camera.height);
+Picture RenderView(const PlainMesh& mesh, const ViewCamera& camera) {
+  Picture image(camera.width, camera.height);
   const auto vertexCount = static_cast<std::int64_t>(mesh.vertices.size());
   SphereFace face;
   for (const PlainFace& corners : mesh.faces) {

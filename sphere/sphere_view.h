@@ -3,8 +3,8 @@
 // points on the sphere (see sphere_face.h).
 #pragma once
 
+#include "mesh/picture.h"
 #include "mesh/plain_mesh.h"
-#include "mesh/rgb_bitmap.h"
 #include "sphere/sphere_face.h"
 #include "sphere/wrap.h"
 
@@ -51,6 +51,6 @@ bool MayBeSeen(const ViewCamera& camera, const SphereCap& cap);
 // The view of `mesh` through `camera`: faces in order (a later face paints over an earlier one
 // where they overlap, with no depth test), each pixel the face that its centre's ray hits;
 // uncovered pixels black. Faces whose corners do not name a vertex draw nothing.
-RgbBitmap RenderView(const PlainMesh& mesh, const ViewCamera& camera);
+Picture RenderView(const PlainMesh& mesh, const ViewCamera& camera);
 
 }  // namespace skyloom

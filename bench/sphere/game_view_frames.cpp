@@ -61,7 +61,7 @@ double Percentile(std::vector<double> values, double share) {
 }
 
 // The share of pixels whose channels all lie within 2 levels of the software view's.
-double Agreement(const QImage& frame, const RgbBitmap& view) {
+double Agreement(const QImage& frame, const Picture& view) {
   const QImage rgb = frame.convertToFormat(QImage::Format_RGB888);
   long close = 0;
   for (int y = 0; y < view.height; ++y) {
@@ -154,8 +154,7 @@ int Run(int frames) {
   std::vector<double> software;
   for (int i = 0; i < frames; i += std::max(1, frames / 24)) {
     const Clock::time_point start = Clock::now();
-    const RgbBitmap view =
-        RenderView(mesh, MakeViewCamera(LookOfFrame(i, frames), kWidth, kHeight));
+    const Picture view = RenderView(mesh, MakeViewCamera(LookOfFrame(i, frames), kWidth, kHeight));
     software.push_back(Milliseconds(Clock::now() - start));
     if (view.rgb.empty()) return 1;
   }

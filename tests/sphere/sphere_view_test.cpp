@@ -93,14 +93,14 @@ TEST(SphereView, PictureRightLiesToTheRightAndTheSeamColumnsMeetBehind) {
   AddRectangle(&mesh, 619, 639, 200, 280, 0, 0, 255);  // right side: blue
   AddRectangle(&mesh, 330, 400, 200, 280, 0, 255, 0);  // right of the middle: green
 
-  const RgbBitmap front = RenderView(mesh, MakeViewCamera({0, 0, 90}, 800, 600));
+  const Picture front = RenderView(mesh, MakeViewCamera({0, 0, 90}, 800, 600));
   EXPECT_EQ(Rgb(front.Pixel(500, 300)), "0,255,0");  // not mirrored
   EXPECT_EQ(Rgb(front.Pixel(300, 300)), "0,0,0");
 
   // Facing the seam, column 639 (longitude 179.4375) lies 0.5625 degrees left of the middle, at
   // image x = 400 (1 - tan 0.5625) = 396.07; column 0 lies on it. In between the grid has no
   // column: no face covers those rays.
-  const RgbBitmap seam = RenderView(mesh, MakeViewCamera({180, 0, 90}, 800, 600));
+  const Picture seam = RenderView(mesh, MakeViewCamera({180, 0, 90}, 800, 600));
   EXPECT_EQ(Rgb(seam.Pixel(395, 300)), "0,0,255");
   for (int x = 396; x < 400; ++x) EXPECT_EQ(Rgb(seam.Pixel(x, 300)), "0,0,0") << x;
   EXPECT_EQ(Rgb(seam.Pixel(400, 300)), "255,0,0");
@@ -109,7 +109,7 @@ TEST(SphereView, PictureRightLiesToTheRightAndTheSeamColumnsMeetBehind) {
 // The colour seen straight along the direction of longitude and latitude (degrees): the middle
 // pixel of a 3 x 3 view looking that way.
 std::string ColourToward(const PlainMesh& mesh, double longitude, double latitude) {
-  const RgbBitmap view = RenderView(mesh, MakeViewCamera({longitude, latitude, 30}, 3, 3));
+  const Picture view = RenderView(mesh, MakeViewCamera({longitude, latitude, 30}, 3, 3));
   return Rgb(view.Pixel(1, 1));
 }
 
@@ -155,7 +155,7 @@ TEST(SphereView, FacesThatCoverNothingFromTheCentreDrawNothing) {
   };
   for (const PlainMesh& mesh : cases) {
     for (double pitch : {90.0, 45.0, 0.0}) {
-      const RgbBitmap view = RenderView(mesh, MakeViewCamera({0, pitch, 120}, 64, 48));
+      const Picture view = RenderView(mesh, MakeViewCamera({0, pitch, 120}, 64, 48));
       EXPECT_TRUE(std::all_of(view.rgb.begin(), view.rgb.end(), [](auto v) { return v == 0; }));
     }
   }
@@ -186,8 +186,8 @@ bool Hit(const Direction& d, const Direction p[3], double* u, double* v) {
 }
 
 template <typename RayOf>
-RgbBitmap ReferenceImage(const PlainMesh& mesh, int width, int height, RayOf rayOf) {
-  RgbBitmap image(width, height);
+Picture ReferenceImage(const PlainMesh& mesh, int width, int height, RayOf rayOf) {
+  Picture image(width, height);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const Direction d = rayOf(x, y);
@@ -242,7 +242,7 @@ PlainMesh RandomGridMesh() {
 }
 
 // Coverage may differ where a ray grazes an edge, colours by one level of rounding.
-void ExpectNearlyEqual(const RgbBitmap& actual, const RgbBitmap& expected, const char* what) {
+void ExpectNearlyEqual(const Picture& actual, const Picture& expected, const char* what) {
   ASSERT_EQ(actual.rgb.size(), expected.rgb.size());
   int off = 0;
   for (std::size_t i = 0; i < actual.rgb.size(); ++i) {
@@ -256,7 +256,7 @@ TEST(SphereView, WholeViewsMatchTheRayTriangleReference) {
   const Look looks[] = {{0, 0, 90}, {180, 5, 60}, {-70, 85, 120}, {20, -90, 100}, {95, 30, 30}};
   for (const Look& look : looks) {
     const ViewCamera camera = MakeViewCamera(look, 160, 120);
-    const RgbBitmap reference = ReferenceImage(
+    const Picture reference = ReferenceImage(
         mesh, 160, 120, [&](int x, int y) { return PixelRay(camera, x + 0.5, y + 0.5); });
     ExpectNearlyEqual(RenderView(mesh, camera), reference, "view");
   }
@@ -264,10 +264,10 @@ TEST(SphereView, WholeViewsMatchTheRayTriangleReference) {
 
 TEST(Panorama, MatchesTheRayTriangleReferenceAndIsLaidOutAsTheGrid) {
   const PlainMesh mesh = RandomGridMesh();
-  const RgbBitmap panorama = RenderPanorama(mesh, 256);
+  const Picture panorama = RenderPanorama(mesh, 256);
   ASSERT_EQ(panorama.width, 256);
   ASSERT_EQ(panorama.height, 128);
-  const RgbBitmap reference = ReferenceImage(mesh, 256, 128, [](int x, int y) {
+  const Picture reference = ReferenceImage(mesh, 256, 128, [](int x, int y) {
     return GridToDirection((x + 0.5) * 2.5, (y + 0.5) * 3.75);
   });
   ExpectNearlyEqual(panorama, reference, "panorama");
