@@ -61,18 +61,22 @@ class Descriptor {
   int fd_;
 };
 
-// What kind of thing a file of `mode` is, in words, for a refusal.
-std::string KindOf(mode_t mode) {
+}  // namespace
+
+std::string FileKindInWords(std::uint32_t mode) {
   if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
   if (S_ISCHR(mode)) return "a character device";
   if (S_ISBLK(mode)) return "a block device";
   if (S_ISSOCK(mode)) return "a socket";
   if (S_ISDIR(mode)) return "a folder";
-  return "not a regular file";
+  return "a file of an unknown kind";
 }
 
+namespace {
+
 std::string NotRegular(const fs::path& file, mode_t mode) {
-  return file.string() + " is " + KindOf(mode) + ", not a regular file: it is not replaced";
+  return file.string() + " is " + FileKindInWords(mode) +
+         ", not a regular file: it is not replaced";
 }
 
 // Whether following the symbolic link `link` (as lstat saw it), which lies in `folder`, may be

@@ -32,6 +32,10 @@ namespace skyloom {
 // end it.
 Status WriteOutputFile(const std::filesystem::path& path, std::string_view bytes);
 
+// What a file of `mode` (st_mode) is, in words, when it is not a regular file: "a named pipe
+// (FIFO)", "a character device", "a block device", "a socket", "a folder".
+std::string FileKindInWords(std::uint32_t mode);
+
 // A file as the system knows it: its device and inode. A file that does not exist yet is the
 // nearest existing folder on its way plus the rest of the path, as saving would create it.
 struct FileIdentity {
