@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -17,6 +18,7 @@
 #include "app/vertex_target.h"
 #include "mesh/grid.h"
 #include "platform/fonts.h"
+#include "platform/picture_file.h"
 #include "platform/settings_store.h"
 
 namespace skyloom {
@@ -158,13 +160,18 @@ void frmMain::mnuFileOpen_Click() {
   const QString file = dlgCommonDialog_.ShowOpen();
   if (file.isEmpty()) return;
 
+  // The name in the system's bytes, as the file dialog read it.
+  const std::filesystem::path path = QFile::encodeName(file).toStdString();
   QImage picture;
-  if (const Status loaded = LoadPicture(file, &picture); !loaded.ok()) {
+  Status loaded = LoadPicture(path, &picture);
+  if (loaded.ok() && !raster_.SetPicture(picture)) {
+    loaded = PictureTooLargeForMemory(path, picture.size());
+  }
+  if (!loaded.ok()) {
     ShowMessage(this, " Not a valid image file ", "Image Load Error ",
                 QString::fromStdString(loaded.message()));
     return;
   }
-  raster_.SetPicture(picture);
   Image1_->SetPicture(picture);
   Text2_->setText("Image: " + file);
   // Shows the start of a long path, not its end.

@@ -2,31 +2,45 @@
 #include "batch/convert.h"
 
 #include <QImage>
-#include <QString>
 #include <chrono>
 #include <string>
 
 #include "batch/batch_host.h"
+#include "batch/interrupt_watch.h"
 #include "batch/render_output.h"
 #include "mesh/mesh_tables.h"
 #include "mesh/plain_mesh.h"
 #include "pipeline/btg_files.h"
 #include "pipeline/mesh_commands.h"
 #include "platform/command_file.h"
+#include "platform/picture_file.h"
 #include "platform/preview_raster.h"
 #include "platform/raster_image.h"
 
 namespace skyloom {
+namespace {
+
+// A conversion stopped by a signal after the mesher had ended: nothing is written after it.
+constexpr char kInterrupted[] = "Interrupted: nothing was saved.";
+
+}  // namespace
+
+Status LoadPreview(const std::string& file, PreviewRaster* preview) {
+  QImage picture;
+  Status loaded = LoadPicture(file, &picture, kWholeDecodeBytes,
+                              [] { return InterruptWatch::Received() != 0; });
+  if (loaded.ok() && !preview->SetPicture(picture)) {
+    loaded = PictureTooLargeForMemory(file, picture.size());
+  }
+  if (!loaded.badInput()) return loaded;
+  // The message, then on a line of its own the file and why it could not be read.
+  return Status::BadInput(" Not a valid image file \n" + loaded.message());
+}
 
 Result<ConvertedMesh> ConvertPicture(const ConversionRequest& request) {
   // Load Image.
-  QImage picture;
-  if (const Status loaded = LoadPicture(QString::fromStdString(request.picture), &picture);
-      !loaded.ok()) {
-    // The message, then on a line of its own the file and why it could not be read.
-    return Status::BadInput(" Not a valid image file \n" + loaded.message());
-  }
-  const PreviewRaster preview(picture);
+  PreviewRaster preview;
+  if (const Status loaded = LoadPreview(request.picture, &preview); !loaded.ok()) return loaded;
 
   // Generate BTG, or the reading half of Redraw Mesh.
   BatchHost host(preview, request.showProgress, std::chrono::seconds(request.timeoutSeconds));
@@ -41,6 +55,7 @@ Result<ConvertedMesh> ConvertPicture(const ConversionRequest& request) {
   }
 
   if (!HasMesh()) return Status::Error(" No Mesh to save ");
+  if (InterruptWatch::Received() != 0) return Status::Error(kInterrupted);
 
   // The render against the picture, and its files: before the save, so that a render file that
   // cannot be written leaves the output as it was.
@@ -51,6 +66,7 @@ Result<ConvertedMesh> ConvertPicture(const ConversionRequest& request) {
   if (!rendered.ok()) return rendered;
 
   // Save BTG As.
+  if (InterruptWatch::Received() != 0) return Status::Error(kInterrupted);
   const Status saved = SaveBtgFile(request.output);
   if (!saved.ok()) return Status::Error(" Could not save the BTG file: " + saved.message());
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "mesh/status.h"
+#include "platform/preview_raster.h"
 
 namespace skyloom {
 
@@ -22,6 +23,12 @@ struct ConversionRequest {
   std::string renderPng;             // the render of the saved mesh, when not empty
   std::string errorsPng;             // its error heat map against the picture, when not empty
 };
+
+// Load Image for the batch: the picture at `file` (a name as the system's bytes) into `preview`,
+// as the window would show it. Reading it stops at an interrupt (InterruptWatch). A picture that
+// cannot be read or held fails as bad input with the message to print: " Not a valid image file ",
+// then on a line of its own the file and why.
+Status LoadPreview(const std::string& file, PreviewRaster* preview);
 
 // The saved mesh's counts, and how close its render comes to the picture.
 struct ConvertedMesh {

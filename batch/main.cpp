@@ -20,6 +20,7 @@
 #include "batch/options.h"
 #include "batch/picture_batch.h"
 #include "batch/render_output.h"
+#include "batch/same_files.h"
 #include "batch/show_btg.h"
 #include "batch/worker.h"
 #include "platform/program_folder.h"
@@ -42,6 +43,10 @@ int main(int argc, char** argv) {
       break;
   }
   const Options& options = parsed.options;
+  if (const Status apart = CheckOutputsApart(options); !apart.ok()) {
+    std::fprintf(stderr, "skyloom-batch: %s\n", apart.message().c_str());
+    return kExitUsage;
+  }
   QCoreApplication app(argc, argv);
 
   // An existing BTG file, no mesher.
@@ -49,7 +54,7 @@ int main(int argc, char** argv) {
 
   // Many pictures, by a few workers; and a worker of such a batch.
   if (!options.outputFolder.empty()) return ConvertPictures(options);
-  if (options.worker) return RunWorker(options);
+  if (options.workerOf != 0) return RunWorker(options);
 
   // One picture, in the program folder or the work folder given.
   ConversionRequest request;

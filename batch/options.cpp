@@ -145,9 +145,12 @@ const OptionSpec kOptionSpecs[] = {
        options->showFile = value;
        return Status::Ok();
      }},
-    {"--worker", nullptr,
-     [](std::string_view, Options* options) -> Status {
-       options->worker = true;
+    {"--worker", "PID",
+     [](std::string_view value, Options* options) -> Status {
+       const std::optional<int> batch = WholeNumber(value, 1, INT32_MAX);
+       if (!batch)
+         return Status::BadInput("--worker PID must be a process id, not " + Quoted(value));
+       options->workerOf = *batch;
        return Status::Ok();
      }},
     {"--work-folder", "DIR",
@@ -174,7 +177,7 @@ ParsedCommandLine UsageError(std::string error) {
 
 // The operands and the options that only go with one form of the call.
 Status CheckForm(Options* options, std::vector<std::string> operands) {
-  if (options->worker) {
+  if (options->workerOf != 0) {
     // Started by a batch, which gives the pictures on standard input.
     const bool alone = operands.empty() && options->outputFolder.empty() &&
                        options->showFile.empty() && !options->redraw &&

@@ -21,7 +21,9 @@ struct Options {
   std::string renderPng;              // --render: the mesh's render as a PNG file
   std::string errorsPng;              // --errors: its error heat map against the picture
   std::string showFile;               // --show: an existing BTG file to inspect, instead of meshing
-  bool worker = false;                // --worker: serve a batch's jobs on standard input (internal)
+  // --worker PID: serve the jobs of the batch PID, this process's parent, on standard input, and
+  // end with it (internal); 0 otherwise.
+  int workerOf = 0;
 };
 
 struct ParsedCommandLine {

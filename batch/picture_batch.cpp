@@ -2,6 +2,8 @@
 // picture converted in a private work folder of its own.
 #include "batch/picture_batch.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
@@ -18,6 +20,7 @@
 #include "batch/exit_codes.h"
 #include "batch/interrupt_watch.h"
 #include "batch/private_folder.h"
+#include "batch/same_files.h"
 #include "batch/worker.h"
 #include "platform/child_process.h"
 #include "platform/program_folder.h"
@@ -30,7 +33,8 @@ struct Picture {
   std::filesystem::path output;
 };
 
-// outputFolder/<base name>.BTG per picture; fails naming two pictures that would share one.
+// outputFolder/<base name>.BTG per picture; fails naming two pictures that would share one, or an
+// output that is one of the pictures.
 Status PlanOutputs(const Options& options, std::vector<Picture>* pictures) {
   std::map<std::filesystem::path, std::string> taken;
   for (const std::string& name : options.pictures) {
@@ -43,7 +47,13 @@ Status PlanOutputs(const Options& options, std::vector<Picture>* pictures) {
     }
     pictures->push_back({name, output});
   }
-  return Status::Ok();
+  // No output may be a picture of the call, under whatever name.
+  std::vector<CallFile> inputs, outputs;
+  for (const Picture& picture : *pictures) {
+    inputs.push_back({picture.name, "PICTURE " + picture.name});
+    outputs.push_back({picture.output.string(), "the output " + picture.output.string()});
+  }
+  return CheckOutputsApart(inputs, outputs);
 }
 
 // How long an interrupted worker may take to stop its mesher: ending the mesher's processes takes
@@ -99,7 +109,7 @@ class Pool {
         "-p",        std::to_string(options_.vertexTarget),
         "--timeout", std::to_string(options_.timeoutSeconds),
         "--quality", options_.bestQuality ? "best" : "standard",
-        "--worker"};
+        "--worker",  std::to_string(::getpid())};
     while (next_ < pictures_.size()) {
       auto process = std::make_unique<ChildProcess>();
       if (const Status started = process->Start(program, arguments); !started.ok()) {

@@ -1,7 +1,6 @@
 // Rendering, measuring and writing the render files of skyloom-batch.
 #include "batch/render_output.h"
 
-#include <QString>
 #include <cmath>
 #include <cstdio>
 
@@ -16,12 +15,11 @@ Status RenderAndMeasure(const PlainMesh& mesh, const RgbImage* picture, const Re
   RenderMesh(mesh, &render);
   if (picture != nullptr) *figures = MeasureError(render, *picture);
   if (!files.renderPng.empty()) {
-    const Status saved = SavePng(render, QString::fromStdString(files.renderPng));
+    const Status saved = SavePng(render, files.renderPng);
     if (!saved.ok()) return Status::Error("Could not save the render: " + saved.message());
   }
   if (!files.errorsPng.empty() && picture != nullptr) {
-    const Status saved =
-        SavePng(ErrorHeatMap(render, *picture), QString::fromStdString(files.errorsPng));
+    const Status saved = SavePng(ErrorHeatMap(render, *picture), files.errorsPng);
     if (!saved.ok()) return Status::Error("Could not save the error heat map: " + saved.message());
   }
   return Status::Ok();

@@ -8,8 +8,8 @@
 
 namespace skyloom {
 
-std::string FindSharedFile(const std::vector<CallFile>& inputs,
-                           const std::vector<CallFile>& outputs) {
+Status CheckOutputsApart(const std::vector<CallFile>& inputs,
+                         const std::vector<CallFile>& outputs) {
   std::vector<std::pair<FileIdentity, const CallFile*>> seen;
   for (const CallFile& input : inputs) {
     if (const std::optional<FileIdentity> identity = IdentifyFile(input.name)) {
@@ -20,11 +20,26 @@ std::string FindSharedFile(const std::vector<CallFile>& inputs,
     const std::optional<FileIdentity> identity = IdentifyFile(output.name);
     if (!identity) continue;  // a circle of links: the save says so
     for (const auto& [other, file] : seen) {
-      if (other == *identity) return file->role + " and " + output.role + " are the same file";
+      if (other == *identity) {
+        return Status::BadInput(file->role + " and " + output.role + " are the same file");
+      }
     }
     seen.emplace_back(*identity, &output);
   }
-  return "";
+  return Status::Ok();
+}
+
+Status CheckOutputsApart(const Options& options) {
+  std::vector<CallFile> inputs, outputs;
+  auto add = [](std::vector<CallFile>* files, const std::string& name, const char* what) {
+    if (!name.empty()) files->push_back({name, what + (" " + name)});
+  };
+  add(&inputs, options.showFile, "--show FILE.BTG");
+  for (const std::string& picture : options.pictures) add(&inputs, picture, "PICTURE");
+  add(&outputs, options.output, "OUTPUT");
+  add(&outputs, options.renderPng, "--render PNG");
+  add(&outputs, options.errorsPng, "--errors PNG");
+  return CheckOutputsApart(inputs, outputs);
 }
 
 }  // namespace skyloom

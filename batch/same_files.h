@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "batch/options.h"
+#include "mesh/status.h"
+
 namespace skyloom {
 
 // A file named on the command line, with what the call does with it for messages ("PICTURE
@@ -14,10 +17,13 @@ struct CallFile {
   std::string role;  // how the message names it
 };
 
-// "" when every output is a file of its own; otherwise "<role> and <role> are the same file",
-// naming the first output found to be an input or an earlier output. Files are compared as the
-// system knows them (device and inode, links followed), not by name.
-std::string FindSharedFile(const std::vector<CallFile>& inputs,
-                           const std::vector<CallFile>& outputs);
+// Ok when every output is a file of its own; otherwise bad input, "<role> and <role> are the same
+// file", naming the first output found to be an input or an earlier output. Files are compared as
+// the system knows them (device and inode, links followed), not by name.
+Status CheckOutputsApart(const std::vector<CallFile>& inputs, const std::vector<CallFile>& outputs);
+
+// The same for a call of one picture or of --show: PICTURE and FILE.BTG against OUTPUT and the
+// --render and --errors files.
+Status CheckOutputsApart(const Options& options);
 
 }  // namespace skyloom

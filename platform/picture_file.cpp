@@ -9,7 +9,6 @@
 #include <QByteArray>
 #include <QFile>
 #include <QImageReader>
-#include <QPainter>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -17,6 +16,7 @@
 
 #include "mesh/grid.h"
 #include "mesh/output_file.h"
+#include "platform/preview_raster.h"
 
 namespace skyloom {
 namespace {
@@ -99,21 +99,16 @@ class PictureDevice : public QFile {
   bool stopped_ = false;
 };
 
-// `picture` laid over black, so that what the preview shows and what the raster holds agree
-// wherever the picture is transparent; a null image when memory runs out.
-QImage OpaquePicture(const QImage& picture) {
-  if (!picture.hasAlphaChannel()) return picture.convertToFormat(QImage::Format_RGB32);
-  QImage opaque(picture.size(), QImage::Format_RGB32);
-  if (opaque.isNull()) return opaque;
-  opaque.fill(Qt::black);
-  QPainter painter(&opaque);
-  painter.drawImage(0, 0, picture);
-  return opaque;
-}
-
 std::string TooLargeForMemory(const QSize& size) {
   return "the picture is too large for memory (" + std::to_string(size.width()) + " \u00d7 " +
          std::to_string(size.height()) + ")";
+}
+
+// The file named for a message, with the picture's size when known.
+std::string Described(const std::filesystem::path& file, const QSize& size) {
+  if (!size.isValid()) return file.string();
+  return file.string() + " (" + std::to_string(size.width()) + " x " +
+         std::to_string(size.height()) + " pixels)";
 }
 
 }  // namespace
@@ -121,7 +116,7 @@ std::string TooLargeForMemory(const QSize& size) {
 Status LoadPicture(const std::filesystem::path& file, QImage* picture, qint64 wholeDecodeBytes,
                    const std::function<bool()>& stopRequested) {
   std::string what = file.string();
-  auto failed = [&](const std::string& reason) { return Status::Error(what + ": " + reason); };
+  auto failed = [&](const std::string& reason) { return Status::BadInput(what + ": " + reason); };
 
   // A regular file, opened without waiting for a writer should it turn out to be a pipe.
   const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -150,8 +145,7 @@ Status LoadPicture(const std::filesystem::path& file, QImage* picture, qint64 wh
   const QByteArray format = reader.format();
   const QSize size = reader.size();
   if (size.isValid()) {
-    what +=
-        " (" + std::to_string(size.width()) + " x " + std::to_string(size.height()) + " pixels)";
+    what = Described(file, size);
     if (kBytesPerPixel * size.width() * size.height() > wholeDecodeBytes) {
       if (!reader.supportsOption(QImageIOHandler::ScaledSize)) {
         return failed(TooLargeForMemory(size));
@@ -172,7 +166,7 @@ Status LoadPicture(const std::filesystem::path& file, QImage* picture, qint64 wh
     const AllocationLimitLifted lifted;
     read = reader.read(&loaded);
   }
-  if (device.stopped()) return failed("interrupted");
+  if (device.stopped()) return Status::Error(what + ": interrupted");
   const bool endsEarly =
       headerCut ||
       (device.askedPastEnd() && !format.isEmpty() &&
@@ -183,6 +177,10 @@ Status LoadPicture(const std::filesystem::path& file, QImage* picture, qint64 wh
   if (opaque.isNull()) return failed(TooLargeForMemory(size.isValid() ? size : loaded.size()));
   *picture = opaque;
   return Status::Ok();
+}
+
+Status PictureTooLargeForMemory(const std::filesystem::path& file, const QSize& size) {
+  return Status::BadInput(Described(file, size) + ": " + TooLargeForMemory(size));
 }
 
 }  // namespace skyloom

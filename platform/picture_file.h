@@ -36,4 +36,8 @@ Status LoadPicture(const std::filesystem::path& file, QImage* picture,
                    qint64 wholeDecodeBytes = kWholeDecodeBytes,
                    const std::function<bool()>& stopRequested = {});
 
+// The failure of a later step that runs out of memory with a loaded picture of `size` (scaling it
+// into the preview raster), worded as LoadPicture words its own.
+Status PictureTooLargeForMemory(const std::filesystem::path& file, const QSize& size);
+
 }  // namespace skyloom

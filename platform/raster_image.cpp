@@ -1,9 +1,12 @@
 // Copies between Qt images and RgbImage, and the atomic PNG writer.
 #include "platform/raster_image.h"
 
+#include <QBuffer>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <cstring>
+#include <string_view>
+
+#include "mesh/output_file.h"
 
 namespace skyloom {
 
@@ -12,10 +15,18 @@ RgbImage RgbImageOf(const QImage& raster) {
   const QImage sized = raster.size() == grid
                            ? raster
                            : raster.scaled(grid, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  const QImage rgb = sized.convertToFormat(QImage::Format_RGB888);
+  // Read pixel by pixel rather than through a converted copy, which could fail for want of memory;
+  // a scale that did leaves a black image.
   RgbImage image;
+  if (sized.isNull()) return image;
   for (int y = 0; y < RgbImage::kHeight; ++y) {
-    std::memcpy(image.Pixel(0, y), rgb.constScanLine(y), std::size_t{RgbImage::kWidth} * 3);
+    for (int x = 0; x < RgbImage::kWidth; ++x) {
+      const QRgb pixel = sized.pixel(x, y);
+      std::uint8_t* out = image.Pixel(x, y);
+      out[0] = static_cast<std::uint8_t>(qRed(pixel));
+      out[1] = static_cast<std::uint8_t>(qGreen(pixel));
+      out[2] = static_cast<std::uint8_t>(qBlue(pixel));
+    }
   }
   return image;
 }
@@ -28,20 +39,17 @@ QImage QImageOf(const RgbImage& image) {
   return qt;
 }
 
-Status SavePng(const RgbImage& image, const QString& path) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    return Status::Error(path.toStdString() + ": " + file.errorString().toStdString());
-  }
-  QImageWriter writer(&file, "png");
+Status SavePng(const RgbImage& image, const std::filesystem::path& path) {
+  // Encoded in memory, so that only the save touches the disk and reports its own failures.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "png");
   if (!writer.write(QImageOf(image))) {
-    file.cancelWriting();
-    return Status::Error(path.toStdString() + ": " + writer.errorString().toStdString());
+    return Status::Error(path.string() +
+                         ": cannot encode the PNG: " + writer.errorString().toStdString());
   }
-  if (!file.commit()) {
-    return Status::Error(path.toStdString() + ": " + file.errorString().toStdString());
-  }
-  return Status::Ok();
+  return WriteOutputFile(path, std::string_view(bytes.constData(), bytes.size()));
 }
 
 }  // namespace skyloom

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <QImage>
-#include <QString>
+#include <filesystem>
 
 #include "mesh/rgb_image.h"
 #include "mesh/status.h"
@@ -16,8 +16,8 @@ RgbImage RgbImageOf(const QImage& raster);
 // `image` as a 640 x 480 Qt image (QImage::Format_RGB888), pixel for pixel.
 QImage QImageOf(const RgbImage& image);
 
-// Writes `image` as a PNG file at `path`, atomically: a failed write leaves any file of that name
-// whole. The status names the file and the reason.
-Status SavePng(const RgbImage& image, const QString& path);
+// Saves `image` as the PNG file `path` (a name as the system's bytes) with WriteOutputFile: a
+// failed save leaves any file of that name whole. The status names the file and the reason.
+Status SavePng(const RgbImage& image, const std::filesystem::path& path);
 
 }  // namespace skyloom

@@ -1,14 +1,19 @@
-// The picture loader against hostile files: cut short, huge from a tiny header, not files at all,
-// and names that are not UTF-8.
+// The picture loader: the formats, transparency, large pictures decoded whole or scaled, and
+// hostile files: cut short, huge from a tiny header, not files at all, names that are not UTF-8.
 #include "platform/picture_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "mesh/grid.h"
+#include "platform/preview_raster.h"
 #include "tests/support/hostile_pictures.h"
 #include "tests/support/scratch_folder.h"
 
@@ -34,6 +39,147 @@ std::vector<std::pair<std::string, std::string>> EveryFormat() {
   return {{"png", testing::Encoded(picture, "png")},   {"jpeg", testing::Encoded(picture, "jpg")},
           {"bmp", testing::Encoded(picture, "bmp")},   {"tiff", testing::Encoded(picture, "tiff")},
           {"webp", testing::Encoded(picture, "webp")}, {"gif", testing::GreyGif(picture)}};
+}
+
+// A picture split in a left red and a right blue half.
+QImage HalvesPicture(int width, int height) {
+  QImage picture(width, height, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  QPainter(&picture).fillRect(width / 2, 0, width - width / 2, height, Qt::blue);
+  return picture;
+}
+
+// A 2 x 1 GIF drawn by hand (Qt writes no GIF): a red pixel, then a blue one.
+constexpr char kRedBlueGifBytes[] =
+    "GIF89a\x02\x00\x01\x00\xF0\x00\x00"        // screen 2 x 1, global table of 2 colours
+    "\xFF\x00\x00\x00\x00\xFF"                  // red, blue
+    "\x2C\x00\x00\x00\x00\x02\x00\x01\x00\x00"  // image at 0,0, 2 x 1
+    "\x02\x02\x44\x0A\x00"                      // LZW, minimum code size 2: clear, 0, 1, end
+    "\x3B";
+const std::string kRedBlueGif(kRedBlueGifBytes, sizeof kRedBlueGifBytes - 1);
+
+TEST(PictureFileTest, ReadsTheCommonFormatsWhateverTheirName) {
+  ScratchFolder folder;
+  const QImage halves = HalvesPicture(64, 48);
+  for (const char* format : {"PNG", "BMP", "JPG"}) {
+    const std::filesystem::path file = folder / (std::string("picture.") + format);
+    ASSERT_TRUE(halves.save(QString::fromStdString(file.string()), format));
+    QImage loaded;
+    const Status status = LoadPicture(file, &loaded);
+    ASSERT_TRUE(status.ok()) << status.message();
+    EXPECT_EQ(loaded.size(), QSize(64, 48)) << format;
+    EXPECT_GT(qRed(loaded.pixel(2, 2)), 200) << format;
+    EXPECT_GT(qBlue(loaded.pixel(60, 40)), 200) << format;
+  }
+  folder.Write("redblue.gif", kRedBlueGif);
+  folder.Write("really-a-gif.jpg", kRedBlueGif);
+  for (const char* name : {"redblue.gif", "really-a-gif.jpg"}) {
+    QImage loaded;
+    ASSERT_TRUE(LoadPicture(folder / name, &loaded).ok()) << name;
+    EXPECT_EQ(loaded.pixel(0, 0), qRgb(255, 0, 0)) << name;
+    EXPECT_EQ(loaded.pixel(1, 0), qRgb(0, 0, 255)) << name;
+  }
+}
+
+TEST(PictureFileTest, TransparentPixelsComeOutBlack) {
+  ScratchFolder folder;
+  QImage picture(4, 4, QImage::Format_ARGB32);
+  picture.fill(qRgba(255, 255, 255, 0));
+  const std::filesystem::path file = folder / "clear.png";
+  ASSERT_TRUE(picture.save(QString::fromStdString(file.string())));
+  QImage loaded;
+  ASSERT_TRUE(LoadPicture(file, &loaded).ok());
+  EXPECT_FALSE(loaded.hasAlphaChannel());
+  EXPECT_EQ(loaded.pixel(1, 1), qRgb(0, 0, 0));
+}
+
+TEST(PictureFileTest, FailuresNameTheFileAndLeaveThePictureAlone) {
+  ScratchFolder folder;
+  folder.Write("notes.txt", "These are words, not pixels.\n");
+  folder.Write("empty.png", "");
+  std::string truncated;
+  {
+    ASSERT_TRUE(
+        HalvesPicture(64, 48).save(QString::fromStdString((folder / "whole.png").string())));
+    truncated = folder.Read("whole.png").substr(0, 40);
+  }
+  folder.Write("truncated.png", truncated);
+  for (const char* name : {"notes.txt", "empty.png", "truncated.png", "missing.png", ""}) {
+    const std::string path = (folder / name).string();
+    QImage picture = HalvesPicture(8, 8);
+    const QImage before = picture;
+    const Status status = LoadPicture(path, &picture);
+    EXPECT_FALSE(status.ok()) << name;
+    EXPECT_NE(status.message().find(path), std::string::npos) << status.message();
+    EXPECT_EQ(picture, before) << name;
+  }
+}
+
+TEST(PictureFileTest, BigPicturesLoadWholeAndTheirFailuresGiveTheirSize) {
+  ScratchFolder folder;
+  const std::filesystem::path file = folder / "big.png";
+  ASSERT_TRUE(HalvesPicture(6000, 6000).save(QString::fromStdString(file.string())));
+  QImage loaded;
+  const Status status = LoadPicture(file, &loaded);
+  ASSERT_TRUE(status.ok()) << status.message();
+  EXPECT_EQ(loaded.size(), QSize(6000, 6000));
+  const PreviewRaster raster(loaded);
+  EXPECT_EQ(raster.ColorAt(kPreviewLeft, kPreviewTop), MakeColorValue(255, 0, 0));
+  EXPECT_EQ(raster.ColorAt(kPreviewLeft + 6390, kPreviewTop + 4790), MakeColorValue(0, 0, 255));
+
+  // The same picture cut short: its header still tells the size.
+  folder.Write("cut.png", folder.Read("big.png").substr(0, 2000));
+  const Status failed = LoadPicture(folder / "cut.png", &loaded);
+  EXPECT_EQ(failed.message(),
+            (folder / "cut.png").string() + " (6000 x 6000 pixels): the picture file ends early");
+}
+
+// Light, colour and fine stripes that differ all over, so that any change of scaling shows.
+QImage DetailedPicture(int width, int height) {
+  QImage picture(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      picture.setPixel(x, y,
+                       qRgb(((x * x + y * y) / 97 + (x ^ y)) % 256, x * 7 % 256, y * 3 % 256));
+    }
+  }
+  return picture;
+}
+
+TEST(PictureFileTest, PicturesTooLargeToDecodeWholeAreDecodedScaledCloseToTheWhole) {
+  ScratchFolder folder;
+  const struct {
+    QSize size;
+    QSize decoded;
+  } cases[] = {
+      {QSize(3000, 2400), QSize(2560, 1920)},
+      {QSize(1000, 3000), QSize(1000, 1920)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size.width());
+    const std::filesystem::path file = folder / "detailed.png";
+    ASSERT_TRUE(DetailedPicture(c.size.width(), c.size.height())
+                    .save(QString::fromStdString(file.string())));
+    QImage whole, scaled;
+    ASSERT_TRUE(LoadPicture(file, &whole).ok());
+    constexpr qint64 kSmallBudget = 1 << 20;
+    const Status status = LoadPicture(file, &scaled, kSmallBudget);
+    ASSERT_TRUE(status.ok()) << status.message();
+    EXPECT_EQ(whole.size(), c.size);
+    EXPECT_EQ(scaled.size(), c.decoded);
+    // The rasters of both agree within two levels in every channel.
+    const QImage a = PreviewRaster(whole).raster();
+    const QImage b = PreviewRaster(scaled).raster();
+    int largest = 0;
+    for (int y = 0; y < kGridHeight; ++y) {
+      for (int x = 0; x < kGridWidth; ++x) {
+        const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+        largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                            std::abs(qBlue(p) - qBlue(q))});
+      }
+    }
+    EXPECT_LE(largest, 2);
+  }
 }
 
 TEST(PictureFileTest, WholeFilesOfEveryFormatLoadWhateverTheirNamesBytes) {

@@ -37,12 +37,11 @@ TEST(RasterImageTest, PixelsKeepTheirPlaceAndColourBothWays) {
 
 TEST(RasterImageTest, PngIsWrittenWholeOrNotAtAll) {
   ScratchFolder folder;
-  const QString path = QString::fromStdString((folder / "render.png").string());
-  ASSERT_TRUE(SavePng(Pattern(), path).ok());
-  EXPECT_EQ(RgbImageOf(QImage(path)), Pattern());
+  ASSERT_TRUE(SavePng(Pattern(), folder / "render.png").ok());
+  EXPECT_EQ(RgbImageOf(QImage(QString::fromStdString((folder / "render.png").string()))),
+            Pattern());
 
-  const QString missing = QString::fromStdString((folder / "missing" / "render.png").string());
-  const Status status = SavePng(Pattern(), missing);
+  const Status status = SavePng(Pattern(), folder / "missing" / "render.png");
   ASSERT_FALSE(status.ok());
   EXPECT_NE(status.message().find("missing/render.png"), std::string::npos) << status.message();
 }
