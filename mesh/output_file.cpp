@@ -74,9 +74,10 @@ std::string FileKindInWords(std::uint32_t mode) {
 
 namespace {
 
-std::string NotRegular(const fs::path& file, mode_t mode) {
-  return file.string() + " is " + FileKindInWords(mode) +
-         ", not a regular file: it is not replaced";
+// The refusal of something that is not a regular file; `reached` names it when links led there.
+std::string NotRegular(mode_t mode, const fs::path& reached = {}) {
+  const std::string what = FileKindInWords(mode) + ", not a regular file: it is not replaced";
+  return reached.empty() ? what : reached.string() + " is " + what;
 }
 
 // Whether following the symbolic link `link` (as lstat saw it), which lies in `folder`, may be
@@ -108,6 +109,7 @@ enum class LinkRule { kAny, kProtected };
 struct Resolution {
   fs::path file;
   std::string error;
+  bool throughLinks = false;  // a link was followed on the way
 };
 
 // Follows every symbolic link along `path`, one name at a time, as the kernel would; with
@@ -148,7 +150,7 @@ Resolution ResolveLinks(const fs::path& path, LinkRule rule) {
     if (targetPath.is_absolute()) resolved = "/";
     pending.insert(pending.begin(), targetPath.begin(), targetPath.end());
   }
-  return {resolved, {}};
+  return {resolved, {}, hops > 0};
 }
 
 // The process id in a temporary's name, or 0 when `name` is not one.
@@ -245,12 +247,12 @@ Status WriteOutputFile(const fs::path& path, std::string_view bytes) {
     // A link that names no file yet may still lead somewhere no name does (/dev/stdout to a pipe).
     struct stat behind;
     if (::stat(path.c_str(), &behind) == 0 && !S_ISREG(behind.st_mode)) {
-      return failed(NotRegular(path, behind.st_mode));
+      return failed(NotRegular(behind.st_mode));
     }
   } else if (S_ISDIR(existing.st_mode)) {
     return failed(Reason(EISDIR));
   } else if (!S_ISREG(existing.st_mode)) {
-    return failed(NotRegular(target.file, existing.st_mode));
+    return failed(NotRegular(existing.st_mode, target.throughLinks ? target.file : fs::path()));
   } else if (::faccessat(folder.get(), name.c_str(), W_OK, AT_EACCESS) != 0) {
     return failed(Reason(errno));
   }

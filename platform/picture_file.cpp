@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "mesh/grid.h"
 #include "mesh/output_file.h"
@@ -36,8 +37,8 @@ bool ReadsOnlyWhatItNeeds(const QByteArray& format) {
          format == "icns" || format == "webp";
 }
 
-// Readers that read ahead in blocks, so a whole file ends in a short read too; only asking again
-// after that shows they wanted more (JPEG's reader then invents the end, GIF's keeps what it has).
+// Readers that read ahead in blocks, so a whole file ends in a short read too; only reading on at
+// the end shows they wanted more (JPEG's reader then invents the end, GIF's keeps what it has).
 bool ReadsAhead(const QByteArray& format) { return format == "jpeg" || format == "gif"; }
 
 // Qt's readers refuse pictures above an allocation limit of their own (128 MB, about 5800 x 5800
@@ -68,11 +69,11 @@ class PictureDevice : public QFile {
   }
 
   // Forgets what the reader asked so far.
-  void Watch() { askedPastEnd_ = askedAgain_ = false; }
+  void Watch() { askedPastEnd_ = readAtEnd_ = false; }
   // A reader asked for bytes beyond the end of the file.
   bool askedPastEnd() const { return askedPastEnd_; }
-  // ... and asked again after that.
-  bool askedAgain() const { return askedAgain_; }
+  // A reader read on with nothing left to read.
+  bool readAtEnd() const { return readAtEnd_; }
   bool stopped() const { return stopped_; }
 
   bool seek(qint64 position) override {
@@ -86,7 +87,7 @@ class PictureDevice : public QFile {
       stopped_ = true;
       return -1;
     }
-    if (askedPastEnd_) askedAgain_ = true;
+    if (pos() >= fileSize_) readAtEnd_ = true;
     if (maxSize > fileSize_ - pos()) askedPastEnd_ = true;
     return QFile::readData(data, maxSize);
   }
@@ -95,7 +96,7 @@ class PictureDevice : public QFile {
   qint64 fileSize_;
   const std::function<bool()>& stopRequested_;
   bool askedPastEnd_ = false;
-  bool askedAgain_ = false;
+  bool readAtEnd_ = false;
   bool stopped_ = false;
 };
 
@@ -170,10 +171,10 @@ Status LoadPicture(const std::filesystem::path& file, QImage* picture, qint64 wh
   const bool endsEarly =
       headerCut ||
       (device.askedPastEnd() && !format.isEmpty() &&
-       (!read || ReadsOnlyWhatItNeeds(format) || (ReadsAhead(format) && device.askedAgain())));
+       (!read || ReadsOnlyWhatItNeeds(format) || (ReadsAhead(format) && device.readAtEnd())));
   if (endsEarly) return failed("the picture file ends early");
   if (!read) return failed(reader.errorString().toStdString());
-  const QImage opaque = loaded.isNull() ? loaded : OpaquePicture(loaded);
+  const QImage opaque = loaded.isNull() ? loaded : OpaquePicture(std::move(loaded));
   if (opaque.isNull()) return failed(TooLargeForMemory(size.isValid() ? size : loaded.size()));
   *picture = opaque;
   return Status::Ok();

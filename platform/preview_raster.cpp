@@ -1,20 +1,19 @@
 // The preview raster.
 #include "platform/preview_raster.h"
 
-#include <QPainter>
 #include <cstdint>
+#include <utility>
 
 #include "mesh/grid.h"
 
 namespace skyloom {
 
-QImage OpaquePicture(const QImage& picture) {
-  if (!picture.hasAlphaChannel()) return picture.convertToFormat(QImage::Format_RGB32);
-  QImage opaque(picture.size(), QImage::Format_RGB32);
-  if (opaque.isNull()) return opaque;
-  opaque.fill(Qt::black);
-  QPainter painter(&opaque);
-  painter.drawImage(0, 0, picture);
+QImage OpaquePicture(QImage picture) {
+  if (!picture.hasAlphaChannel()) return std::move(picture).convertToFormat(QImage::Format_RGB32);
+  // Over black, a pixel shows its colour times its alpha: its premultiplied channels, which RGB32
+  // reads as they stand. No painter, which draws nothing rather than fail when memory runs out.
+  QImage opaque = std::move(picture).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (!opaque.isNull()) opaque.reinterpretAsFormat(QImage::Format_RGB32);
   return opaque;
 }
 

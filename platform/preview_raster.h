@@ -35,6 +35,6 @@ class PreviewRaster : public ColorSource {
 
 // `picture` laid over black, so that what the preview shows and what the raster holds agree
 // wherever the picture is transparent, as QImage::Format_RGB32; a null image when memory runs out.
-QImage OpaquePicture(const QImage& picture);
+QImage OpaquePicture(QImage picture);
 
 }  // namespace skyloom

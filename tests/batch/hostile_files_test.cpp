@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,8 +141,8 @@ TEST_F(HostileFilesTest, OutputsCannotBeRedirectedByAnotherUserOrReplaceWhatIsNo
       {"shared/link.BTG", "the symbolic link " + At("shared/link.BTG") +
                               " belongs to another user in a folder that everyone may write to "
                               "(sticky): it is not followed"},
-      {"fifo", "fifo is a named pipe (FIFO), not a regular file: it is not replaced"},
-      {"null", "null is a character device, not a regular file: it is not replaced"},
+      {"fifo", "a named pipe (FIFO), not a regular file: it is not replaced"},
+      {"null", "a character device, not a regular file: it is not replaced"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output);
@@ -256,18 +257,16 @@ TEST_F(HostileFilesTest, HostilePicturesFailWithTheirReasonWithinABoundOfMemory)
   EXPECT_TRUE(folder_.Exists("o/nebula.BTG"));
 }
 
-// Memory that runs out while the decoded picture is made opaque (a 8000 x 8000 picture with
-// transparency takes 256 MB decoded and as much again): a failure, not an empty picture.
+// Memory that runs out on the way: a grey 16000 x 16000 picture decodes into 256 MB, within the
+// budget, but takes 1 GB as the colour picture the preview is scaled from. A failure, not an empty
+// picture.
 TEST_F(HostileFilesTest, APictureThatRunsOutOfMemoryOnTheWayFails) {
-  QImage clear(8000, 8000, QImage::Format_ARGB32);
-  clear.fill(qRgba(200, 100, 50, 128));
-  folder_.Write("clear.png", testing::Encoded(clear, "png"));
-  clear = QImage();
-  const Ran ran = Run({"-p", "50", "clear.png", "out.BTG"}, rlim_t{900} << 20);
+  folder_.Write("grey.tiff", testing::HugeBlackTiff(16000, 16000));
+  const Ran ran = Run({"-p", "50", "grey.tiff", "out.BTG"}, rlim_t{900} << 20);
   EXPECT_EQ(ran.exitCode, 2);
   EXPECT_TRUE(
-      ran.err.ends_with(" Not a valid image file \nclear.png (8000 x 8000 pixels): the "
-                        "picture is too large for memory (8000 \u00d7 8000)\n"))
+      ran.err.ends_with(" Not a valid image file \ngrey.tiff (16000 x 16000 pixels): the "
+                        "picture is too large for memory (16000 \u00d7 16000)\n"))
       << ran.err;
   EXPECT_FALSE(folder_.Exists("out.BTG"));
 }

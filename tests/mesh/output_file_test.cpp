@@ -140,10 +140,9 @@ TEST_F(OutputFileTest, RefusesWhatIsNotARegularFile) {
     std::string saveAs;
     std::string reason;
   } cases[] = {
-      {In("fifo"), In("fifo") + " is a named pipe (FIFO), not a regular file: it is not replaced"},
+      {In("fifo"), "a named pipe (FIFO), not a regular file: it is not replaced"},
       {In("null"), "/dev/null is a character device, not a regular file: it is not replaced"},
-      {pipeOfThisProcess,
-       pipeOfThisProcess + " is a named pipe (FIFO), not a regular file: it is not replaced"},
+      {pipeOfThisProcess, "a named pipe (FIFO), not a regular file: it is not replaced"},
       {In("folder"), "Is a directory"},
   };
   const std::vector<std::string> namesBefore = Names(shared());

@@ -22,31 +22,37 @@ namespace {
 
 using testing::ScratchFolder;
 
-// Rings and stripes that differ all over: a picture filled in flat from some row on shows.
-QImage Detailed() {
-  QImage picture(640, 480, QImage::Format_RGB32);
-  for (int y = 0; y < 480; ++y) {
-    for (int x = 0; x < 640; ++x) {
-      picture.setPixel(x, y, qRgb((x * x + y * y) / 61 % 256, x * 7 % 256, (x ^ y) % 256));
-    }
-  }
-  return picture;
-}
-
-// The picture in every format the tests can write, with the format's name.
-std::vector<std::pair<std::string, std::string>> EveryFormat() {
-  const QImage picture = Detailed();
-  return {{"png", testing::Encoded(picture, "png")},   {"jpeg", testing::Encoded(picture, "jpg")},
-          {"bmp", testing::Encoded(picture, "bmp")},   {"tiff", testing::Encoded(picture, "tiff")},
-          {"webp", testing::Encoded(picture, "webp")}, {"gif", testing::GreyGif(picture)}};
-}
-
 // A picture split in a left red and a right blue half.
 QImage HalvesPicture(int width, int height) {
   QImage picture(width, height, QImage::Format_RGB32);
   picture.fill(Qt::red);
   QPainter(&picture).fillRect(width / 2, 0, width - width / 2, height, Qt::blue);
   return picture;
+}
+
+// Light, colour and fine stripes that differ all over, so that any change of scaling shows.
+QImage DetailedPicture(int width, int height) {
+  QImage picture(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      picture.setPixel(x, y,
+                       qRgb(((x * x + y * y) / 97 + (x ^ y)) % 256, x * 7 % 256, y * 3 % 256));
+    }
+  }
+  return picture;
+}
+
+// The picture in every format the tests can write, with the format's name; a JPEG of few bytes
+// too, which its reader takes in at one go.
+std::vector<std::pair<std::string, std::string>> EveryFormat() {
+  const QImage picture = DetailedPicture(640, 480);
+  return {{"png", testing::Encoded(picture, "png")},
+          {"jpeg", testing::Encoded(picture, "jpg")},
+          {"jpeg", testing::Encoded(HalvesPicture(640, 480), "jpg")},
+          {"bmp", testing::Encoded(picture, "bmp")},
+          {"tiff", testing::Encoded(picture, "tiff")},
+          {"webp", testing::Encoded(picture, "webp")},
+          {"gif", testing::GreyGif(picture)}};
 }
 
 // A 2 x 1 GIF drawn by hand (Qt writes no GIF): a red pixel, then a blue one.
@@ -81,16 +87,18 @@ TEST(PictureFileTest, ReadsTheCommonFormatsWhateverTheirName) {
   }
 }
 
-TEST(PictureFileTest, TransparentPixelsComeOutBlack) {
+TEST(PictureFileTest, TransparentPixelsAreLaidOverBlack) {
   ScratchFolder folder;
   QImage picture(4, 4, QImage::Format_ARGB32);
   picture.fill(qRgba(255, 255, 255, 0));
+  picture.setPixel(2, 2, qRgba(200, 100, 50, 128));
   const std::filesystem::path file = folder / "clear.png";
   ASSERT_TRUE(picture.save(QString::fromStdString(file.string())));
   QImage loaded;
   ASSERT_TRUE(LoadPicture(file, &loaded).ok());
   EXPECT_FALSE(loaded.hasAlphaChannel());
   EXPECT_EQ(loaded.pixel(1, 1), qRgb(0, 0, 0));
+  EXPECT_EQ(loaded.pixel(2, 2), qRgb(100, 50, 25));  // half of each channel, rounded
 }
 
 TEST(PictureFileTest, FailuresNameTheFileAndLeaveThePictureAlone) {
@@ -132,18 +140,6 @@ TEST(PictureFileTest, BigPicturesLoadWholeAndTheirFailuresGiveTheirSize) {
   const Status failed = LoadPicture(folder / "cut.png", &loaded);
   EXPECT_EQ(failed.message(),
             (folder / "cut.png").string() + " (6000 x 6000 pixels): the picture file ends early");
-}
-
-// Light, colour and fine stripes that differ all over, so that any change of scaling shows.
-QImage DetailedPicture(int width, int height) {
-  QImage picture(width, height, QImage::Format_RGB32);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      picture.setPixel(x, y,
-                       qRgb(((x * x + y * y) / 97 + (x ^ y)) % 256, x * 7 % 256, y * 3 % 256));
-    }
-  }
-  return picture;
 }
 
 TEST(PictureFileTest, PicturesTooLargeToDecodeWholeAreDecodedScaledCloseToTheWhole) {
@@ -262,7 +258,7 @@ TEST(PictureFileTest, APictureTooLargeForMemoryIsRefusedFromItsHeader) {
 
 TEST(PictureFileTest, AStopRequestEndsTheLoad) {
   ScratchFolder folder;
-  folder.Write("picture.png", testing::Encoded(Detailed(), "png"));
+  folder.Write("picture.png", testing::Encoded(DetailedPicture(640, 480), "png"));
   QImage picture;
   int asked = 0;
   const Status status =
