@@ -2,6 +2,7 @@
 #include "app/game_view_window.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -160,7 +161,7 @@ void frmGameView::SavePanorama() {
   const QString path = dlgPanorama_.ShowSave();
   if (path.isEmpty()) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const Status saved = SavePng(RenderPanorama(mesh_), path);
+  const Status saved = SavePng(RenderPanorama(mesh_), QFile::encodeName(path).toStdString());
   QApplication::restoreOverrideCursor();
   if (!saved.ok()) {
     ShowMessage(this, " Could not save the panorama: " + QString::fromStdString(saved.message()),

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -27,6 +28,7 @@
 #include "btg/btg_reader.h"
 #include "mesh/grid.h"
 #include "platform/fonts.h"
+#include "platform/picture_file.h"
 #include "platform/settings_store.h"
 
 namespace skyloom {
@@ -235,36 +237,44 @@ QString frmMain::ShowOpenRemembering(RememberedFolder which) {
 }
 
 void frmMain::LoadImageFile(const QString& file) {
+  // The name in the system's bytes, as the file dialog read it.
+  const std::filesystem::path path = QFile::encodeName(file).toStdString();
   QImage picture;
-  if (const Status loaded = LoadPicture(file, &picture); !loaded.ok()) {
+  if (const Status loaded = LoadPicture(path, &picture); !loaded.ok()) {
     ShowMessage(this, " Not a valid image file ", "Image Load Error ",
                 QString::fromStdString(loaded.message()));
     return;
   }
+  if (!ShowPicture(picture, "Image: " + file, path)) return;
   loadedPicture_ = picture;
   loadedCaption_ = "Image: " + file;
   emit loadedPictureChanged();
-  ShowLoadedPicture();
 }
 
 void frmMain::ShowPreparedPicture(const QImage& prepared) {
   // As Load Image: the picture Generate BTG is meshing stays until it is done.
   if (meshRunning_) return;
-  raster_.SetPicture(prepared);
-  Image1_->SetPicture(prepared);
-  Text2_->setText(loadedCaption_ + " (prepared)");
-  Text2_->setCursorPosition(0);
-  emit pictureChanged();
+  ShowPicture(prepared, loadedCaption_ + " (prepared)", "the prepared picture");
 }
 
 void frmMain::ShowLoadedPicture() {
   if (meshRunning_) return;
-  raster_.SetPicture(loadedPicture_);
-  Image1_->SetPicture(loadedPicture_);
-  Text2_->setText(loadedCaption_);
+  ShowPicture(loadedPicture_, loadedCaption_, "the loaded picture");
+}
+
+bool frmMain::ShowPicture(const QImage& picture, const QString& caption,
+                          const std::filesystem::path& source) {
+  if (!raster_.SetPicture(picture)) {
+    ShowMessage(this, " Not a valid image file ", "Image Load Error ",
+                QString::fromStdString(PictureTooLargeForMemory(source, picture.size()).message()));
+    return false;
+  }
+  Image1_->SetPicture(picture);
+  Text2_->setText(caption);
   // Shows the start of a long path, not its end.
   Text2_->setCursorPosition(0);
   emit pictureChanged();
+  return true;
 }
 
 void frmMain::mnuViewPrepare_Click() {

@@ -125,6 +125,11 @@ class frmMain : public QMainWindow {
   // Shows the file dialog for opening in the folder kept for `which` (when it still exists) and
   // keeps the chosen file's folder there; the chosen name, empty when cancelled.
   QString ShowOpenRemembering(RememberedFolder which);
+  // `picture` becomes the preview's and the raster's, with `caption` on the caption line; a picture
+  // the raster cannot hold for want of memory is refused with a message naming `source`, leaving
+  // both as they were. False when refused.
+  bool ShowPicture(const QImage& picture, const QString& caption,
+                   const std::filesystem::path& source);
   // The steps of Load Image and Open BTG after their dialog.
   void LoadImageFile(const QString& file);
   void OpenBtg(const QString& file);

@@ -1,6 +1,7 @@
 // The Prepare Picture window: controls, the preview of the preparation, Apply and Revert.
 #include "app/prepare_window.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -232,7 +233,8 @@ void frmPrepare::cmdSave_Click() {
   const QString file =
       QFileDialog::getSaveFileName(this, "Save Prepared Picture", QString(), "PNG files (*.png)");
   if (file.isEmpty()) return;
-  if (const Status saved = SaveImagePng(prepared, file); !saved.ok()) {
+  if (const Status saved = SaveImagePng(prepared, QFile::encodeName(file).toStdString());
+      !saved.ok()) {
     ShowMessage(this, " Could not save the picture ", "Save Error ",
                 QString::fromStdString(saved.message()));
   }

@@ -9,6 +9,7 @@
 
 #include "batch/render_output.h"
 #include "mesh/status.h"
+#include "platform/preview_raster.h"
 #include "prepare/prepare_settings.h"
 
 namespace skyloom {
@@ -30,6 +31,12 @@ struct ConversionRequest {
   std::string savePrepared;
   SphereFiles sphereFiles;  // its view from the centre and its panorama, when asked for
 };
+
+// Load Image for the batch: the picture at `file` (a name as the system's bytes) into `preview`,
+// as the window would show it. Reading it stops at an interrupt (InterruptWatch). A picture that
+// cannot be read or held fails as bad input with the message to print: " Not a valid image file ",
+// then on a line of its own the file and why.
+Status LoadPreview(const std::string& file, PreviewRaster* preview);
 
 // The saved mesh's counts, and how close its render comes to the picture.
 struct ConvertedMesh {

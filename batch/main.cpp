@@ -22,6 +22,7 @@
 #include "batch/options.h"
 #include "batch/picture_batch.h"
 #include "batch/render_output.h"
+#include "batch/same_files.h"
 #include "batch/show_btg.h"
 #include "batch/worker.h"
 #include "platform/large_pages.h"
@@ -51,6 +52,10 @@ int main(int argc, char** argv) {
       break;
   }
   const Options& options = parsed.options;
+  if (const Status apart = CheckOutputsApart(options); !apart.ok()) {
+    std::fprintf(stderr, "skyloom-batch: %s\n", apart.message().c_str());
+    return kExitUsage;
+  }
   QCoreApplication app(argc, argv);
 
   // An existing BTG file, no mesher.
@@ -58,7 +63,7 @@ int main(int argc, char** argv) {
 
   // Many pictures, by a few workers; and a worker of such a batch.
   if (!options.outputFolder.empty()) return ConvertPictures(options);
-  if (options.worker) return RunWorker(options);
+  if (options.workerOf != 0) return RunWorker(options);
 
   // One picture, in the work folder given, else in the program folder or, where that cannot be
   // written, this user's own.

@@ -251,9 +251,12 @@ const OptionSpec kOptionSpecs[] = {
        options->verbose = true;
        return Status::Ok();
      }},
-    {"--worker", nullptr,
-     [](std::string_view, Options* options) -> Status {
-       options->worker = true;
+    {"--worker", "PID",
+     [](std::string_view value, Options* options) -> Status {
+       const std::optional<int> batch = WholeNumber(value, 1, INT32_MAX);
+       if (!batch)
+         return Status::BadInput("--worker PID must be a process id, not " + Quoted(value));
+       options->workerOf = *batch;
        return Status::Ok();
      }},
     {"--prepare", "STEPS",
@@ -299,7 +302,7 @@ Status CheckForm(Options* options, std::vector<std::string> operands) {
     return Status::BadInput("--save-prepared needs --prepare");
   const SphereFiles& sphere = options->sphereFiles;
   const bool views = !sphere.gameViewPng.empty() || !sphere.panoramaPng.empty();
-  if (options->worker) {
+  if (options->workerOf != 0) {
     // Started by a batch, which gives the pictures on standard input.
     const bool alone = operands.empty() && options->outputFolder.empty() &&
                        options->showFile.empty() && !options->redraw &&

@@ -26,13 +26,15 @@ struct Options {
   SphereFiles sphereFiles;            // --game-view, --look, --fov, --size and --panorama
   bool viewShaped = false;            // --look, --fov or --size was given
   std::string showFile;               // --show: an existing BTG file to inspect, instead of meshing
-  bool worker = false;                // --worker: serve a batch's jobs on standard input (internal)
   bool verbose = false;               // --verbose: say where the work files go when not beside us
   bool prepare = false;               // --prepare: the picture is prepared before it is meshed
   PrepareSettings preparation;        // its steps, when prepare
   // --save-prepared: the prepared picture as a PNG file; with -o (and for a worker) the folder
   // that takes each picture's, named as its BTG file with .png in place of .BTG.
   std::string savePrepared;
+  // --worker PID: serve the jobs of the batch PID, this process's parent, on standard input, and
+  // end with it (internal); 0 otherwise.
+  int workerOf = 0;
 };
 
 struct ParsedCommandLine {

@@ -2,6 +2,8 @@
 // picture converted in a private work folder of its own.
 #include "batch/picture_batch.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
@@ -18,6 +20,7 @@
 #include "batch/exit_codes.h"
 #include "batch/interrupt_watch.h"
 #include "batch/private_folder.h"
+#include "batch/same_files.h"
 #include "batch/worker.h"
 #include "platform/child_process.h"
 #include "platform/program_folder.h"
@@ -30,7 +33,8 @@ struct BatchPicture {
   std::filesystem::path output;
 };
 
-// outputFolder/<base name>.BTG per picture; fails naming two pictures that would share one.
+// outputFolder/<base name>.BTG per picture; fails naming two pictures that would share one, or an
+// output (a BTG file, or a prepared picture when they are saved) that is one of the pictures.
 Status PlanOutputs(const Options& options, std::vector<BatchPicture>* pictures) {
   std::map<std::filesystem::path, std::string> taken;
   for (const std::string& name : options.pictures) {
@@ -43,7 +47,19 @@ Status PlanOutputs(const Options& options, std::vector<BatchPicture>* pictures) 
     }
     pictures->push_back({name, output});
   }
-  return Status::Ok();
+  // No output may be a picture of the call, under whatever name.
+  std::vector<CallFile> inputs, outputs;
+  for (const BatchPicture& picture : *pictures) {
+    inputs.push_back({picture.name, "PICTURE " + picture.name});
+    outputs.push_back({picture.output.string(), "the output " + picture.output.string()});
+    if (!options.savePrepared.empty()) {
+      const std::string prepared =
+          (std::filesystem::path(options.savePrepared) / picture.output.stem().concat(".png"))
+              .string();
+      outputs.push_back({prepared, "the prepared picture " + prepared});
+    }
+  }
+  return CheckOutputsApart(inputs, outputs);
 }
 
 // How long an interrupted worker may take to stop its mesher: ending the mesher's processes takes
@@ -98,7 +114,7 @@ class Pool {
     std::vector<std::string> arguments = {"-p",        std::to_string(options_.vertexTarget),
                                           "--timeout", std::to_string(options_.timeoutSeconds),
                                           "--quality", options_.bestQuality ? "best" : "standard",
-                                          "--worker"};
+                                          "--worker",  std::to_string(::getpid())};
     if (options_.prepare) {
       arguments.insert(arguments.end(), {"--prepare", FormatPrepareSettings(options_.preparation)});
     }

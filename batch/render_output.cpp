@@ -1,7 +1,6 @@
 // Rendering, measuring and writing the render files of skyloom-batch.
 #include "batch/render_output.h"
 
-#include <QString>
 #include <cmath>
 #include <cstdio>
 
@@ -19,23 +18,22 @@ Status RenderAndMeasure(const PlainMesh& mesh, const RgbImage* picture, const Re
   figures->seam = MeasureSeam(render);
   figures->poles = MeasurePoles(render);
   if (!files.renderPng.empty()) {
-    const Status saved = SavePng(render, QString::fromStdString(files.renderPng));
+    const Status saved = SavePng(render, files.renderPng);
     if (!saved.ok()) return Status::Error("Could not save the render: " + saved.message());
   }
   if (!files.errorsPng.empty() && picture != nullptr) {
-    const Status saved =
-        SavePng(ErrorHeatMap(render, *picture), QString::fromStdString(files.errorsPng));
+    const Status saved = SavePng(ErrorHeatMap(render, *picture), files.errorsPng);
     if (!saved.ok()) return Status::Error("Could not save the error heat map: " + saved.message());
   }
   const SphereFiles& sphere = files.sphere;
   if (!sphere.gameViewPng.empty()) {
     const Picture view =
         RenderView(mesh, MakeViewCamera(sphere.look, sphere.viewWidth, sphere.viewHeight));
-    const Status saved = SavePng(view, QString::fromStdString(sphere.gameViewPng));
+    const Status saved = SavePng(view, sphere.gameViewPng);
     if (!saved.ok()) return Status::Error("Could not save the game view: " + saved.message());
   }
   if (!sphere.panoramaPng.empty()) {
-    const Status saved = SavePng(RenderPanorama(mesh), QString::fromStdString(sphere.panoramaPng));
+    const Status saved = SavePng(RenderPanorama(mesh), sphere.panoramaPng);
     if (!saved.ok()) return Status::Error("Could not save the panorama: " + saved.message());
   }
   return Status::Ok();

@@ -1,11 +1,10 @@
 // Inspecting an existing BTG file from the command line.
 #include "batch/show_btg.h"
 
-#include <QImage>
-#include <QString>
 #include <cstdio>
 #include <optional>
 
+#include "batch/convert.h"
 #include "batch/exit_codes.h"
 #include "batch/render_output.h"
 #include "btg/btg_reader.h"
@@ -25,12 +24,12 @@ int ShowBtg(const Options& options) {
   // The picture to compare with, as the window would show it.
   std::optional<RgbImage> picture;
   if (!options.pictures.empty()) {
-    QImage loaded;
-    if (!LoadPicture(QString::fromStdString(options.pictures.front()), &loaded).ok()) {
-      std::fputs(" Not a valid image file \n", stderr);
-      return kExitUsage;
+    PreviewRaster preview;
+    if (const Status loaded = LoadPreview(options.pictures.front(), &preview); !loaded.ok()) {
+      std::fprintf(stderr, "%s\n", loaded.message().c_str());
+      return loaded.badInput() ? kExitUsage : kExitFailure;
     }
-    picture = RgbImageOf(PreviewRaster(loaded).raster());
+    picture = RgbImageOf(preview.raster());
   }
 
   RenderFigures figures;

@@ -2,10 +2,13 @@
 #include "batch/worker.h"
 
 #include <malloc.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <QString>
 #include <QStringList>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -83,6 +86,11 @@ int RunWorker(const Options& options) {
   ::mallopt(M_MMAP_THRESHOLD, kKeptBlockBytes);
   ::mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
   const InterruptWatch watch;
+  // The worker ends with its batch, however the batch ends: the kernel sends SIGTERM when the
+  // parent goes (the watch above turns it into a stop before anything more is written), and a
+  // batch gone before that was asked leaves this process another parent.
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (::getppid() != options.workerOf) return kExitFailure;
   for (;;) {
     std::optional<std::string> fields[3];
     for (std::optional<std::string>& field : fields) field = ReadField();

@@ -32,7 +32,8 @@ Result<std::string> DecodeOutcome(const std::string& line);
 
 // Serves jobs from standard input until it ends, with the vertex target, quality and time limit
 // of `options`. Returns the exit status: 0 once the input has ended. An interrupt stops the
-// current mesher and ends the worker by the signal.
+// current mesher and ends the worker by the signal, with nothing more written; so does the end of
+// the batch options.workerOf, its parent, however that batch ends (1 when it has already gone).
 int RunWorker(const Options& options);
 
 }  // namespace skyloom

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -19,6 +20,12 @@ namespace {
 constexpr std::size_t kVertexBlockStart = kBtgHeaderSize + kBtgHeaderGap;  // 88
 // The longest file whose counts fit the tables; longer files are refused before they are read.
 constexpr std::size_t kLargestFile = BtgFileSize(kMaxVertices, kMaxFaces);
+
+// A mesh made from a picture tiles the grid once, so its triangles add up to at most the grid's
+// area; drawing takes time in proportion to that sum. A file whose triangles cover the grid more
+// than this many times over is refused: a hostile file of 100000 triangles over the whole grid
+// would take minutes to draw, and no mesh of Skyloom's comes near it.
+constexpr std::int64_t kMostCoverage = 4;
 
 std::string Number(double value) {
   char text[40];
@@ -230,6 +237,24 @@ Status DecodeBtgFile(const std::vector<std::uint8_t>& bytes, const std::string& 
     }
     // The last polygon's bytes 12 to 15 are the trailer's first bytes, noted with the trailer.
     if (j + 1 < layout.polygonCount && !AllZero(in + 12, 4)) ++polygonPadding;
+  }
+
+  // The triangles together, against the grid they are drawn on.
+  std::int64_t doubleArea = 0;
+  for (const PlainFace& face : read.mesh.faces) {
+    const PlainVertex& a = read.mesh.vertices[face.corners[0]];
+    const PlainVertex& b = read.mesh.vertices[face.corners[1]];
+    const PlainVertex& c = read.mesh.vertices[face.corners[2]];
+    doubleArea +=
+        std::abs(std::int64_t{b.x - a.x} * (c.y - a.y) - std::int64_t{b.y - a.y} * (c.x - a.x));
+  }
+  constexpr std::int64_t kGridArea = std::int64_t{kGridWidth} * kGridHeight;
+  if (doubleArea > 2 * kMostCoverage * kGridArea) {
+    char times[32];
+    std::snprintf(times, sizeof times, "%.1f", double(doubleArea) / double(2 * kGridArea));
+    return Status::Error(file + "the polygons cover the " + std::to_string(kGridWidth) + " x " +
+                         std::to_string(kGridHeight) + " grid " + times +
+                         " times over, where a mesh made from a picture covers it once");
   }
 
   // Notes on the fixed fields.

@@ -5,7 +5,9 @@
 //  - the file is exactly 140 + 40 vertexCount + 16 polygonCount bytes long;
 //  - every vertex lies on a grid point: x and y whole numbers, 0 <= x < 640, 0 <= y < 480;
 //  - every colour is 0..255;
-//  - every polygon corner names a vertex of the file (0..vertexCount - 1).
+//  - every polygon corner names a vertex of the file (0..vertexCount - 1);
+//  - the polygons' areas add up to at most 4 times the grid's (a mesh made from a picture tiles it
+//    once; drawing one that covers it many times over would take that many times as long).
 // Anything else is refused with a message naming the file, the record and what is wrong.
 //
 // Fields that the writer fills with fixed values (the header's and trailer's words, the vertex

@@ -16,17 +16,12 @@ namespace skyloom {
 // bytes.
 std::vector<std::uint8_t> EncodeBtgFile(const PlainMesh& mesh);
 
-// Writes EncodeBtgFile(mesh) to `path`, used exactly as given, replacing the file as a user
-// expects:
-//  - a symbolic link keeps pointing where it did, and the file at the end of it is replaced;
-//  - a file that exists but may not be changed (read-only) is refused, not replaced;
-//  - the replaced file's permission bits carry over to the new one;
-//  - the bytes go to a new, exclusively created temporary file of a short name in the same
-//    folder, which is closed and then renamed over the file, so a failure at any step (a full
-//    disk, a file-size limit, a folder that cannot be written) leaves any existing file whole
-//    and no temporary behind.
-// A failure returns "<path>: <reason>". With a file-size limit the process must ignore SIGXFSZ
-// for the failed write to be reported rather than end it.
+// Saves EncodeBtgFile(mesh) as the file `path`, used exactly as given, with WriteOutputFile: links
+// followed only where another user cannot have planted them, only a regular file replaced, through
+// a temporary file renamed into place, so that a failure at any step (a full disk, a file-size
+// limit, a folder that cannot be written) leaves any existing file whole. A failure returns
+// "<path>: <reason>". With a file-size limit the process must ignore SIGXFSZ for the failed write
+// to be reported rather than end it.
 Status WriteBtgFile(const std::filesystem::path& path, const PlainMesh& mesh);
 
 }  // namespace skyloom

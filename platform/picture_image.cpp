@@ -1,21 +1,20 @@
 // Copies between Qt images and Picture.
 #include "platform/picture_image.h"
 
+#include <QBuffer>
 #include <QImageWriter>
-#include <QPainter>
-#include <QSaveFile>
 #include <cstring>
+#include <string_view>
+
+#include "mesh/output_file.h"
+#include "platform/preview_raster.h"
 
 namespace skyloom {
 
 Picture PictureOf(const QImage& image) {
   if (image.isNull()) return {};
-  QImage opaque(image.size(), QImage::Format_RGB888);
-  opaque.fill(Qt::black);
-  {
-    QPainter painter(&opaque);
-    painter.drawImage(0, 0, image);
-  }
+  const QImage opaque = OpaquePicture(image).convertToFormat(QImage::Format_RGB888);
+  if (opaque.isNull()) return {};
   Picture picture(image.width(), image.height());
   for (int y = 0; y < picture.height; ++y)
     std::memcpy(picture.Pixel(0, y), opaque.constScanLine(y), std::size_t{3} * picture.width);
@@ -29,20 +28,17 @@ QImage QImageOf(const Picture& picture) {
   return image;
 }
 
-Status SaveImagePng(const QImage& image, const QString& path) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly))
-    return Status::Error(path.toStdString() + ": " + file.errorString().toStdString());
-  QImageWriter writer(&file, "png");
+Status SaveImagePng(const QImage& image, const std::filesystem::path& path) {
+  // Encoded in memory, so that only the save touches the disk and reports its own failures.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "png");
   if (!writer.write(image)) {
-    file.cancelWriting();
-    return Status::Error(path.toStdString() + ": " + writer.errorString().toStdString());
+    return Status::Error(path.string() +
+                         ": cannot encode the PNG: " + writer.errorString().toStdString());
   }
-  // The writer's last bytes may still sit in the file's buffer; a disk that has no room for them
-  // fails this flush, which the commit alone would not report.
-  if (!file.flush() || !file.commit())
-    return Status::Error(path.toStdString() + ": " + file.errorString().toStdString());
-  return Status::Ok();
+  return WriteOutputFile(path, std::string_view(bytes.constData(), bytes.size()));
 }
 
 }  // namespace skyloom

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <QImage>
-#include <QString>
+#include <filesystem>
 
 #include "mesh/picture.h"
 #include "mesh/status.h"
@@ -16,8 +16,8 @@ Picture PictureOf(const QImage& image);
 // `picture` as a Qt image of its size (QImage::Format_RGB888), pixel for pixel.
 QImage QImageOf(const Picture& picture);
 
-// Writes `image` as a PNG file at `path`, atomically: a failed write leaves any file of that name
-// whole. The status names the file and the reason.
-Status SaveImagePng(const QImage& image, const QString& path);
+// Saves `image` as the PNG file `path` (a name as the system's bytes) with WriteOutputFile: a
+// failed save leaves any file of that name whole. The status names the file and the reason.
+Status SaveImagePng(const QImage& image, const std::filesystem::path& path);
 
 }  // namespace skyloom

@@ -1,80 +1,22 @@
-// The preview raster and the picture loader.
+// The preview raster.
 #include "platform/preview_raster.h"
 
-#include <QFile>
-#include <QImageReader>
-#include <QPainter>
-#include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <string>
+#include <utility>
 
 #include "mesh/grid.h"
 
 namespace skyloom {
-namespace {
 
-// `picture` laid over black, so that what the preview shows and what the raster holds agree
-// wherever the picture is transparent.
-QImage OpaquePicture(const QImage& picture) {
-  if (!picture.hasAlphaChannel()) return picture.convertToFormat(QImage::Format_RGB32);
-  QImage opaque(picture.size(), QImage::Format_RGB32);
-  opaque.fill(Qt::black);
-  QPainter painter(&opaque);
-  painter.drawImage(0, 0, picture);
+QImage OpaquePicture(QImage picture) {
+  if (!picture.hasAlphaChannel()) return std::move(picture).convertToFormat(QImage::Format_RGB32);
+  // Over black, a pixel shows its colour times its alpha: its premultiplied channels, which RGB32
+  // reads as they stand. No painter, which draws nothing rather than fail when memory runs out.
+  QImage opaque = std::move(picture).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (!opaque.isNull()) opaque.reinterpretAsFormat(QImage::Format_RGB32);
   return opaque;
 }
-
-// A picture too large to decode whole is decoded scaled to at most this many times the grid each
-// way. The smooth scale of that to the grid differs from the smooth scale of the whole picture by
-// at most 2 (PNG) or 13 (JPEG) levels in a channel, measured on a detailed 6000 x 6000 picture;
-// decoding straight to the grid would differ by up to 53 (JPEG).
-constexpr int kScaledDecodeFactor = 4;
-
-// Qt's readers refuse pictures above an allocation limit of their own (128 MB, about 5800 x 5800
-// pixels); LoadPicture decides on the size itself, so the limit is lifted while it reads.
-class AllocationLimitLifted {
- public:
-  AllocationLimitLifted() : limit_(QImageReader::allocationLimit()) {
-    QImageReader::setAllocationLimit(0);
-  }
-  ~AllocationLimitLifted() { QImageReader::setAllocationLimit(limit_); }
-  AllocationLimitLifted(const AllocationLimitLifted&) = delete;
-  AllocationLimitLifted& operator=(const AllocationLimitLifted&) = delete;
-
- private:
-  int limit_;
-};
-
-// The format that the first bytes of `file` name, for the formats pictures mostly come in: the
-// very bytes by which that format's reader tells its files. Empty for any other, or a file that
-// cannot be read. Naming the format spares loading every format's plugin to ask it.
-QByteArray FormatOf(const QString& file) {
-  QFile device(file);
-  if (!device.open(QIODevice::ReadOnly)) return {};
-  const QByteArray head = device.read(12);
-  struct Signature {
-    const char* format;
-    int at;  // where the bytes stand
-    QByteArray bytes;
-  };
-  const Signature signatures[] = {
-      {"png", 0, QByteArray("\x89PNG\r\n\x1a\n", 8)},
-      {"jpeg", 0, QByteArray("\xff\xd8\xff", 3)},
-      {"gif", 0, "GIF87a"},
-      {"gif", 0, "GIF89a"},
-      {"tiff", 0, QByteArray("II*\0", 4)},
-      {"tiff", 0, QByteArray("MM\0*", 4)},
-      {"webp", 8, "WEBP"},
-  };
-  for (const Signature& signature : signatures) {
-    if (head.mid(signature.at, signature.bytes.size()) == signature.bytes &&
-        (signature.at == 0 || head.startsWith("RIFF")))
-      return signature.format;
-  }
-  return {};
-}
-
-}  // namespace
 
 PreviewRaster::PreviewRaster() : raster_(kGridWidth, kGridHeight, QImage::Format_RGB32) {
   raster_.fill(Qt::black);
@@ -83,19 +25,23 @@ PreviewRaster::PreviewRaster() : raster_(kGridWidth, kGridHeight, QImage::Format
 
 PreviewRaster::PreviewRaster(const QImage& picture) : PreviewRaster() { SetPicture(picture); }
 
-void PreviewRaster::SetPicture(const QImage& picture) {
+bool PreviewRaster::SetPicture(const QImage& picture) {
+  const QSize grid(kGridWidth, kGridHeight);
+  QImage raster;
   if (picture.isNull()) {
-    raster_.fill(Qt::black);
+    raster = QImage(grid, QImage::Format_RGB32);
+    if (!raster.isNull()) raster.fill(Qt::black);
   } else {
     const QImage opaque = OpaquePicture(picture);
-    raster_ =
-        opaque.size() == QSize(kGridWidth, kGridHeight)
-            ? opaque
-            : opaque
-                  .scaled(kGridWidth, kGridHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                  .convertToFormat(QImage::Format_RGB32);
+    raster = opaque.size() == grid
+                 ? opaque
+                 : opaque.scaled(grid, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_RGB32);
   }
+  if (raster.isNull()) return false;
+  raster_ = raster;
   pixels_ = reinterpret_cast<const QRgb*>(raster_.constBits());
+  return true;
 }
 
 ColorValue PreviewRaster::ColorAt(int twipX, int twipY) const {
@@ -112,39 +58,6 @@ void PreviewRaster::ColumnAt(int twipX, const int* twipYs, int count, ColorValue
         column[std::size_t{kGridWidth} * GridUnit(twipYs[k], kPreviewTop, kGridHeight - 1)];
     out[k] = MakeColorValue(qRed(pixel), qGreen(pixel), qBlue(pixel));
   }
-}
-
-Status LoadPicture(const QString& file, QImage* picture, qint64 wholeDecodeBytes) {
-  QImageReader reader(file);
-  if (const QByteArray format = FormatOf(file); !format.isEmpty()) {
-    reader.setFormat(format);
-    reader.setAutoDetectImageFormat(false);
-  } else {
-    reader.setDecideFormatFromContent(true);
-  }
-  const QSize size = reader.size();
-  constexpr qint64 kBytesPerPixel = 4;
-  if (size.isValid() && kBytesPerPixel * size.width() * size.height() > wholeDecodeBytes &&
-      reader.supportsOption(QImageIOHandler::ScaledSize)) {
-    reader.setScaledSize(QSize(std::min(size.width(), kScaledDecodeFactor * kGridWidth),
-                               std::min(size.height(), kScaledDecodeFactor * kGridHeight)));
-  }
-  QImage loaded;
-  bool read = false;
-  {
-    const AllocationLimitLifted lifted;
-    read = reader.read(&loaded);
-  }
-  if (!read || loaded.isNull()) {
-    std::string what = file.toStdString();
-    if (size.isValid()) {
-      what +=
-          " (" + std::to_string(size.width()) + " x " + std::to_string(size.height()) + " pixels)";
-    }
-    return Status::Error(what + ": " + reader.errorString().toStdString());
-  }
-  *picture = OpaquePicture(loaded);
-  return Status::Ok();
 }
 
 }  // namespace skyloom

@@ -3,10 +3,8 @@
 #pragma once
 
 #include <QImage>
-#include <QString>
 
 #include "mesh/color_source.h"
-#include "mesh/status.h"
 
 namespace skyloom {
 
@@ -21,8 +19,8 @@ class PreviewRaster : public ColorSource {
   explicit PreviewRaster(const QImage& picture);
 
   // Replaces the raster with `picture` scaled to 640 x 480. Transparent parts show black; a null
-  // picture gives a black raster.
-  void SetPicture(const QImage& picture);
+  // picture gives a black raster. False, with the raster as it was, when memory runs out.
+  bool SetPicture(const QImage& picture);
   // The raster itself: 640 x 480, QImage::Format_RGB32.
   const QImage& raster() const { return raster_; }
 
@@ -36,19 +34,8 @@ class PreviewRaster : public ColorSource {
   const QRgb* pixels_ = nullptr;
 };
 
-// Pictures whose pixels take up to this much memory (4 bytes each) are decoded whole: 1 GiB
-// holds 16384 x 16384 pixels.
-inline constexpr qint64 kWholeDecodeBytes = qint64(1) << 30;
-
-// Reads the picture file at `file` with Qt's image readers (PNG, JPEG, BMP, GIF and every other
-// format with a plugin; the format is told from the content, not the name) into `picture`, as an
-// opaque image: transparent parts are laid over black. Any picture that fits in memory loads:
-// one up to `wholeDecodeBytes` is decoded whole (Qt's own allocation limit does not apply), so
-// the preview raster is the smooth scale of all its pixels; a larger one is decoded already
-// scaled to at most 4 times the grid each way when its reader can, and whole otherwise. On
-// failure `picture` is unchanged and the status names the file, its size when known, and the
-// reason. Needs a QCoreApplication for the format plugins.
-Status LoadPicture(const QString& file, QImage* picture,
-                   qint64 wholeDecodeBytes = kWholeDecodeBytes);
+// `picture` laid over black, so that what the preview shows and what the raster holds agree
+// wherever the picture is transparent, as QImage::Format_RGB32; a null image when memory runs out.
+QImage OpaquePicture(QImage picture);
 
 }  // namespace skyloom

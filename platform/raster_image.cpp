@@ -4,15 +4,24 @@
 #include <cstring>
 
 namespace skyloom {
+
 RgbImage RgbImageOf(const QImage& raster) {
   const QSize grid(RgbImage::kWidth, RgbImage::kHeight);
   const QImage sized = raster.size() == grid
                            ? raster
                            : raster.scaled(grid, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  const QImage rgb = sized.convertToFormat(QImage::Format_RGB888);
+  // Read pixel by pixel rather than through a converted copy, which could fail for want of memory;
+  // a scale that did leaves a black image.
   RgbImage image;
+  if (sized.isNull()) return image;
   for (int y = 0; y < RgbImage::kHeight; ++y) {
-    std::memcpy(image.Pixel(0, y), rgb.constScanLine(y), std::size_t{RgbImage::kWidth} * 3);
+    for (int x = 0; x < RgbImage::kWidth; ++x) {
+      const QRgb pixel = sized.pixel(x, y);
+      std::uint8_t* out = image.Pixel(x, y);
+      out[0] = static_cast<std::uint8_t>(qRed(pixel));
+      out[1] = static_cast<std::uint8_t>(qGreen(pixel));
+      out[2] = static_cast<std::uint8_t>(qBlue(pixel));
+    }
   }
   return image;
 }
@@ -25,11 +34,11 @@ QImage QImageOf(const RgbImage& image) {
   return qt;
 }
 
-Status SavePng(const RgbImage& image, const QString& path) {
+Status SavePng(const RgbImage& image, const std::filesystem::path& path) {
   return SaveImagePng(QImageOf(image), path);
 }
 
-Status SavePng(const Picture& image, const QString& path) {
+Status SavePng(const Picture& image, const std::filesystem::path& path) {
   return SaveImagePng(QImageOf(image), path);
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <QImage>
-#include <QString>
+#include <filesystem>
 
 #include "mesh/picture.h"
 #include "mesh/rgb_image.h"
@@ -19,9 +19,9 @@ RgbImage RgbImageOf(const QImage& raster);
 // `image` as a 640 x 480 Qt image (QImage::Format_RGB888), pixel for pixel.
 QImage QImageOf(const RgbImage& image);
 
-// Writes `image` as a PNG file at `path` (SaveImagePng): atomically, a failed write leaving any
-// file of that name whole. The status names the file and the reason.
-Status SavePng(const RgbImage& image, const QString& path);
-Status SavePng(const Picture& image, const QString& path);
+// Writes `image` as a PNG file at `path` (SaveImagePng): a failed save leaves any file of that
+// name whole. The status names the file and the reason.
+Status SavePng(const RgbImage& image, const std::filesystem::path& path);
+Status SavePng(const Picture& image, const std::filesystem::path& path);
 
 }  // namespace skyloom

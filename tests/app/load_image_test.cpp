@@ -79,7 +79,7 @@ TEST_F(LoadImageTest, FilesThatAreNoPictureGiveTheMessageAndChangeNothing) {
   } cases[] = {
       {"notes.txt", "Unsupported image format"},
       {"fake.png", "Unsupported image format"},
-      {"missing.jpg", "File not found"},
+      {"missing.jpg", "No such file or directory"},
   };
   for (const auto& [name, reason] : cases) {
     const auto message = CloseNextMessageBox();

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <regex>
+#include <string>
 
 #include "mesh/mesh_tables.h"
 #include "tests/app/app_test_support.h"
@@ -21,7 +23,7 @@ using testing::ScratchFolder;
 struct UnsavableFolder {
   const char* what;
   std::function<void(const ScratchFolder&)> arrange;
-  const char* reason;
+  const char* reason;  // after the path; "{temporary}" stands for the save's temporary file
   // A limit on the size of any file written, in bytes; 0 for none.
   rlim_t fileSizeLimit = 0;
 };
@@ -33,8 +35,9 @@ TEST_F(MainWindowTest, AFailedSaveShowsWhyInTheSaveErrorBox) {
        [](const ScratchFolder& f) {
          fs::permissions(f.path(), fs::perms::owner_read | fs::perms::owner_exec);
        },
-       "Permission denied"},
-      {"a file-size limit", [](const ScratchFolder&) {}, "File too large", 100},
+       "cannot create a temporary file in {folder} ({temporary}): Permission denied"},
+      {"a file-size limit", [](const ScratchFolder&) {},
+       "cannot write the temporary file {temporary}: File too large", 100},
   };
   ClearMesh();
   AddVertex(0, 0);
@@ -57,7 +60,17 @@ TEST_F(MainWindowTest, AFailedSaveShowsWhyInTheSaveErrorBox) {
       Find<QAction>("mnuFileSaveAs")->trigger();
     }
     ASSERT_TRUE(message->seen);
-    EXPECT_EQ(message->text, " Could not save the BTG file: " + path + ": " + unsavable.reason);
+    // The message names the temporary file, whose name is random.
+    const std::string folderName =
+        std::regex_replace(folder.path().string(), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+    std::string pattern = std::regex_replace(
+        " Could not save the BTG file: " + path.toStdString() + ": " + unsavable.reason,
+        std::regex(R"([.^$|()\[\]*+?\\])"), R"(\$&)");
+    pattern = std::regex_replace(pattern, std::regex(R"(\{temporary\})"),
+                                 folderName + R"(/\.skyloom-save-[0-9]+-[A-Za-z0-9]{10}\.tmp)");
+    pattern = std::regex_replace(pattern, std::regex(R"(\{folder\})"), folderName);
+    EXPECT_TRUE(std::regex_match(message->text.toStdString(), std::regex(pattern)))
+        << message->text.toStdString();
     EXPECT_EQ(message->title, "Save Error ");
     EXPECT_TRUE(message->hasOk);
     EXPECT_FALSE(folder.Exists("mesh.BTG"));

@@ -530,8 +530,8 @@ TEST_F(BatchTest, RendersAndShowsAMeshWithItsFigures) {
   EXPECT_EQ(cut.out, "");
 }
 
-// --render onto a disk with no room left: the PNG is small enough to wait in the writer's buffer
-// until the end, where the full disk shows. The run fails and says so; no render is left.
+// --render onto a disk with no room left: the PNG is small enough to wait in a write's buffer
+// until it is flushed, where the full disk shows. The run fails and says so; no render is left.
 TEST_F(BatchTest, ARenderOntoAFullDiskFailsTheRun) {
   const testing::SmallFileSystem disk(64 * 1024);
   if (!disk.mounted()) GTEST_SKIP() << "no tmpfs to fill: " << disk.reason();
@@ -540,9 +540,9 @@ TEST_F(BatchTest, ARenderOntoAFullDiskFailsTheRun) {
   const std::string render = (disk / "render.png").string();
   const RunResult run = Run({"--render", QString::fromStdString(render), "solid.png", "out.BTG"});
   EXPECT_EQ(run.exitCode, 1) << run.out;
-  EXPECT_NE(run.err.find("Could not save the render: " + render + ": No space left on device"),
-            std::string::npos)
+  EXPECT_NE(run.err.find("Could not save the render: " + render + ": "), std::string::npos)
       << run.err;
+  EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
   EXPECT_FALSE(std::filesystem::exists(render));
 }
 

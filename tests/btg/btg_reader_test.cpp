@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "btg/btg_writer.h"
@@ -23,19 +26,25 @@ using Bytes = std::vector<std::uint8_t>;
 using testing::ScratchFolder;
 
 // Fills the tables through their own writers with a random coloured mesh, as Generate BTG leaves
-// it: grid points, colours 0 or 4..255, corners within the vertices.
+// it: grid points, colours 0 or 4..255, corners within the vertices. The vertices go row after row
+// and each face joins three of them in a row, so that the faces cover the grid about once or less,
+// as a mesh made from a picture does.
 void MakeRandomMesh(std::mt19937& random, int vertices, int faces) {
   auto uniform = [&](int low, int high) {
     return std::uniform_int_distribution(low, high)(random);
   };
   auto colour = [&] { return uniform(0, 1) == 0 ? 0 : uniform(4, 255); };
+  std::vector<std::pair<int, int>> points;  // (y, x)
+  for (int k = 0; k < vertices; ++k) points.emplace_back(uniform(0, 479), uniform(0, 639));
+  std::sort(points.begin(), points.end());
   ClearMesh();
   for (int k = 1; k <= vertices; ++k) {
-    AddVertex(uniform(0, 639), uniform(0, 479));
+    AddVertex(points[k - 1].second, points[k - 1].first);
     ColorVertex(k, colour(), colour(), colour());
   }
   for (int j = 0; j < faces; ++j) {
-    AddTriangle(uniform(1, vertices), uniform(1, vertices), uniform(1, vertices));
+    const int first = uniform(1, vertices);
+    AddTriangle(first, std::min(first + 1, vertices), std::min(first + 2, vertices));
   }
 }
 
@@ -168,6 +177,31 @@ TEST(BtgReaderTest, DamagedFilesAreRefusedByRecordAndLeaveTheMeshAsItWas) {
         << status.message();
     EXPECT_EQ(CopyMeshTables(), before);
     EXPECT_EQ(contents.notes, std::vector<std::string>{"untouched"});
+  }
+}
+
+// A mesh of copies of a triangle over half the grid: up to 4 times the grid's area is read, more
+// would take many times a picture's mesh to draw and is refused.
+TEST(BtgReaderTest, PolygonsThatCoverTheGridManyTimesOverAreRefused) {
+  for (const int copies : {8, 9, 100000}) {
+    SCOPED_TRACE(copies);
+    ClearMesh();
+    AddVertex(0, 0);
+    AddVertex(639, 0);
+    AddVertex(0, 479);
+    for (int j = 0; j < copies; ++j) AddTriangle(1, 2, 3);
+    BtgContents contents;
+    const Status status = DecodeBtgFile(EncodeBtgFile(CopyMeshTables()), "many.BTG", &contents);
+    if (copies == 8) {
+      EXPECT_TRUE(status.ok()) << status.message();
+      continue;
+    }
+    char times[32];
+    std::snprintf(times, sizeof times, "%.1f", copies * 639.0 * 479.0 / 2 / (640 * 480));
+    EXPECT_EQ(status.message(), std::string("many.BTG: the polygons cover the 640 x 480 grid ") +
+                                    times +
+                                    " times over, where a mesh made from a picture covers it once");
+    EXPECT_TRUE(contents.mesh.faces.empty());
   }
 }
 

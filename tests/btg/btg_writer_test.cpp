@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -192,12 +193,31 @@ TEST(BtgWriterTest, ReplacesTheNamedFileAsAUserExpects) {
   }
 }
 
+// `text` as a regular expression that matches it literally, except that "{folder}" stands for
+// `folder` and "{temporary}" for a save's temporary file in it.
+std::string MessagePattern(const std::string& text, const std::filesystem::path& folder) {
+  auto literally = [](const std::string& part) {
+    return std::regex_replace(part, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+  };
+  std::string pattern;
+  std::size_t at = 0;
+  for (std::size_t open; (open = text.find('{', at)) != std::string::npos;) {
+    const std::size_t close = text.find('}', open);
+    pattern += literally(text.substr(at, open - at)) + literally(folder.string());
+    if (text.compare(open, close - open + 1, "{temporary}") == 0) {
+      pattern += R"(/\.skyloom-save-[0-9]+-[A-Za-z0-9]{10}\.tmp)";
+    }
+    at = close + 1;
+  }
+  return pattern + literally(text.substr(at));
+}
+
 // A save that cannot be done: the reason the user reads, the old file whole, nothing left behind.
 struct FailedSave {
   const char* what;
   std::function<void(const ScratchFolder&)> arrange;
   std::string saveAs;
-  std::string reason;
+  std::string reason;  // "{temporary}" stands for the save's temporary file in the folder
   std::function<void()> makeMesh = MakeTriangleMesh;
   // A limit on the size of any file written, in bytes; 0 for none.
   rlim_t fileSizeLimit = 0;
@@ -213,16 +233,16 @@ TEST(BtgWriterTest, AFailedSaveSaysWhyAndLeavesTheOldFileWhole) {
        [](const ScratchFolder& f) {
          fs::permissions(f.path(), fs::perms::owner_read | fs::perms::owner_exec);
        },
-       "mesh.BTG", "Permission denied"},
+       "mesh.BTG", "cannot create a temporary file in {folder} ({temporary}): Permission denied"},
       {"a new file in a read-only folder",
        [](const ScratchFolder& f) {
          fs::permissions(f.path(), fs::perms::owner_read | fs::perms::owner_exec);
        },
-       "other.BTG", "Permission denied"},
+       "other.BTG", "cannot create a temporary file in {folder} ({temporary}): Permission denied"},
       {"a file-size limit reached while writing", [](const ScratchFolder&) {}, "mesh.BTG",
-       "File too large", MakeLargeMesh, 4096},
-      {"a file-size limit reached when the close writes the rest", [](const ScratchFolder&) {},
-       "mesh.BTG", "File too large", MakeTriangleMesh, 200},
+       "cannot write the temporary file {temporary}: File too large", MakeLargeMesh, 4096},
+      {"a file-size limit reached within a small file", [](const ScratchFolder&) {}, "mesh.BTG",
+       "cannot write the temporary file {temporary}: File too large", MakeTriangleMesh, 200},
       {"a folder in the way", [](const ScratchFolder& f) { fs::create_directory(f / "taken.BTG"); },
        "taken.BTG", "Is a directory"},
       {"a folder that does not exist", [](const ScratchFolder&) {}, "missing/mesh.BTG",
@@ -249,7 +269,9 @@ TEST(BtgWriterTest, AFailedSaveSaysWhyAndLeavesTheOldFileWhole) {
       status = WriteBtgFile(folder / failure.saveAs, CopyMeshTables());
     }
     ASSERT_FALSE(status.ok());
-    EXPECT_EQ(status.message(), (folder / failure.saveAs).string() + ": " + failure.reason);
+    const std::string expected =
+        MessagePattern((folder / failure.saveAs).string() + ": " + failure.reason, folder.path());
+    EXPECT_TRUE(std::regex_match(status.message(), std::regex(expected))) << status.message();
     EXPECT_EQ(folder.Read("mesh.BTG"), "old");
     EXPECT_EQ(Names(folder), namesBefore);
   }
@@ -268,7 +290,9 @@ TEST(BtgWriterTest, AFullDiskFailsTheSaveWhenOnlyTheCloseFindsIt) {
   MakeTriangleMesh();
   const Status status = WriteBtgFile(disk / "mesh.BTG", CopyMeshTables());
   ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.message(), (disk / "mesh.BTG").string() + ": No space left on device");
+  EXPECT_TRUE(status.message().starts_with((disk / "mesh.BTG").string() + ": "))
+      << status.message();
+  EXPECT_TRUE(status.message().ends_with(": No space left on device")) << status.message();
   EXPECT_EQ(ScratchFolder::ReadFile(disk / "mesh.BTG"), "old");
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(disk.path()))

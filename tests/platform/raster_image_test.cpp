@@ -38,17 +38,16 @@ TEST(RasterImageTest, PixelsKeepTheirPlaceAndColourBothWays) {
 
 TEST(RasterImageTest, PngIsWrittenWholeOrNotAtAll) {
   ScratchFolder folder;
-  const QString path = QString::fromStdString((folder / "render.png").string());
-  ASSERT_TRUE(SavePng(Pattern(), path).ok());
-  EXPECT_EQ(RgbImageOf(QImage(path)), Pattern());
+  ASSERT_TRUE(SavePng(Pattern(), folder / "render.png").ok());
+  EXPECT_EQ(RgbImageOf(QImage(QString::fromStdString((folder / "render.png").string()))),
+            Pattern());
 
-  const QString missing = QString::fromStdString((folder / "missing" / "render.png").string());
-  const Status status = SavePng(Pattern(), missing);
+  const Status status = SavePng(Pattern(), folder / "missing" / "render.png");
   ASSERT_FALSE(status.ok());
   EXPECT_NE(status.message().find("missing/render.png"), std::string::npos) << status.message();
 }
 
-// On a full disk a small PNG still fits the writer's buffer: only the commit finds no room for it.
+// On a full disk a small PNG still fits a write's buffer: only flushing it finds no room for it.
 // The failure is reported and any file of that name stays whole, with no temporary file left.
 TEST(RasterImageTest, AFullDiskFailsTheSaveEvenWhenOnlyTheCommitFindsIt) {
   const testing::SmallFileSystem disk(1024 * 1024);
@@ -57,14 +56,14 @@ TEST(RasterImageTest, AFullDiskFailsTheSaveEvenWhenOnlyTheCommitFindsIt) {
   for (const bool replacing : {false, true}) {
     SCOPED_TRACE(replacing);
     std::filesystem::remove(disk / "filler");
-    if (replacing)
-      ASSERT_TRUE(SavePng(Pattern(), QString::fromStdString((disk / "render.png").string())).ok());
+    if (replacing) ASSERT_TRUE(SavePng(Pattern(), disk / "render.png").ok());
     const std::string before = replacing ? ScratchFolder::ReadFile(disk / "render.png") : "";
     disk.Fill();
-    const QString path = QString::fromStdString((disk / "render.png").string());
+    const std::filesystem::path path = disk / "render.png";
     const Status status = SavePng(black, path);
     ASSERT_FALSE(status.ok());
-    EXPECT_EQ(status.message(), path.toStdString() + ": No space left on device");
+    EXPECT_TRUE(status.message().starts_with(path.string() + ": ")) << status.message();
+    EXPECT_TRUE(status.message().ends_with("No space left on device")) << status.message();
     EXPECT_EQ(std::filesystem::exists(disk / "render.png"), replacing);
     if (replacing) EXPECT_EQ(ScratchFolder::ReadFile(disk / "render.png"), before);
     std::size_t files = 0;

@@ -1,0 +1,54 @@
+// Saving an output file (a BTG file, a PNG render) safely in folders that other users share, and
+// telling files apart by what they are rather than by their names.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "mesh/status.h"
+
+namespace skyloom {
+
+// Saves `bytes` as the file `path`, used exactly as given, replacing any regular file there:
+//  - Symbolic links along the path are followed (the links stay, the file at the end of them is
+//    replaced), except a link that lies in a folder everyone may write to with the sticky bit
+//    (such as /tmp) and belongs neither to the caller nor to that folder's owner: another user
+//    may have planted it to send the save elsewhere, so the save is refused naming the link.
+//  - Something that exists but is not a regular file (a folder, a named pipe, a device, a socket)
+//    is refused, not replaced; so is a file the caller may not write.
+//  - The bytes go to a new temporary file beside the file, created exclusively under an
+//    unpredictable name ".skyloom-save-<process id>-<random>.tmp", which is flushed to the disk,
+//    closed and renamed over the file. A failure at any step leaves any existing file whole and
+//    removes the temporary; a save that was killed leaves it, and the next save into that folder
+//    by the same user removes it once that process has ended.
+//  - A replaced file that belongs to the caller passes its permission bits (read, write, execute
+//    for owner, group and others; never set-user-ID, set-group-ID or sticky) to the new file;
+//    otherwise the new file gets the permissions of any new file of the caller.
+// A failure returns "<path>: <reason in words>", naming the link or the temporary file involved.
+// The process must ignore SIGXFSZ for a write beyond a file-size limit to be reported rather than
+// end it.
+Status WriteOutputFile(const std::filesystem::path& path, std::string_view bytes);
+
+// What a file of `mode` (st_mode) is, in words, when it is not a regular file: "a named pipe
+// (FIFO)", "a character device", "a block device", "a socket", "a folder".
+std::string FileKindInWords(std::uint32_t mode);
+
+// A file as the system knows it: its device and inode. A file that does not exist yet is the
+// nearest existing folder on its way plus the rest of the path, as saving would create it.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::string rest;  // the names below that folder, "" for an existing file
+
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The file that reading `path` reads, or that a save to `path` writes (links followed as the save
+// follows them), so that two names of one file (links, hard links, "dir/../x") compare equal.
+// Nothing when the path cannot be followed (a circle of links).
+std::optional<FileIdentity> IdentifyFile(const std::filesystem::path& path);
+
+}  // namespace skyloom

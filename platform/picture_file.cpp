@@ -1,0 +1,220 @@
+// The picture loader: a file opened only when it is a regular file, read through a device that
+// notices when a reader wants more than the file holds, decoded within a memory budget.
+#include "platform/picture_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QImageReader>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "mesh/grid.h"
+#include "mesh/output_file.h"
+#include "platform/preview_raster.h"
+
+namespace skyloom {
+namespace {
+
+// A picture too large to decode whole is decoded scaled to at most this many times the grid each
+// way. The smooth scale of that to the grid differs from the smooth scale of the whole picture by
+// at most 2 (PNG) or 13 (JPEG) levels in a channel, measured on a detailed 6000 x 6000 picture;
+// decoding straight to the grid would differ by up to 53 (JPEG).
+constexpr int kScaledDecodeFactor = 4;
+constexpr qint64 kBytesPerPixel = 4;
+
+// Readers that ask for exactly the bytes they need: asking for more than is left means the file
+// ends early, even when they go on with what they have (BMP and XBM fill the rest in).
+bool ReadsOnlyWhatItNeeds(const QByteArray& format) {
+  return format == "bmp" || format == "xbm" || format == "png" || format == "ppm" ||
+         format == "pgm" || format == "pbm" || format == "tiff" || format == "ico" ||
+         format == "icns" || format == "webp";
+}
+
+// Readers that read ahead in blocks, so a whole file ends in a short read too; only reading on at
+// the end shows they wanted more (JPEG's reader then invents the end, GIF's keeps what it has).
+bool ReadsAhead(const QByteArray& format) { return format == "jpeg" || format == "gif"; }
+
+// The format that `head`, a file's first 12 bytes, names, for the formats pictures mostly come in:
+// the very bytes by which that format's reader tells its files. Empty for any other. Naming the
+// format spares loading every format's plugin to ask it.
+QByteArray FormatOf(const QByteArray& head) {
+  struct Signature {
+    const char* format;
+    int at;  // where the bytes stand
+    QByteArray bytes;
+  };
+  const Signature signatures[] = {
+      {"png", 0, QByteArray("\x89PNG\r\n\x1a\n", 8)},
+      {"jpeg", 0, QByteArray("\xff\xd8\xff", 3)},
+      {"gif", 0, "GIF87a"},
+      {"gif", 0, "GIF89a"},
+      {"tiff", 0, QByteArray("II*\0", 4)},
+      {"tiff", 0, QByteArray("MM\0*", 4)},
+      {"webp", 8, "WEBP"},
+  };
+  for (const Signature& signature : signatures) {
+    if (head.mid(signature.at, signature.bytes.size()) == signature.bytes &&
+        (signature.at == 0 || head.startsWith("RIFF")))
+      return signature.format;
+  }
+  return {};
+}
+
+// Qt's readers refuse pictures above an allocation limit of their own (128 MB, about 5800 x 5800
+// pixels); LoadPicture decides on the size itself, so the limit is lifted while it reads.
+class AllocationLimitLifted {
+ public:
+  AllocationLimitLifted() : limit_(QImageReader::allocationLimit()) {
+    QImageReader::setAllocationLimit(0);
+  }
+  ~AllocationLimitLifted() { QImageReader::setAllocationLimit(limit_); }
+  AllocationLimitLifted(const AllocationLimitLifted&) = delete;
+  AllocationLimitLifted& operator=(const AllocationLimitLifted&) = delete;
+
+ private:
+  int limit_;
+};
+
+// The picture file as the readers see it: unbuffered, so that every read asks for what the reader
+// wants, and watched for a reader wanting more than the file holds.
+class PictureDevice : public QFile {
+ public:
+  PictureDevice(qint64 fileSize, const std::function<bool()>& stopRequested)
+      : fileSize_(fileSize), stopRequested_(stopRequested) {}
+
+  // Takes the open file descriptor `fd`, closing it when the device goes.
+  bool Take(int fd) {
+    return open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, AutoCloseHandle);
+  }
+
+  // Forgets what the reader asked so far.
+  void Watch() { askedPastEnd_ = readAtEnd_ = false; }
+  // A reader asked for bytes beyond the end of the file.
+  bool askedPastEnd() const { return askedPastEnd_; }
+  // A reader read on with nothing left to read.
+  bool readAtEnd() const { return readAtEnd_; }
+  bool stopped() const { return stopped_; }
+
+  bool seek(qint64 position) override {
+    if (position > fileSize_) askedPastEnd_ = true;
+    return QFile::seek(position);
+  }
+
+ protected:
+  qint64 readData(char* data, qint64 maxSize) override {
+    if (stopRequested_ && stopRequested_()) {
+      stopped_ = true;
+      return -1;
+    }
+    if (pos() >= fileSize_) readAtEnd_ = true;
+    if (maxSize > fileSize_ - pos()) askedPastEnd_ = true;
+    return QFile::readData(data, maxSize);
+  }
+
+ private:
+  qint64 fileSize_;
+  const std::function<bool()>& stopRequested_;
+  bool askedPastEnd_ = false;
+  bool readAtEnd_ = false;
+  bool stopped_ = false;
+};
+
+std::string TooLargeForMemory(const QSize& size) {
+  return "the picture is too large for memory (" + std::to_string(size.width()) + " \u00d7 " +
+         std::to_string(size.height()) + ")";
+}
+
+// The file named for a message, with the picture's size when known.
+std::string Described(const std::filesystem::path& file, const QSize& size) {
+  if (!size.isValid()) return file.string();
+  return file.string() + " (" + std::to_string(size.width()) + " x " +
+         std::to_string(size.height()) + " pixels)";
+}
+
+}  // namespace
+
+Status LoadPicture(const std::filesystem::path& file, QImage* picture, qint64 wholeDecodeBytes,
+                   const std::function<bool()>& stopRequested) {
+  std::string what = file.string();
+  auto failed = [&](const std::string& reason) { return Status::BadInput(what + ": " + reason); };
+
+  // A regular file, opened without waiting for a writer should it turn out to be a pipe.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return failed(std::strerror(errno));
+  struct stat status;
+  if (::fstat(fd, &status) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return failed(std::strerror(error));
+  }
+  if (!S_ISREG(status.st_mode)) {
+    ::close(fd);
+    if (S_ISDIR(status.st_mode)) return failed(std::strerror(EISDIR));
+    return failed("not a picture file but " + FileKindInWords(status.st_mode));
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  QByteArray head(12, '\0');
+  head.resize(std::max<ssize_t>(0, ::pread(fd, head.data(), head.size(), 0)));
+  PictureDevice device(status.st_size, stopRequested);
+  if (!device.Take(fd)) {
+    ::close(fd);
+    return failed(device.errorString().toStdString());
+  }
+
+  // The size from the header decides how the picture is decoded.
+  QImageReader reader(&device);
+  if (const QByteArray known = FormatOf(head); !known.isEmpty()) {
+    reader.setFormat(known);
+    reader.setAutoDetectImageFormat(false);
+  } else {
+    reader.setDecideFormatFromContent(true);
+  }
+  const QByteArray format = reader.format();
+  const QSize size = reader.size();
+  if (size.isValid()) {
+    what = Described(file, size);
+    if (kBytesPerPixel * size.width() * size.height() > wholeDecodeBytes) {
+      if (!reader.supportsOption(QImageIOHandler::ScaledSize)) {
+        return failed(TooLargeForMemory(size));
+      }
+      reader.setScaledSize(QSize(std::min(size.width(), kScaledDecodeFactor * kGridWidth),
+                                 std::min(size.height(), kScaledDecodeFactor * kGridHeight)));
+    }
+  }
+
+  // Format detection peeks past the end of a tiny file; past the header, asking for more than there
+  // is means that the file ends early.
+  const bool headerCut = !format.isEmpty() && !size.isValid() && device.askedPastEnd();
+  device.Watch();
+
+  QImage loaded;
+  bool read = false;
+  {
+    const AllocationLimitLifted lifted;
+    read = reader.read(&loaded);
+  }
+  if (device.stopped()) return Status::Error(what + ": interrupted");
+  const bool endsEarly =
+      headerCut ||
+      (device.askedPastEnd() && !format.isEmpty() &&
+       (!read || ReadsOnlyWhatItNeeds(format) || (ReadsAhead(format) && device.readAtEnd())));
+  if (endsEarly) return failed("the picture file ends early");
+  if (!read) return failed(reader.errorString().toStdString());
+  const QImage opaque = loaded.isNull() ? loaded : OpaquePicture(std::move(loaded));
+  if (opaque.isNull()) return failed(TooLargeForMemory(size.isValid() ? size : loaded.size()));
+  *picture = opaque;
+  return Status::Ok();
+}
+
+Status PictureTooLargeForMemory(const std::filesystem::path& file, const QSize& size) {
+  return Status::BadInput(Described(file, size) + ": " + TooLargeForMemory(size));
+}
+
+}  // namespace skyloom

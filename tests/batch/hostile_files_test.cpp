@@ -1,0 +1,350 @@
+// skyloom-batch among other users and hostile files: outputs that cannot be redirected or aimed at
+// the call's own inputs, pictures that cannot hang or exhaust it, workers that end with it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QRadialGradient>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/hostile_pictures.h"
+#include "tests/support/other_user.h"
+#include "tests/support/process_state.h"
+#include "tests/support/scratch_folder.h"
+
+namespace skyloom {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::AsNobody;
+using testing::ScratchFolder;
+
+struct Ran {
+  int exitCode = -1;  // -1 when ended by a signal
+  std::string out, err;
+};
+
+// A program folder holding copies of skyloom-batch, terra and waitmark.exe and the picture
+// nebula.png, readable by every user.
+class HostileFilesTest : public ::testing::Test {
+ protected:
+  HostileFilesTest() {
+    for (const char* program : {"skyloom-batch", "terra", "waitmark.exe"}) {
+      folder_.CopyProgram(fs::path(SKYLOOM_BIN_DIR) / program);
+    }
+    fs::permissions(folder_.path(), fs::perms::owner_all | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+    folder_.Write("nebula.png", testing::Encoded(Nebula(), "png"));
+  }
+
+  static QImage Nebula() {
+    QImage image(640, 480, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    QRadialGradient glow(QPointF(320, 240), 180);
+    glow.setColorAt(0, QColor(255, 220, 180));
+    glow.setColorAt(0.5, QColor(160, 60, 200));
+    glow.setColorAt(1, Qt::black);
+    painter.fillRect(image.rect(), glow);
+    return image;
+  }
+
+  // Runs skyloom-batch with `arguments` (bytes, not text) in the program folder; with
+  // `addressSpace` its memory is limited to that many bytes (ulimit -v). Ended after 60 s.
+  Ran Run(const std::vector<std::string>& arguments, rlim_t addressSpace = 0) const {
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return {};
+    const std::string program = (folder_ / "skyloom-batch").string();
+    std::vector<const char*> argv = {program.c_str()};
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::dup2(err[1], STDERR_FILENO);
+      if (::chdir(folder_.path().c_str()) != 0) ::_exit(126);
+      if (addressSpace != 0) {
+        const rlimit limit = {addressSpace, addressSpace};
+        ::setrlimit(RLIMIT_AS, &limit);
+      }
+      ::execv(program.c_str(), const_cast<char* const*>(argv.data()));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    Ran ran;
+    ReadUntilEnd(out[0], err[0], &ran);
+    ::close(out[0]);
+    ::close(err[0]);
+    int status = 0;
+    ::kill(child, SIGKILL);  // only if it still runs after closing its output
+    ::waitpid(child, &status, 0);
+    ran.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ran;
+  }
+
+  std::string At(const std::string& name) const { return (folder_ / name).string(); }
+
+  ScratchFolder folder_;
+
+ private:
+  static void ReadUntilEnd(int out, int err, Ran* ran) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    pollfd ends[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+    std::string* texts[2] = {&ran->out, &ran->err};
+    int open = 2;
+    while (open > 0 && std::chrono::steady_clock::now() < giveUp) {
+      if (::poll(ends, 2, 100) <= 0) continue;
+      for (int i = 0; i < 2; ++i) {
+        if (ends[i].fd < 0 || ends[i].revents == 0) continue;
+        char buffer[4096];
+        const ssize_t got = ::read(ends[i].fd, buffer, sizeof buffer);
+        if (got > 0) {
+          texts[i]->append(buffer, got);
+        } else {
+          ends[i].fd = -1;
+          --open;
+        }
+      }
+    }
+  }
+};
+
+// An output that points elsewhere, or at nothing that is a file: refused after the mesh is made,
+// and the thing there left as it was.
+TEST_F(HostileFilesTest, OutputsCannotBeRedirectedByAnotherUserOrReplaceWhatIsNotAFile) {
+  if (!testing::RunningAsRoot()) GTEST_SKIP() << "needs root to act as a second user";
+  fs::create_directory(folder_ / "shared");
+  fs::permissions(folder_ / "shared", fs::perms::all | fs::perms::sticky_bit);
+  folder_.Write("victim", "secret");
+  fs::permissions(folder_ / "victim", fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(AsNobody({"ln", "-s", At("victim"), At("shared/link.BTG")}));
+  ASSERT_EQ(::mkfifo(At("fifo").c_str(), 0666), 0);
+  ASSERT_EQ(::mknod(At("null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  const struct {
+    std::string output;
+    std::string reason;
+  } cases[] = {
+      {"shared/link.BTG", "the symbolic link " + At("shared/link.BTG") +
+                              " belongs to another user in a folder that everyone may write to "
+                              "(sticky): it is not followed"},
+      {"fifo", "a named pipe (FIFO), not a regular file: it is not replaced"},
+      {"null", "a character device, not a regular file: it is not replaced"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    const Ran ran = Run({"-p", "50", "nebula.png", c.output});
+    EXPECT_EQ(ran.exitCode, 1);
+    EXPECT_EQ(ran.err, " Could not save the BTG file: " + c.output + ": " + c.reason + "\n");
+  }
+  EXPECT_EQ(folder_.Read("victim"), "secret");
+  EXPECT_TRUE(fs::is_fifo(folder_ / "fifo"));
+  EXPECT_TRUE(fs::is_character_file(folder_ / "null"));
+
+  // Another user's set-user-ID file in the shared folder: replaced, but with none of its bits.
+  ASSERT_TRUE(AsNobody(
+      {"sh", "-c",
+       "echo x > " + At("shared/setuid.BTG") + " && chmod 6777 " + At("shared/setuid.BTG")}));
+  const mode_t umask = ::umask(022);
+  const Ran replaced = Run({"-p", "50", "nebula.png", "shared/setuid.BTG"});
+  ::umask(umask);
+  EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
+  struct stat saved;
+  ASSERT_EQ(::stat(At("shared/setuid.BTG").c_str(), &saved), 0);
+  EXPECT_EQ(saved.st_mode & 07777, 0644u);
+  EXPECT_EQ(saved.st_uid, 0u);
+}
+
+// Any output that is one of the call's inputs, or another of its outputs, by whatever name:
+// refused before anything runs.
+TEST_F(HostileFilesTest, AnOutputThatIsAnInputOrAnotherOutputIsRefusedBeforeAnythingRuns) {
+  folder_.Write("keep.BTG", "a mesh");
+  fs::create_hard_link(folder_ / "nebula.png", folder_ / "hard.png");
+  fs::create_symlink("nebula.png", folder_ / "soft.png");
+  fs::create_directory(folder_ / "o");
+  fs::copy_file(folder_ / "nebula.png", folder_ / "o" / "x.BTG");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{"nebula.png", "nebula.png"}, "PICTURE nebula.png and OUTPUT nebula.png"},
+      {{"nebula.png", "hard.png"}, "PICTURE nebula.png and OUTPUT hard.png"},
+      {{"soft.png", "./sub/../nebula.png"}, "PICTURE soft.png and OUTPUT ./sub/../nebula.png"},
+      {{"--render", "nebula.png", "nebula.png", "out.BTG"},
+       "PICTURE nebula.png and --render PNG nebula.png"},
+      {{"--render", "r.png", "--errors", "./r.png", "nebula.png", "out.BTG"},
+       "--render PNG r.png and --errors PNG ./r.png"},
+      {{"--render", "out.BTG", "nebula.png", "out.BTG"}, "OUTPUT out.BTG and --render PNG out.BTG"},
+      {{"--show", "keep.BTG", "--render", "keep.BTG"},
+       "--show FILE.BTG keep.BTG and --render PNG keep.BTG"},
+      {{"--show", "keep.BTG", "--errors", "hard.png", "nebula.png"},
+       "PICTURE nebula.png and --errors PNG hard.png"},
+      {{"-o", "o", "o/x.BTG"}, "PICTURE o/x.BTG and the output o/x.BTG"},
+      // A picture named like the BTG file a batch makes of it.
+      {{"-o", ".", "hard.BTG", "nebula.png"}, "PICTURE hard.BTG and the output ./hard.BTG"},
+      // The prepared picture and the views are outputs too.
+      {{"--prepare", "off", "--save-prepared", "hard.png", "nebula.png", "out.BTG"},
+       "PICTURE nebula.png and --save-prepared PNG hard.png"},
+      {{"--game-view", "soft.png", "nebula.png", "out.BTG"},
+       "PICTURE nebula.png and --game-view PNG soft.png"},
+      {{"--panorama", "nebula.png", "nebula.png", "out.BTG"},
+       "PICTURE nebula.png and --panorama PNG nebula.png"},
+      // A batch's prepared picture named like the picture it is made from.
+      {{"-o", "o", "--prepare", "off", "--save-prepared", ".", "nebula.png"},
+       "PICTURE nebula.png and the prepared picture ./nebula.png"},
+  };
+  fs::create_directory(folder_ / "sub");
+  fs::copy_file(folder_ / "nebula.png", folder_ / "hard.BTG");
+  for (const auto& c : cases) {
+    const Ran ran = Run(c.arguments);
+    SCOPED_TRACE(c.arguments.back());
+    EXPECT_EQ(ran.exitCode, 2);
+    EXPECT_EQ(ran.err, "skyloom-batch: " + c.message + " are the same file\n");
+    EXPECT_EQ(ran.out, "");
+  }
+  EXPECT_EQ(folder_.Read("keep.BTG"), "a mesh");
+  EXPECT_EQ(folder_.Read("nebula.png"), testing::Encoded(Nebula(), "png"));
+  EXPECT_EQ(folder_.Read("o/x.BTG"), testing::Encoded(Nebula(), "png"));
+  EXPECT_FALSE(folder_.Exists("out.BTG"));
+  EXPECT_FALSE(folder_.Exists("temp.pgm"));
+}
+
+// Pictures that would exhaust or hang the batch, or that it would show wrongly: each refused with
+// exit status 2 and its reason, within the memory it is given.
+TEST_F(HostileFilesTest, HostilePicturesFailWithTheirReasonWithinABoundOfMemory) {
+  const QImage nebula = Nebula();
+  folder_.Write("huge.tiff", testing::HugeBlackTiff(30000, 30000));
+  folder_.Write("cut.jpg", testing::CutShort(testing::Encoded(nebula, "jpg"), 0.18));
+  folder_.Write("cut.png", testing::CutShort(testing::Encoded(nebula, "png"), 0.5));
+  folder_.Write("cut.bmp", testing::CutShort(testing::Encoded(nebula, "bmp"), 0.5));
+  folder_.Write("cut.gif", testing::CutShort(testing::GreyGif(nebula), 0.5));
+  ASSERT_EQ(::mkfifo(At("fifo.png").c_str(), 0666), 0);
+  constexpr rlim_t kGiB = rlim_t{1} << 30;
+  const struct {
+    std::string picture;
+    std::string reason;
+    rlim_t addressSpace;
+  } cases[] = {
+      {"huge.tiff",
+       "huge.tiff (30000 x 30000 pixels): the picture is too large for memory (30000 \u00d7 30000)",
+       kGiB},
+      {"fifo.png", "fifo.png: not a picture file but a named pipe (FIFO)", 0},
+      {"cut.jpg", "cut.jpg (640 x 480 pixels): the picture file ends early", 0},
+      {"cut.png", "cut.png (640 x 480 pixels): the picture file ends early", 0},
+      {"cut.bmp", "cut.bmp (640 x 480 pixels): the picture file ends early", 0},
+      {"cut.gif", "cut.gif (640 x 480 pixels): the picture file ends early", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picture);
+    const Ran ran = Run({"-p", "50", c.picture, "out.BTG"}, c.addressSpace);
+    EXPECT_EQ(ran.exitCode, 2);
+    // Qt's own readers may warn on the lines before.
+    const std::string expected = " Not a valid image file \n" + c.reason + "\n";
+    EXPECT_TRUE(ran.err.ends_with(expected)) << ran.err;
+    EXPECT_FALSE(folder_.Exists("out.BTG"));
+  }
+
+  // In a batch a picture that is not a file fails alone and at once.
+  const Ran batch = Run({"-p", "50", "-o", "o", "fifo.png", "nebula.png"});
+  EXPECT_EQ(batch.exitCode, 1);
+  EXPECT_NE(batch.out.find("fifo.png: failed: Not a valid image file: fifo.png: not a picture "
+                           "file but a named pipe (FIFO)"),
+            std::string::npos)
+      << batch.out;
+  EXPECT_TRUE(folder_.Exists("o/nebula.BTG"));
+}
+
+// Memory that runs out on the way: a grey 16000 x 16000 picture decodes into 256 MB, within the
+// budget, but takes 1 GB as the colour picture the preview is scaled from. A failure, not an empty
+// picture.
+TEST_F(HostileFilesTest, APictureThatRunsOutOfMemoryOnTheWayFails) {
+  folder_.Write("grey.tiff", testing::HugeBlackTiff(16000, 16000));
+  const Ran ran = Run({"-p", "50", "grey.tiff", "out.BTG"}, rlim_t{900} << 20);
+  EXPECT_EQ(ran.exitCode, 2);
+  EXPECT_TRUE(
+      ran.err.ends_with(" Not a valid image file \ngrey.tiff (16000 x 16000 pixels): the "
+                        "picture is too large for memory (16000 \u00d7 16000)\n"))
+      << ran.err;
+  EXPECT_FALSE(folder_.Exists("out.BTG"));
+}
+
+TEST_F(HostileFilesTest, NamesThatAreNotUtf8PassThroughAsBytes) {
+  const std::string picture = "pic\xff.png", render = "r\xfe.png", errors = "r\xfd.png";
+  fs::copy_file(folder_ / "nebula.png", folder_ / picture);
+  const Ran ran = Run({"-p", "50", "--render", render, "--errors", errors, picture, "out.BTG"});
+  ASSERT_EQ(ran.exitCode, 0) << ran.err;
+  EXPECT_EQ(folder_.Read(render).substr(1, 3), "PNG");
+  EXPECT_EQ(folder_.Read(errors).substr(1, 3), "PNG");
+  EXPECT_NE(folder_.Read(render), folder_.Read(errors));
+}
+
+// A batch killed outright: its workers end with it and write nothing afterwards.
+TEST_F(HostileFilesTest, WorkersEndWithTheirBatchAndWriteNothingAfterIt) {
+  std::vector<std::string> arguments = {"-j", "2", "-p", "30000", "-o", "o"};
+  for (int i = 0; i < 8; ++i) {
+    fs::copy_file(folder_ / "nebula.png", folder_ / ("p" + std::to_string(i) + ".png"));
+    arguments.push_back("p" + std::to_string(i) + ".png");
+  }
+  const std::string program = At("skyloom-batch");
+  std::vector<const char*> argv = {program.c_str()};
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  argv.push_back(nullptr);
+  const pid_t batch = ::fork();
+  if (batch == 0) {
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    ::dup2(quiet, STDOUT_FILENO);
+    ::dup2(quiet, STDERR_FILENO);
+    if (::chdir(folder_.path().c_str()) != 0) ::_exit(126);
+    ::execv(program.c_str(), const_cast<char* const*>(argv.data()));
+    ::_exit(127);
+  }
+  // Killed while its workers are busy with their first pictures.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(folder_ / "o") && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ::kill(batch, SIGKILL);
+  ::waitpid(batch, nullptr, 0);
+  std::vector<std::string> atTheKill;
+  for (const auto& entry : fs::directory_iterator(folder_ / "o")) {
+    atTheKill.push_back(entry.path().filename().string());
+  }
+
+  // No worker of this batch is left, and no output appears later.
+  const auto workersGone = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto workersLeft = [&] {
+    int left = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      std::error_code error;
+      if (fs::read_symlink(entry.path() / "exe", error) == program) ++left;
+    }
+    return left;
+  };
+  while (workersLeft() > 0 && std::chrono::steady_clock::now() < workersGone) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(workersLeft(), 0);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  std::vector<std::string> later;
+  for (const auto& entry : fs::directory_iterator(folder_ / "o")) {
+    later.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(later, atTheKill);
+}
+
+}  // namespace
+}  // namespace skyloom
