@@ -16,34 +16,78 @@ pid=
 manager=
 cleanup() {
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid"; fi
-  if [ -n "$manager" ]; then kill "$manager" 2>/dev/null || true; fi
+  end_manager
   rm -rf "$config"
 }
 trap cleanup EXIT
 
-# Starts openbox as Debian sets it up (the configuration folder is a scratch one: no user's
-# settings) and waits until it runs: a running manager names its check window on the root. A
-# manager that has not come up within 10 s, or has died, is ended and started again; a run
-# without one would test nothing, so after three tries the script fails. Its messages go to
-# openbox.log in the output folder.
-start_openbox() {
-  local attempt
+# Starts the window manager $1 (openbox, icewm, fluxbox, xfwm4, metacity or twm) as Debian sets it
+# up, with a home and configuration folder of its own (no user's settings), and waits until it
+# runs: a manager that follows the common window-manager hints names its check window on the
+# root; twm, which follows none of them, has made its own windows there. xfwm4 and metacity keep
+# their settings on a session bus, so each gets a bus of its own; twm places new windows itself
+# (RandomPlacement) instead of waiting for a click, with the server's built-in font. A manager that
+# has not come up within 10 s, or has died, is ended and started again; a run without one would
+# test nothing, so after three tries the script fails. Its messages go to MANAGER.log in the output
+# folder.
+start_manager() {
+  local name=$1 attempt command
+  mkdir -p "$config/home"
+  case $name in
+    # fluxbox sets the style's wallpaper with a helper that, without a picture viewer, puts up
+    # a message window instead.
+    fluxbox)
+      mkdir -p "$config/home/.fluxbox"
+      echo 'background: none' >"$config/home/.fluxbox/overlay"
+      command=(fluxbox)
+      ;;
+    xfwm4) command=(dbus-run-session -- xfwm4 --compositor=off) ;;
+    metacity) command=(dbus-run-session -- metacity) ;;
+    twm)
+      printf '%s\n' RandomPlacement NoGrabServer 'TitleFont "fixed"' 'ResizeFont "fixed"' \
+        'MenuFont "fixed"' 'IconFont "fixed"' 'IconManagerFont "fixed"' \
+        '"F4" = m : window|icon : f.delete' >"$config/twmrc"
+      command=(env LC_ALL=C twm -f "$config/twmrc")
+      ;;
+    *) command=("$name") ;;
+  esac
   for attempt in 1 2 3; do
-    openbox >>"$out/openbox.log" 2>&1 &
+    # A process group of its own, so that ending it ends the bus beside it too.
+    HOME=$config/home setsid "${command[@]}" >>"$out/$name.log" 2>&1 &
     manager=$!
     for _ in $(seq 100); do
-      if kill -0 "$manager" 2>/dev/null &&
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+      if kill -0 "$manager" 2>/dev/null && manager_runs "$name"; then
         return 0
       fi
       sleep 0.1
     done
-    kill "$manager" 2>/dev/null || true
+    end_manager
+  done
+  echo "$(basename "$0"): $name did not start (see $out/$name.log)" >&2
+  return 1
+}
+
+manager_runs() {
+  if [ "$1" = twm ]; then
+    xwininfo -root -children | grep -q '^     0x'
+  else
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+  fi
+}
+
+# Ends the manager's process group; fluxbox can hang in its own shutdown, so what has not ended
+# within 2 s is killed.
+end_manager() {
+  if [ -n "$manager" ]; then
+    kill -- "-$manager" 2>/dev/null || true
+    for _ in $(seq 20); do
+      kill -0 "$manager" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL -- "-$manager" 2>/dev/null || true
     wait "$manager" 2>/dev/null || true
     manager=
-  done
-  echo "$(basename "$0"): openbox did not start (see $out/openbox.log)" >&2
-  return 1
+  fi
 }
 
 fact() { echo "$1=$2" >>"$facts"; }
@@ -77,7 +121,7 @@ shot() {
   import -window "$1" "$out/$2.png"
 }
 
-# Starts the program $1 in the background and waits for its splash, whose id lands in $splash.
+# Starts the program $1 (with its arguments, if any) in the background and waits for its splash, whose id lands in $splash.
 # Its messages go to the caller's stderr and to skyloom.N.log in the output folder. A program that
 # could not reach the X server at all (a test environment fault, reported as such) is started once
 # more; any other failure to show the splash is left to the caller's checks.
@@ -87,7 +131,7 @@ start_skyloom() {
   for attempt in 1 2; do
     starts=$((starts + 1))
     log="$out/skyloom.$starts.log"
-    "$1" 2> >(tee "$log" >&2) &
+    "$@" 2> >(tee "$log" >&2) &
     pid=$!
     # The splash has no caption: it is the program's first visible window.
     splash=$(search_window --pid "$pid")
@@ -101,8 +145,11 @@ start_skyloom() {
 }
 
 # Presses OK on the splash: it lies at 3600, 2520 twips, 735 x 375, in the 4500 x 3000 twips splash.
+# A pointer already where it is sent never reports the move that --sync waits for, so it is put
+# beside the button first.
 press_splash_ok() {
   eval "$(xdotool getwindowgeometry --shell "$splash")"
+  xdotool mousemove $((X + WIDTH * 3967 / 4500 - 20)) $((Y + HEIGHT * 2707 / 3000))
   xdotool mousemove --sync $((X + WIDTH * 3967 / 4500)) $((Y + HEIGHT * 2707 / 3000)) click 1
 }
 
