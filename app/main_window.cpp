@@ -14,8 +14,8 @@
 #include "app/tips_window.h"
 #include "app/twips_layout.h"
 #include "app/vertex_budget_window.h"
+#include "app/vertex_target.h"
 #include "mesh/grid.h"
-#include "mesh/vertex_target.h"
 #include "platform/fonts.h"
 #include "platform/settings_store.h"
 

@@ -14,7 +14,7 @@
 #include "app/preview_widget.h"
 #include "app/window_order.h"
 #include "app/window_placement.h"
-#include "mesh/mesh_commands.h"
+#include "pipeline/mesh_commands.h"
 #include "platform/preview_raster.h"
 #include "platform/program_folder.h"
 

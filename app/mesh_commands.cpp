@@ -1,7 +1,7 @@
 // The mesh commands of the main window: Generate BTG, Redraw Mesh, BTG Mesh Properties, Save BTG
-// As and Open BTG. The steps themselves are shared with skyloom-batch (mesh/mesh_commands.h); this
+// As and Open BTG. The steps themselves are shared with skyloom-batch (pipeline/); this
 // file adds what only the window has: progress bars, events, repaints, the overlay and messages.
-#include "mesh/mesh_commands.h"
+#include "pipeline/mesh_commands.h"
 
 #include <QApplication>
 #include <QLine>
@@ -12,20 +12,14 @@
 #include "app/main_window.h"
 #include "app/message_box.h"
 #include "app/twips_layout.h"
-#include "btg/btg_reader.h"
-#include "btg/btg_writer.h"
 #include "mesh/grid.h"
 #include "mesh/mesh_tables.h"
+#include "pipeline/btg_files.h"
 #include "platform/command_file.h"
 #include "platform/fonts.h"
 
 namespace skyloom {
 namespace {
-
-// Whether a mesh command read a mesh into the tables (a failed read leaves none at all).
-bool ReadANewMesh(const MeshCommandResult& result) {
-  return result.status.ok() && !result.abandoned && !result.cancelled;
-}
 
 // The window point of vertex v, in twips of the client area.
 QPoint WindowPoint(int v) {
@@ -136,14 +130,14 @@ class WindowHost : public MeshCommandHost {
 
 void frmMain::mnuFileClose_Click() {
   if (meshRunning_) return;  // no nested run while the mesher works
-  MeshCommandResult result;
+  RunOutcome result;
   {
     MeshRunScope run(*this, meshRunning_);
     WindowHost host(*this, &run);
     result = GenerateBtg(host, programFolder_, vertexTarget_, SystemProcesses(),
                          IfFolderBusy::kFail, meshQuality());
   }
-  if (ReadANewMesh(result)) meshNotes_.clear();
+  if (result.finished()) meshNotes_.clear();  // a new mesh was read
   emit meshChanged();
   if (!result.status.ok() && !closing_) ShowFailure(this, result.status, "Generate Error ");
 }
@@ -155,8 +149,8 @@ void frmMain::Command2_Click() {
     return;
   }
   WindowHost host(*this);
-  const MeshCommandResult result = RedrawMesh(host, programFolder_, meshQuality());
-  if (ReadANewMesh(result)) meshNotes_.clear();
+  const RunOutcome result = RedrawMesh(host, programFolder_, meshQuality());
+  if (result.finished()) meshNotes_.clear();  // a new mesh was read
   emit meshChanged();
   if (!result.status.ok()) ShowFailure(this, result.status, "Redraw Error ");
 }
@@ -180,7 +174,7 @@ void frmMain::mnuFileSaveAs_Click() {
   dlgCommonDialog_.SetFilter("Vantor Background Files (*.BTG)|*.BTG");
   const QString file = dlgCommonDialog_.ShowSave();
   if (file.isEmpty()) return;
-  const Status saved = WriteBtgFile(file.toStdString());
+  const Status saved = SaveBtgFile(file.toStdString());
   if (!saved.ok()) {
     ShowMessage(this, " Could not save the BTG file: " + QString::fromStdString(saved.message()),
                 "Save Error ");
@@ -196,7 +190,7 @@ void frmMain::mnuViewOpenBtg_Click() {
 
   // The reader replaces the tables only when the whole file was accepted.
   BtgContents contents;
-  const Status loaded = LoadBtgFile(file.toStdString(), &contents);
+  const Status loaded = OpenBtgFile(file.toStdString(), &contents);
   if (!loaded.ok()) {
     ShowFailure(this, loaded, "Open BTG Error ");
     return;

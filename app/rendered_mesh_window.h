@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/picture_view.h"
+#include "mesh/rgb_image.h"
 #include "platform/preview_raster.h"
-#include "render/rgb_image.h"
 
 namespace skyloom {
 

@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "mesh/rgb_image.h"
 #include "platform/preview_raster.h"
 #include "quality/vertex_budget_curve.h"
-#include "render/rgb_image.h"
 
 namespace skyloom {
 

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "mesh/mesh_commands.h"
+#include "pipeline/mesh_commands.h"
 #include "platform/preview_raster.h"
 
 namespace skyloom {

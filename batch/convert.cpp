@@ -7,49 +7,40 @@
 #include <string>
 
 #include "batch/batch_host.h"
-#include "batch/exit_codes.h"
 #include "batch/render_output.h"
-#include "btg/btg_writer.h"
-#include "mesh/mesh_commands.h"
 #include "mesh/mesh_tables.h"
 #include "mesh/plain_mesh.h"
+#include "pipeline/btg_files.h"
+#include "pipeline/mesh_commands.h"
 #include "platform/command_file.h"
 #include "platform/preview_raster.h"
 #include "platform/raster_image.h"
 
 namespace skyloom {
-namespace {
 
-Conversion Failed(int exitCode, std::string message) {
-  Conversion conversion;
-  conversion.exitCode = exitCode;
-  conversion.message = std::move(message);
-  return conversion;
-}
-
-}  // namespace
-
-Conversion ConvertPicture(const ConversionRequest& request) {
+Result<ConvertedMesh> ConvertPicture(const ConversionRequest& request) {
   // Load Image.
   QImage picture;
   if (const Status loaded = LoadPicture(QString::fromStdString(request.picture), &picture);
       !loaded.ok()) {
     // The message, then on a line of its own the file and why it could not be read.
-    return Failed(kExitUsage, " Not a valid image file \n" + loaded.message());
+    return Status::BadInput(" Not a valid image file \n" + loaded.message());
   }
   const PreviewRaster preview(picture);
 
   // Generate BTG, or the reading half of Redraw Mesh.
   BatchHost host(preview, request.showProgress, std::chrono::seconds(request.timeoutSeconds));
   const MeshQuality quality = request.bestQuality ? MeshQuality::kBest : MeshQuality::kStandard;
-  const MeshCommandResult result =
-      request.redraw ? RedrawMesh(host, request.workFolder, quality)
-                     : GenerateBtg(host, request.workFolder, request.vertexTarget,
-                                   SystemProcesses(), IfFolderBusy::kWait, quality);
-  if (!result.status.ok()) return Failed(kExitFailure, result.status.message());
-  if (result.cancelled) return Failed(kExitFailure, "Interrupted: the mesher was stopped.");
+  const RunOutcome result = request.redraw
+                                ? RedrawMesh(host, request.workFolder, quality)
+                                : GenerateBtg(host, request.workFolder, request.vertexTarget,
+                                              SystemProcesses(), IfFolderBusy::kWait, quality);
+  if (!result.status.ok()) return result.status;
+  if (result.end == RunEnd::kCancelled) {
+    return Status::Error("Interrupted: the mesher was stopped.");
+  }
 
-  if (!HasMesh()) return Failed(kExitFailure, " No Mesh to save ");
+  if (!HasMesh()) return Status::Error(" No Mesh to save ");
 
   // The render against the picture, and its files: before the save, so that a render file that
   // cannot be written leaves the output as it was.
@@ -57,18 +48,14 @@ Conversion ConvertPicture(const ConversionRequest& request) {
   ErrorFigures figures;
   const Status rendered =
       RenderAndMeasure(CopyMeshTables(), &shown, {request.renderPng, request.errorsPng}, &figures);
-  if (!rendered.ok()) return Failed(kExitFailure, rendered.message());
+  if (!rendered.ok()) return rendered;
 
   // Save BTG As.
-  const Status saved = WriteBtgFile(request.output);
-  if (!saved.ok()) return Failed(kExitFailure, " Could not save the BTG file: " + saved.message());
+  const Status saved = SaveBtgFile(request.output);
+  if (!saved.ok()) return Status::Error(" Could not save the BTG file: " + saved.message());
 
   // BTG Mesh Properties.
-  Conversion conversion;
-  conversion.vertexCount = Mesh().vertexCount;
-  conversion.faceCount = Mesh().faceCount;
-  conversion.psnr = figures.psnr;
-  return conversion;
+  return ConvertedMesh{Mesh().vertexCount, Mesh().faceCount, figures.psnr};
 }
 
 }  // namespace skyloom

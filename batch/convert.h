@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "mesh/status.h"
+
 namespace skyloom {
 
 struct ConversionRequest {
@@ -21,18 +23,17 @@ struct ConversionRequest {
   std::string errorsPng;             // its error heat map against the picture, when not empty
 };
 
-// How a conversion ended: exitCode 0 with the saved mesh's counts, or a batch exit status with
-// the message to print on stderr. A failed conversion leaves `output` as it was.
-struct Conversion {
-  int exitCode = 0;
-  std::string message;
+// The saved mesh's counts, and how close its render comes to the picture.
+struct ConvertedMesh {
   int vertexCount = 0;
   int faceCount = 0;
   double psnr = 0;  // of the saved mesh's render against the picture, in dB
 };
 
 // Runs the whole conversion in this process; it uses the program-wide mesh tables, so one
-// conversion runs at a time per process. Needs a QCoreApplication.
-Conversion ConvertPicture(const ConversionRequest& request);
+// conversion runs at a time per process. A failure carries the message to print on stderr, and
+// is bad input when the picture cannot be read; it leaves `output` as it was. Needs a
+// QCoreApplication.
+Result<ConvertedMesh> ConvertPicture(const ConversionRequest& request);
 
 }  // namespace skyloom

@@ -66,13 +66,13 @@ int main(int argc, char** argv) {
   request.errorsPng = options.errorsPng;
   // An interrupt stops the mesher rather than leaving it running, then ends the program by it.
   const InterruptWatch watch;
-  const Conversion conversion = ConvertPicture(request);
-  if (conversion.exitCode != kExitSuccess) {
-    std::fprintf(stderr, "%s\n", conversion.message.c_str());
+  const Result<ConvertedMesh> conversion = ConvertPicture(request);
+  if (!conversion.ok()) {
+    std::fprintf(stderr, "%s\n", conversion.status().message().c_str());
     if (InterruptWatch::Received() != 0) InterruptWatch::EndBySignal(InterruptWatch::Received());
-    return conversion.exitCode;
+    return conversion.status().badInput() ? kExitUsage : kExitFailure;
   }
-  std::printf("Vertices: %d\nPolygons: %d\n%s\n", conversion.vertexCount, conversion.faceCount,
-              PsnrLine(conversion.psnr).c_str());
+  std::printf("Vertices: %d\nPolygons: %d\n%s\n", conversion->vertexCount, conversion->faceCount,
+              PsnrLine(conversion->psnr).c_str());
   return kExitSuccess;
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "mesh/mesh_tables.h"
+#include "mesh/status.h"
 
 namespace skyloom {
 
@@ -50,11 +51,11 @@ namespace {
 constexpr int kMaxJobs = 64;
 
 // One option: its name, the name of its value (nullptr for a flag), and how it is taken into the
-// options. `apply` returns an empty string, or what is wrong with the value.
+// options. `apply` fails with what is wrong with the value.
 struct OptionSpec {
   const char* name;
   const char* valueName;
-  std::string (*apply)(std::string_view value, Options* options);
+  Status (*apply)(std::string_view value, Options* options);
 };
 
 // `text` as a whole number from `least` to `most`: decimal digits alone, nothing else, not even a
@@ -79,78 +80,81 @@ std::string Quoted(std::string_view value) {
 
 const OptionSpec kOptionSpecs[] = {
     {"-p", "TARGET",
-     [](std::string_view value, Options* options) {
+     [](std::string_view value, Options* options) -> Status {
        const std::optional<int> target = WholeNumber(value, 1, kMaxVertices);
        if (!target) {
-         return "-p TARGET must be a whole number from 1 to " + std::to_string(kMaxVertices) +
-                " (the most vertices a mesh holds), not " + Quoted(value);
+         return Status::BadInput("-p TARGET must be a whole number from 1 to " +
+                                 std::to_string(kMaxVertices) +
+                                 " (the most vertices a mesh holds), not " + Quoted(value));
        }
        options->vertexTarget = *target;
-       return std::string();
+       return Status::Ok();
      }},
     {"--timeout", "SECONDS",
-     [](std::string_view value, Options* options) {
+     [](std::string_view value, Options* options) -> Status {
        const std::optional<int> seconds = WholeNumber(value, 1, INT32_MAX);
-       if (!seconds) return "--timeout SECONDS must be a whole number from 1, not " + Quoted(value);
+       if (!seconds)
+         return Status::BadInput("--timeout SECONDS must be a whole number from 1, not " +
+                                 Quoted(value));
        options->timeoutSeconds = *seconds;
-       return std::string();
+       return Status::Ok();
      }},
     {"-o", "OUTDIR",
-     [](std::string_view value, Options* options) {
-       if (value.empty()) return std::string("-o OUTDIR must not be empty");
+     [](std::string_view value, Options* options) -> Status {
+       if (value.empty()) return Status::BadInput("-o OUTDIR must not be empty");
        options->outputFolder = value;
-       return std::string();
+       return Status::Ok();
      }},
     {"-j", "JOBS",
-     [](std::string_view value, Options* options) {
+     [](std::string_view value, Options* options) -> Status {
        const std::optional<int> jobs = WholeNumber(value, 1, kMaxJobs);
        if (!jobs) {
-         return "-j JOBS must be a whole number from 1 to " + std::to_string(kMaxJobs) + ", not " +
-                Quoted(value);
+         return Status::BadInput("-j JOBS must be a whole number from 1 to " +
+                                 std::to_string(kMaxJobs) + ", not " + Quoted(value));
        }
        options->jobs = *jobs;
-       return std::string();
+       return Status::Ok();
      }},
     {"--quality", "Q",
-     [](std::string_view value, Options* options) {
+     [](std::string_view value, Options* options) -> Status {
        if (value != "best" && value != "standard")
-         return "--quality Q must be best or standard, not " + Quoted(value);
+         return Status::BadInput("--quality Q must be best or standard, not " + Quoted(value));
        options->bestQuality = value == "best";
-       return std::string();
+       return Status::Ok();
      }},
     {"--redraw", nullptr,
-     [](std::string_view, Options* options) {
+     [](std::string_view, Options* options) -> Status {
        options->redraw = true;
-       return std::string();
+       return Status::Ok();
      }},
     {"--render", "PNG",
-     [](std::string_view value, Options* options) {
-       if (value.empty()) return std::string("--render PNG must not be empty");
+     [](std::string_view value, Options* options) -> Status {
+       if (value.empty()) return Status::BadInput("--render PNG must not be empty");
        options->renderPng = value;
-       return std::string();
+       return Status::Ok();
      }},
     {"--errors", "PNG",
-     [](std::string_view value, Options* options) {
-       if (value.empty()) return std::string("--errors PNG must not be empty");
+     [](std::string_view value, Options* options) -> Status {
+       if (value.empty()) return Status::BadInput("--errors PNG must not be empty");
        options->errorsPng = value;
-       return std::string();
+       return Status::Ok();
      }},
     {"--show", "FILE.BTG",
-     [](std::string_view value, Options* options) {
-       if (value.empty()) return std::string("--show FILE.BTG must not be empty");
+     [](std::string_view value, Options* options) -> Status {
+       if (value.empty()) return Status::BadInput("--show FILE.BTG must not be empty");
        options->showFile = value;
-       return std::string();
+       return Status::Ok();
      }},
     {"--worker", nullptr,
-     [](std::string_view, Options* options) {
+     [](std::string_view, Options* options) -> Status {
        options->worker = true;
-       return std::string();
+       return Status::Ok();
      }},
     {"--work-folder", "DIR",
-     [](std::string_view value, Options* options) {
-       if (value.empty()) return std::string("--work-folder DIR must not be empty");
+     [](std::string_view value, Options* options) -> Status {
+       if (value.empty()) return Status::BadInput("--work-folder DIR must not be empty");
        options->workFolder = value;
-       return std::string();
+       return Status::Ok();
      }},
 };
 
@@ -169,38 +173,42 @@ ParsedCommandLine UsageError(std::string error) {
 }
 
 // The operands and the options that only go with one form of the call.
-std::string CheckForm(Options* options, std::vector<std::string> operands) {
+Status CheckForm(Options* options, std::vector<std::string> operands) {
   if (options->worker) {
     // Started by a batch, which gives the pictures on standard input.
     const bool alone = operands.empty() && options->outputFolder.empty() &&
                        options->showFile.empty() && !options->redraw &&
                        options->renderPng.empty() && options->errorsPng.empty() &&
                        options->workFolder.empty() && options->jobs == 1;
-    return alone ? "" : "--worker takes only -p, --quality and --timeout";
+    return alone ? Status::Ok()
+                 : Status::BadInput("--worker takes only -p, --quality and --timeout");
   }
   if (!options->showFile.empty()) {
-    if (!options->outputFolder.empty()) return "--show: not with -o";
-    if (options->redraw) return "--show reads a BTG file: not with --redraw";
-    if (operands.size() > 1) return "--show FILE.BTG takes at most one PICTURE";
-    if (!options->errorsPng.empty() && operands.empty()) return "--errors needs a PICTURE";
+    if (!options->outputFolder.empty()) return Status::BadInput("--show: not with -o");
+    if (options->redraw) return Status::BadInput("--show reads a BTG file: not with --redraw");
+    if (operands.size() > 1) return Status::BadInput("--show FILE.BTG takes at most one PICTURE");
+    if (!options->errorsPng.empty() && operands.empty())
+      return Status::BadInput("--errors needs a PICTURE");
     options->pictures = std::move(operands);
-    return "";
+    return Status::Ok();
   }
   if (options->outputFolder.empty()) {
-    if (operands.size() != 2) return "expected PICTURE and OUTPUT";
-    if (options->jobs != 1) return "-j needs -o OUTDIR";
+    if (operands.size() != 2) return Status::BadInput("expected PICTURE and OUTPUT");
+    if (options->jobs != 1) return Status::BadInput("-j needs -o OUTDIR");
     options->pictures = {operands[0]};
     options->output = operands[1];
-    return "";
+    return Status::Ok();
   }
-  if (operands.empty()) return "expected at least one PICTURE after -o OUTDIR";
+  if (operands.empty()) return Status::BadInput("expected at least one PICTURE after -o OUTDIR");
   if (!options->renderPng.empty() || !options->errorsPng.empty()) {
-    return "--render and --errors: not with -o";
+    return Status::BadInput("--render and --errors: not with -o");
   }
-  if (options->redraw) return "--redraw reads the program folder's temp.obj: not with -o";
-  if (!options->workFolder.empty()) return "--work-folder: not with -o, which makes its own";
+  if (options->redraw)
+    return Status::BadInput("--redraw reads the program folder's temp.obj: not with -o");
+  if (!options->workFolder.empty())
+    return Status::BadInput("--work-folder: not with -o, which makes its own");
   options->pictures = std::move(operands);
-  return "";
+  return Status::Ok();
 }
 
 }  // namespace
@@ -231,12 +239,12 @@ ParsedCommandLine ParseOptions(int argc, const char* const* argv) {
       }
       value = argv[++i];
     }
-    if (std::string error = spec->apply(value, &parsed.options); !error.empty()) {
-      return UsageError(std::move(error));
+    if (const Status applied = spec->apply(value, &parsed.options); !applied.ok()) {
+      return UsageError(applied.message());
     }
   }
-  if (std::string error = CheckForm(&parsed.options, std::move(operands)); !error.empty()) {
-    return UsageError(std::move(error));
+  if (const Status form = CheckForm(&parsed.options, std::move(operands)); !form.ok()) {
+    return UsageError(form.message());
   }
   return parsed;
 }

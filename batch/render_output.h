@@ -5,9 +5,9 @@
 #include <string>
 
 #include "mesh/plain_mesh.h"
+#include "mesh/rgb_image.h"
 #include "mesh/status.h"
 #include "render/image_error.h"
-#include "render/rgb_image.h"
 
 namespace skyloom {
 

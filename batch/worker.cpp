@@ -50,8 +50,9 @@ std::optional<std::string> ReadField() {
   return field;
 }
 
-void Answer(const JobOutcome& outcome) {
-  std::printf("%s\t%s\n", outcome.converted ? kConverted : kFailed, outcome.detail.c_str());
+void Answer(const Result<std::string>& outcome) {
+  std::printf("%s\t%s\n", outcome.ok() ? kConverted : kFailed,
+              (outcome.ok() ? outcome.value() : outcome.status().message()).c_str());
   std::fflush(stdout);
 }
 
@@ -66,13 +67,15 @@ QByteArray EncodeJob(const WorkerJob& job) {
   return bytes;
 }
 
-JobOutcome DecodeOutcome(const std::string& line) {
+Result<std::string> DecodeOutcome(const std::string& line) {
   const std::size_t tab = line.find('\t');
   const std::string verdict = line.substr(0, tab);
   if (tab == std::string::npos || (verdict != kConverted && verdict != kFailed)) {
-    return {false, "the conversion gave no answer but \"" + line + "\""};
+    return Status::Error("the conversion gave no answer but \"" + line + "\"");
   }
-  return {verdict == kConverted, line.substr(tab + 1)};
+  std::string detail = line.substr(tab + 1);
+  if (verdict == kFailed) return Status::Error(std::move(detail));
+  return detail;
 }
 
 int RunWorker(const Options& options) {
@@ -92,16 +95,16 @@ int RunWorker(const Options& options) {
     request.vertexTarget = options.vertexTarget;
     request.bestQuality = options.bestQuality;
     request.timeoutSeconds = options.timeoutSeconds;
-    const Conversion conversion = ConvertPicture(request);
+    const Result<ConvertedMesh> conversion = ConvertPicture(request);
     if (InterruptWatch::Received() != 0) InterruptWatch::EndBySignal(InterruptWatch::Received());
-    if (conversion.exitCode != kExitSuccess) {
-      Answer({false, OneLine(conversion.message)});
+    if (!conversion.ok()) {
+      Answer(Status::Error(OneLine(conversion.status().message())));
       continue;
     }
-    std::string psnr = PsnrLine(conversion.psnr);  // "PSNR: 31.52 dB"
+    std::string psnr = PsnrLine(conversion->psnr);  // "PSNR: 31.52 dB"
     psnr.erase(psnr.find(':'), 1);
-    Answer({true, std::to_string(conversion.vertexCount) + " vertices, " +
-                      std::to_string(conversion.faceCount) + " polygons, " + psnr});
+    Answer(std::to_string(conversion->vertexCount) + " vertices, " +
+           std::to_string(conversion->faceCount) + " polygons, " + psnr);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "batch/options.h"
+#include "mesh/status.h"
 
 namespace skyloom {
 
@@ -21,17 +22,13 @@ struct WorkerJob {
   std::string output;
 };
 
-struct JobOutcome {
-  bool converted = false;
-  std::string detail;  // "V vertices, P polygons, PSNR X dB", or why the picture failed
-};
-
 // The bytes that hand `job` to a worker.
 QByteArray EncodeJob(const WorkerJob& job);
 
-// The outcome in a worker's answer line (without its line feed); a line that is no answer reads
-// as a failure that says so.
-JobOutcome DecodeOutcome(const std::string& line);
+// The outcome in a worker's answer line (without its line feed): the converted picture's
+// "V vertices, P polygons, PSNR X dB", or why it failed; a line that is no answer reads as a
+// failure that says so.
+Result<std::string> DecodeOutcome(const std::string& line);
 
 // Serves jobs from standard input until it ends, with the vertex target, quality and time limit
 // of `options`. Returns the exit status: 0 once the input has ended. An interrupt stops the

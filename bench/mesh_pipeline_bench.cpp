@@ -11,6 +11,8 @@
 #include "mesh/grid.h"
 #include "mesh/mesh_reader.h"
 #include "mesh/mesh_tables.h"
+#include "mesh/plain_mesh.h"
+#include "pipeline/table_coloring.h"
 
 namespace skyloom {
 namespace {
@@ -55,36 +57,44 @@ void Read(benchmark::State& state) {
   state.counters["faces"] = Mesh().faceCount;
 }
 
-void Colour(benchmark::State& state) {
-  ReadMeshFile(Folder());
-  HalfBlackPicture picture;
-  for (auto _ : state) ColorVertices(picture);
-}
-
-void Cull(benchmark::State& state) {
+// Colouring and culling as the commands run them: the tables copied out, the rules, copied back.
+void ColourAndCull(benchmark::State& state) {
   HalfBlackPicture picture;
   for (auto _ : state) {
     state.PauseTiming();
     ReadMeshFile(Folder());
-    ColorVertices(picture);
     state.ResumeTiming();
-    CullBlackFaces();
+    ColorAndCullTables(picture, MeshQuality::kStandard);
   }
   state.counters["faces left"] = Mesh().faceCount;
 }
 
+void Cull(benchmark::State& state) {
+  PlainMesh coloured;
+  ReadMeshFile(Folder());
+  coloured = CopyMeshTables();
+  ColorVertices(HalfBlackPicture(), &coloured);
+  for (auto _ : state) {
+    state.PauseTiming();
+    PlainMesh mesh = coloured;
+    state.ResumeTiming();
+    CullBlackFaces(&mesh);
+    benchmark::DoNotOptimize(mesh.faces.size());
+  }
+}
+
 void Write(benchmark::State& state) {
   ReadMeshFile(Folder());
-  ColorVertices(HalfBlackPicture());
-  CullBlackFaces();
+  ColorAndCullTables(HalfBlackPicture(), MeshQuality::kStandard);
+  const PlainMesh mesh = CopyMeshTables();
   for (auto _ : state) {
-    if (!WriteBtgFile(Folder() / "out.BTG").ok()) state.SkipWithError("write failed");
+    if (!WriteBtgFile(Folder() / "out.BTG", mesh).ok()) state.SkipWithError("write failed");
   }
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(Folder() / "out.BTG"));
 }
 
 BENCHMARK(Read)->Unit(benchmark::kMillisecond);
-BENCHMARK(Colour)->Unit(benchmark::kMillisecond);
+BENCHMARK(ColourAndCull)->Unit(benchmark::kMillisecond);
 BENCHMARK(Cull)->Unit(benchmark::kMillisecond);
 BENCHMARK(Write)->Unit(benchmark::kMillisecond);
 

@@ -278,13 +278,4 @@ Status ReadBtgFile(const std::filesystem::path& path, BtgContents* contents) {
   return DecodeBtgFile(bytes, file, contents);
 }
 
-Status LoadBtgFile(const std::filesystem::path& path, BtgContents* contents) {
-  BtgContents read;
-  const Status status = ReadBtgFile(path, &read);
-  if (!status.ok()) return status;
-  ReplaceMeshTables(read.mesh);
-  *contents = std::move(read);
-  return Status::Ok();
-}
-
 }  // namespace skyloom

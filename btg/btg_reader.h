@@ -42,8 +42,4 @@ Status DecodeBtgFile(const std::vector<std::uint8_t>& bytes, const std::string& 
 // Reads and decodes the file at `path`. On failure `contents` is unchanged.
 Status ReadBtgFile(const std::filesystem::path& path, BtgContents* contents);
 
-// Reads the file at `path` and, only when the whole file was accepted, replaces the mesh tables
-// with its mesh (see ReplaceMeshTables). A refused file leaves the tables as they were.
-Status LoadBtgFile(const std::filesystem::path& path, BtgContents* contents);
-
 }  // namespace skyloom

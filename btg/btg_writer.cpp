@@ -1,4 +1,4 @@
-// Lays out the BTG file from the mesh tables and writes it atomically.
+// Lays out the BTG file of a mesh and writes it atomically.
 #include "btg/btg_writer.h"
 
 #include <cerrno>
@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "btg/btg_records.h"
-#include "mesh/mesh_tables.h"
 
 namespace skyloom {
 namespace {
@@ -20,6 +19,8 @@ constexpr int kMaxLinkHops = 40;
 // Temporary names tried, one after the other, before giving up: each is taken only by another
 // save running into the same folder at the same moment, or left behind by one that was killed.
 constexpr int kTemporaryNameTries = 100;
+// Channels 5 and 6 of every coloured vertex, which vertex words 28 and 32 carry.
+constexpr std::int32_t kColoredChannel = 255;
 
 // What the last failed call left in errno, in words.
 std::string LastSystemError() { return errno != 0 ? std::strerror(errno) : "the write failed"; }
@@ -65,46 +66,45 @@ std::FILE* CreateTemporaryBeside(const fs::path& file, fs::path* temporary) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeBtgFile() {
-  const MeshTables& mesh = Mesh();
-  const std::size_t vertices = static_cast<std::size_t>(mesh.vertexCount);
-  const std::size_t polygons = static_cast<std::size_t>(mesh.faceCount);
+std::vector<std::uint8_t> EncodeBtgFile(const PlainMesh& mesh) {
+  const std::size_t vertices = mesh.vertices.size();
+  const std::size_t polygons = mesh.faces.size();
   const std::size_t polygonEnd =
       kBtgHeaderSize + kBtgHeaderGap + kBtgVertexSize * vertices + kBtgPolygonSize * polygons;
   std::vector<std::uint8_t> bytes(BtgFileSize(vertices, polygons), 0);
 
   BtgHeader header;
-  header.vertexCount = mesh.vertexCount;
-  header.polygonCount = mesh.faceCount;
+  header.vertexCount = static_cast<std::int32_t>(vertices);
+  header.polygonCount = static_cast<std::int32_t>(polygons);
   header.Encode(bytes.data());
 
   std::uint8_t* out = bytes.data() + kBtgHeaderSize + kBtgHeaderGap;
-  for (int k = 1; k <= mesh.vertexCount; ++k, out += kBtgVertexSize) {
-    const std::int32_t* row = mesh.VertexTable[k];
+  for (const PlainVertex& plain : mesh.vertices) {
     BtgVertex vertex;
-    vertex.x = row[kChannelX];
-    vertex.y = row[kChannelY];
-    vertex.red = row[kChannelRed];
-    vertex.green = row[kChannelGreen];
-    vertex.blue = row[kChannelBlue];
-    vertex.vertexWord28 = row[kChannel5];
-    vertex.vertexWord32 = row[kChannel6];
+    vertex.x = plain.x;
+    vertex.y = plain.y;
+    vertex.red = plain.red;
+    vertex.green = plain.green;
+    vertex.blue = plain.blue;
+    vertex.vertexWord28 = kColoredChannel;
+    vertex.vertexWord32 = kColoredChannel;
     vertex.Encode(out);
+    out += kBtgVertexSize;
   }
-  for (int j = 1; j <= mesh.faceCount; ++j, out += kBtgPolygonSize) {
-    const std::int32_t* corners = mesh.FaceTable[j];
+  for (const PlainFace& face : mesh.faces) {
     BtgPolygon polygon;
-    polygon.corner0 = corners[0] - 1;
-    polygon.corner1 = corners[1] - 1;
-    polygon.corner2 = corners[2] - 1;
+    polygon.corner0 = face.corners[0];
+    polygon.corner1 = face.corners[1];
+    polygon.corner2 = face.corners[2];
     polygon.Encode(out);
+    out += kBtgPolygonSize;
   }
   BtgTrailer().Encode(bytes.data() + polygonEnd - kBtgTrailerOverlap);
   return bytes;
 }
 
-Status WriteBtgFile(const std::filesystem::path& path) {
-  const std::vector<std::uint8_t> bytes = EncodeBtgFile();
+Status WriteBtgFile(const std::filesystem::path& path, const PlainMesh& mesh) {
+  const std::vector<std::uint8_t> bytes = EncodeBtgFile(mesh);
   auto failed = [&](const std::string& reason) {
     return Status::Error(path.string() + ": " + reason);
   };

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   ReplaceMeshTables(mesh);
-  const std::vector<std::uint8_t> written = EncodeBtgFile();
+  const std::vector<std::uint8_t> written = EncodeBtgFile(CopyMeshTables());
   BtgContents again;
   FUZZ_CHECK(DecodeBtgFile(written, "again.BTG", &again).ok());
   FUZZ_CHECK(again.mesh == mesh);

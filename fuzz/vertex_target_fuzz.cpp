@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/vertex_target.h"
 #include "fuzz/fuzz_check.h"
 #include "mesh/mesher_run.h"
-#include "mesh/vertex_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const double target =

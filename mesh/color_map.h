@@ -6,8 +6,8 @@
 
 #include "mesh/color_source.h"
 #include "mesh/height_map.h"
+#include "mesh/rgb_image.h"
 #include "mesh/status.h"
-#include "render/rgb_image.h"
 
 namespace skyloom {
 

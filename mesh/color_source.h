@@ -18,6 +18,13 @@ inline constexpr int ColorChannel(ColorValue color, int channel) {
   return static_cast<int>((color >> (8 * channel)) & 0xFF);
 }
 
+// The grey level of a colour, what the height map holds: (red + green + blue) / 3 rounded down.
+inline constexpr int GreyLevel(int red, int green, int blue) { return (red + green + blue) / 3; }
+
+inline constexpr int GreyLevel(ColorValue color) {
+  return GreyLevel(ColorChannel(color, 0), ColorChannel(color, 1), ColorChannel(color, 2));
+}
+
 class ColorSource {
  public:
   virtual ~ColorSource() = default;

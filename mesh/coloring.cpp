@@ -1,49 +1,56 @@
-// Colouring the mesh's vertices and dropping its all-black triangles.
+// Colouring a plain mesh's vertices and dropping its all-black faces.
 #include "mesh/coloring.h"
 
+#include <cstddef>
+#include <numeric>
+
 #include "mesh/grid.h"
-#include "mesh/mesh_tables.h"
 
 namespace skyloom {
 namespace {
 
-int AboveNoiseFloor(int channel) { return channel < kNoiseFloor ? 0 : channel; }
+std::int32_t AboveNoiseFloor(int channel) { return channel < kNoiseFloor ? 0 : channel; }
 
-bool IsBlackVertex(const std::int32_t* row) {
-  return row[kChannelRed] == 0 && row[kChannelGreen] == 0 && row[kChannelBlue] == 0;
-}
-
-bool IsBlackFace(const MeshTables& mesh, int f) {
-  const std::int32_t* corners = mesh.FaceTable[f];
-  return IsBlackVertex(mesh.VertexTable[corners[0]]) &&
-         IsBlackVertex(mesh.VertexTable[corners[1]]) && IsBlackVertex(mesh.VertexTable[corners[2]]);
-}
+bool IsBlack(const PlainVertex& v) { return v.red == 0 && v.green == 0 && v.blue == 0; }
 
 }  // namespace
 
-void ColorVertices(const ColorSource& colors) {
-  const MeshTables& mesh = Mesh();
-  for (int v = 1; v <= mesh.vertexCount; ++v) {
-    const int x = mesh.VertexTable[v][kChannelX];
-    const int y = mesh.VertexTable[v][kChannelY];
-    const ColorValue c =
-        colors.ColorAt(kPreviewLeft + kTwipsPerGridUnit * x, kPreviewTop + kTwipsPerGridUnit * y);
-    ColorVertex(v, AboveNoiseFloor(ColorChannel(c, 0)), AboveNoiseFloor(ColorChannel(c, 1)),
-                AboveNoiseFloor(ColorChannel(c, 2)));
+void ColorVertices(const ColorSource& colors, PlainMesh* mesh) {
+  for (PlainVertex& v : mesh->vertices) {
+    const ColorValue c = colors.ColorAt(kPreviewLeft + kTwipsPerGridUnit * v.x,
+                                        kPreviewTop + kTwipsPerGridUnit * v.y);
+    v.red = AboveNoiseFloor(ColorChannel(c, 0));
+    v.green = AboveNoiseFloor(ColorChannel(c, 1));
+    v.blue = AboveNoiseFloor(ColorChannel(c, 2));
   }
 }
 
-void CullBlackFaces() {
-  const MeshTables& mesh = Mesh();
-  // Rows before j hold no black face, and a removal only changes row j and the last row.
-  int j = 1;
-  while (j <= mesh.faceCount) {
-    if (IsBlackFace(mesh, j)) {
-      RemoveTriangle(j);
+void RemoveFaces(const std::vector<bool>& drop, PlainMesh* mesh) {
+  std::vector<PlainFace>& faces = mesh->faces;
+  // Where each face now in place j stood at first.
+  std::vector<std::size_t> origin(faces.size());
+  std::iota(origin.begin(), origin.end(), std::size_t{0});
+  std::size_t count = faces.size(), j = 0;
+  while (j < count) {
+    if (drop[origin[j]]) {
+      --count;
+      faces[j] = faces[count];
+      origin[j] = origin[count];
     } else {
       ++j;
     }
   }
+  faces.resize(count);
+}
+
+void CullBlackFaces(PlainMesh* mesh) {
+  std::vector<bool> black(mesh->faces.size());
+  for (std::size_t f = 0; f < black.size(); ++f) {
+    const std::int32_t* corners = mesh->faces[f].corners;
+    black[f] = IsBlack(mesh->vertices[corners[0]]) && IsBlack(mesh->vertices[corners[1]]) &&
+               IsBlack(mesh->vertices[corners[2]]);
+  }
+  RemoveFaces(black, mesh);
 }
 
 }  // namespace skyloom

@@ -42,9 +42,9 @@ class FolderLock {
  public:
   virtual ~FolderLock() = default;
   // Starts `commandFile` in the background with the program folder as working folder, without
-  // a window. Null, with `status` naming the file and the reason, when it could not start.
-  virtual std::unique_ptr<CommandFileRun> StartCommandFile(const std::filesystem::path& commandFile,
-                                                           Status* status) = 0;
+  // a window. A failure names the file and the reason it could not start.
+  virtual Result<std::unique_ptr<CommandFileRun>> StartCommandFile(
+      const std::filesystem::path& commandFile) = 0;
 };
 
 // One attempt at the lock. Taken: `lock` is set. Held by another run: `lock` is null and

@@ -60,10 +60,6 @@ void Notify(const std::function<void()>& callback) {
   if (callback) callback();
 }
 
-int GreyLevel(ColorValue color) {
-  return (ColorChannel(color, 0) + ColorChannel(color, 1) + ColorChannel(color, 2)) / 3;
-}
-
 // The nearest whole twip of a window position, which is never negative.
 int TwipOf(float position) { return static_cast<int>(position + 0.5f); }
 

@@ -38,12 +38,10 @@ void ColorVertex(int k, std::int32_t red, std::int32_t green, std::int32_t blue)
   row[kChannel6] = 255;
 }
 
-void RemoveTriangle(int j) {
-  std::int32_t* last = tables.FaceTable[tables.faceCount];
-  std::int32_t* row = tables.FaceTable[j];
-  for (int corner = 0; corner < 3; ++corner) row[corner] = last[corner];
-  for (int corner = 0; corner < 3; ++corner) last[corner] = 0;
-  --tables.faceCount;
+void ClearFaceRows(int first, int last) {
+  for (int j = first; j <= last; ++j) {
+    for (int corner = 0; corner < 3; ++corner) tables.FaceTable[j][corner] = 0;
+  }
 }
 
 }  // namespace skyloom

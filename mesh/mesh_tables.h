@@ -1,7 +1,7 @@
 // The one triangle mesh the program holds: fixed-capacity vertex and face tables and their counts.
 //
 // The tables are program-wide, zero at start and reserved once. Everyone reads them through Mesh();
-// the five functions below are the only writers. faceCount 0 means there is no mesh, whatever
+// the functions below are the only writers. faceCount 0 means there is no mesh, whatever
 // vertexCount holds. Rows above the counts may keep an earlier mesh; nothing reads them.
 #pragma once
 
@@ -50,8 +50,8 @@ void AddTriangle(std::int32_t a, std::int32_t b, std::int32_t c);
 // Colour vertex k (1..vertexCount): channels 2-4 take red, green, blue; channels 5 and 6 take 255.
 void ColorVertex(int k, std::int32_t red, std::int32_t green, std::int32_t blue);
 
-// Remove triangle j (1..faceCount): the last row is copied into row j, the last row's corners
-// become 0, and faceCount shrinks by 1. Removing the last triangle copies it onto itself first.
-void RemoveTriangle(int j);
+// Clears face rows `first`..`last` (above faceCount) to 0, 0, 0, as removing the triangles that
+// held them would; nothing when last < first.
+void ClearFaceRows(int first, int last);
 
 }  // namespace skyloom

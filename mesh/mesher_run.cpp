@@ -184,26 +184,26 @@ std::string TargetText(double vertexTarget) {
   return std::string(buffer, written.ptr);
 }
 
-MesherRunResult RunMesherAndWait(FolderLock& lock, const std::filesystem::path& programFolder,
-                                 double vertexTarget, const WaitCallbacks& callbacks,
-                                 const std::string& mapFile) {
+RunOutcome RunMesherAndWait(FolderLock& lock, const std::filesystem::path& programFolder,
+                            double vertexTarget, const WaitCallbacks& callbacks,
+                            const std::string& mapFile) {
   const std::filesystem::path commandFile = programFolder / "temp.bat";
   const std::filesystem::path flagFile = programFolder / "wait.tmp";
 
   // Both files are complete and closed before anything starts.
   if (Status written = WriteWorkFile(commandFile, CommandFileBytes(vertexTarget, mapFile));
       !written.ok()) {
-    return {written};
+    return RunOutcome::Failed(written);
   }
-  if (Status reset = WriteWorkFile(flagFile, "0"); !reset.ok()) return {reset};
+  if (Status reset = WriteWorkFile(flagFile, "0"); !reset.ok()) return RunOutcome::Failed(reset);
 
   // What an earlier run left, so that only this run's own output is read.
   RemoveUnfinishedMeshFiles(programFolder);
   const FileStamp meshBefore = StampOf(programFolder / "temp.obj");
 
-  Status started = Status::Ok();
-  const std::unique_ptr<CommandFileRun> run = lock.StartCommandFile(commandFile, &started);
-  if (run == nullptr) return {started};
+  Result<std::unique_ptr<CommandFileRun>> started = lock.StartCommandFile(commandFile);
+  if (!started.ok()) return RunOutcome::Failed(started.status());
+  const std::unique_ptr<CommandFileRun> run = std::move(started.value());
 
   // The command file runs the mesher, then waitmark, which sets the flag to "1".
   const Clock::time_point start = Clock::now();
@@ -211,13 +211,14 @@ MesherRunResult RunMesherAndWait(FolderLock& lock, const std::filesystem::path& 
   CommandFileState state;
   for (;;) {
     const Interruption interruption = Poll(callbacks, start);
-    if (interruption == Interruption::kAbandon) return {Status::Ok(), true};
+    if (interruption == Interruption::kAbandon) return RunOutcome::Abandoned();
     if (interruption != Interruption::kNone) {
       run->Stop();
       RemoveUnfinishedMeshFiles(programFolder);
-      if (interruption == Interruption::kCancel) return {Status::Ok(), false, true};
-      return {Status::Error("The mesher did not finish within " + Seconds(*callbacks.timeLimit) +
-                            ", so it was stopped and no mesh was made.")};
+      if (interruption == Interruption::kCancel) return RunOutcome::Cancelled();
+      return RunOutcome::TimedOut("The mesher did not finish within " +
+                                  Seconds(*callbacks.timeLimit) +
+                                  ", so it was stopped and no mesh was made.");
     }
     // The command file is asked first, so that a flag set just before its end is seen.
     state = run->Poll();
@@ -226,7 +227,8 @@ MesherRunResult RunMesherAndWait(FolderLock& lock, const std::filesystem::path& 
     std::this_thread::sleep_for(kPollPause);
   }
   if (state.ended) RemoveUnfinishedMeshFiles(programFolder);
-  return {Verdict(state, flagSetAt.has_value(), programFolder, meshBefore)};
+  Status verdict = Verdict(state, flagSetAt.has_value(), programFolder, meshBefore);
+  return verdict.ok() ? RunOutcome::Finished() : RunOutcome::Failed(std::move(verdict));
 }
 
 FolderLockResult LockProgramFolder(FolderProcesses& processes,
@@ -236,23 +238,24 @@ FolderLockResult LockProgramFolder(FolderProcesses& processes,
   for (;;) {
     LockAttempt attempt = processes.TryLock(programFolder);
     if (attempt.lock != nullptr) return {std::move(attempt.lock)};
-    if (!attempt.status.ok()) return {nullptr, attempt.status};
+    if (!attempt.status.ok()) return {nullptr, RunOutcome::Failed(attempt.status)};
     if (ifBusy == IfFolderBusy::kFail) {
-      return {nullptr, Status::Error("The program folder " + programFolder.string() +
-                                     " is in use by another run of Skyloom or skyloom-batch; "
-                                     "try again once it has finished.")};
+      return {nullptr, RunOutcome::Failed(
+                           Status::Error("The program folder " + programFolder.string() +
+                                         " is in use by another run of Skyloom or skyloom-batch; "
+                                         "try again once it has finished."))};
     }
     switch (Poll(callbacks, start)) {
       case Interruption::kNone:
         break;
       case Interruption::kAbandon:
-        return {nullptr, Status::Ok(), true};
+        return {nullptr, RunOutcome::Abandoned()};
       case Interruption::kCancel:
-        return {nullptr, Status::Ok(), false, true};
+        return {nullptr, RunOutcome::Cancelled()};
       case Interruption::kTimeLimit:
-        return {nullptr, Status::Error("The program folder " + programFolder.string() +
-                                       " stayed in use by another run for " +
-                                       Seconds(*callbacks.timeLimit) + ".")};
+        return {nullptr, RunOutcome::TimedOut("The program folder " + programFolder.string() +
+                                              " stayed in use by another run for " +
+                                              Seconds(*callbacks.timeLimit) + ".")};
     }
     std::this_thread::sleep_for(kLockPollPause);
   }

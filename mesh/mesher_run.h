@@ -38,20 +38,15 @@ struct WaitCallbacks {
   std::optional<std::chrono::milliseconds> timeLimit = {};
 };
 
-// How a run ended.
-//  Finished: status ok; the mesher ended well and wrote temp.obj anew during this run.
-//  Abandoned: status ok, abandoned; the command file runs on by itself and holds the folder.
-//  Cancelled: status ok, cancelled; every process of the command file has been ended.
-//  Failed: status holds a message naming the cause: a work file that could not be written, a
-//  command file that could not start, a mesher that was missing, failed, was killed or wrote no
-//  temp.obj, a command file that ended without setting the flag, or the time limit passed.
+// How a run ends (a RunOutcome):
+//  kFinished: the mesher ended well and wrote temp.obj anew during this run.
+//  kAbandoned: the command file runs on by itself and holds the folder.
+//  kCancelled: every process of the command file has been ended.
+//  kTimedOut: the time limit passed; every process of the command file has been ended.
+//  kFailed: the status names the cause: a work file that could not be written, a command file
+//  that could not start, a mesher that was missing, failed, was killed or wrote no temp.obj, or a
+//  command file that ended without setting the flag.
 //  Nothing of the run is left running, except when the command file outlived its flag.
-struct MesherRunResult {
-  Status status = Status::Ok();
-  bool abandoned = false;
-  bool cancelled = false;
-};
-
 // Writes programFolder / "temp.bat" anew, then programFolder / "wait.tmp" holding "0" (so a "1"
 // left by an earlier run cannot end this wait), starts temp.bat under `lock` with the program
 // folder as working folder, and then polls: runs events, watches the command file, opens
@@ -68,21 +63,19 @@ struct MesherRunResult {
 // temp.bat, byte for byte (54 bytes for a target of 1000 and temp.pgm):
 //   "terra -p " <target text> " -o temp.obj obj " <mapFile> "  " CR LF "waitmark.exe"
 // wait.tmp: its first byte is the flag, "0" while the mesher may run, "1" once it has ended.
-MesherRunResult RunMesherAndWait(FolderLock& lock, const std::filesystem::path& programFolder,
-                                 double vertexTarget, const WaitCallbacks& callbacks,
-                                 const std::string& mapFile = "temp.pgm");
+RunOutcome RunMesherAndWait(FolderLock& lock, const std::filesystem::path& programFolder,
+                            double vertexTarget, const WaitCallbacks& callbacks,
+                            const std::string& mapFile = "temp.pgm");
 
 // What to do when another run holds the program folder.
 enum class IfFolderBusy { kWait, kFail };
 
-// The program folder taken for one run, or why not. Taken: `lock` set. Otherwise `status`
-// names the cause (busy with kFail, the time limit, a lock that cannot be tried), or the wait for
-// the folder was abandoned or cancelled.
+// The program folder taken for one run, or why not. Taken: `lock` set and the outcome finished.
+// Otherwise the outcome says why: failed (busy with kFail, a lock that cannot be tried), timed
+// out, or the wait for the folder was abandoned or cancelled.
 struct FolderLockResult {
   std::unique_ptr<FolderLock> lock;
-  Status status = Status::Ok();
-  bool abandoned = false;
-  bool cancelled = false;
+  RunOutcome outcome;
 };
 
 // Takes programFolder through `processes`. With kWait, while another run holds it, polls every

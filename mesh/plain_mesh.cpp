@@ -23,6 +23,7 @@ PlainMesh CopyMeshTables() {
 }
 
 void ReplaceMeshTables(const PlainMesh& mesh) {
+  const int oldFaceCount = Mesh().faceCount;
   ClearMesh();
   for (const PlainVertex& vertex : mesh.vertices) {
     AddVertex(vertex.x, vertex.y);
@@ -31,6 +32,7 @@ void ReplaceMeshTables(const PlainMesh& mesh) {
   for (const PlainFace& face : mesh.faces) {
     AddTriangle(face.corners[0] + 1, face.corners[1] + 1, face.corners[2] + 1);
   }
+  ClearFaceRows(Mesh().faceCount + 1, oldFaceCount);
 }
 
 }  // namespace skyloom

@@ -39,8 +39,10 @@ struct PlainMesh {
 PlainMesh CopyMeshTables();
 
 // Replaces the tables with `mesh`: Clear, then Add a vertex and Colour it (channels 5 and 6 take
-// 255) for every vertex, then Add a triangle (corners plus 1) for every face. The caller keeps the
-// counts within kMaxVertices and kMaxFaces.
+// 255) for every vertex, then Add a triangle (corners plus 1) for every face. Face rows above the
+// new faceCount, up to the old one, are cleared to 0, 0, 0, as removing triangles leaves them, so
+// a mesh copied out, coloured and culled, and replaced leaves the tables as colouring and culling
+// them in place would. The caller keeps the counts within kMaxVertices and kMaxFaces.
 void ReplaceMeshTables(const PlainMesh& mesh);
 
 }  // namespace skyloom

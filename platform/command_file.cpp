@@ -5,9 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -16,12 +14,10 @@
 #include <QString>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <string>
-#include <thread>
 #include <utility>
 
-extern char** environ;
+#include "platform/spawn.h"
 
 namespace skyloom {
 namespace {
@@ -29,44 +25,12 @@ namespace {
 // Descriptors as the shell sees them, beside standard input, output and error.
 constexpr int kStatusFd = 3;  // its process id, then one exit status per line; closed at its end
 constexpr int kLockFd = 4;    // the program-folder lock, which every process of the run holds
-// The parent's descriptors are moved at least this high before the spawn, so that no dup2 in the
-// child overwrites one it still has to copy, and every dup2 makes a copy that outlives exec.
-constexpr int kFirstHighFd = 10;
 // The end of the error output that is kept: the programs' messages are one line each.
 constexpr std::size_t kErrorOutputBytes = 4096;
 // The shell writes its process id as its first act; a start that has not done so by then failed.
 constexpr int kStartTimeoutMs = 10000;
 // A killed process group ends at once; this bounds the wait should something keep a pipe open.
 constexpr int kStopTimeoutMs = 5000;
-
-// A file descriptor owned by one object and closed with it.
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() { Reset(); }
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    Reset(std::exchange(other.fd_, -1));
-    return *this;
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  void Reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
-
-// `fd` moved to a number of at least kFirstHighFd, closed on exec.
-Descriptor High(int fd) {
-  Descriptor original(fd);
-  return Descriptor(fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, kFirstHighFd));
-}
-
-std::string Reason(int error) { return std::strerror(error); }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -125,65 +89,18 @@ struct ShellStart {
 };
 
 // Starts the shell as a child of this process in a session and process group of its own, with
-// the descriptors in place, every other one closed, the program folder as working folder and
-// no signal blocked. posix_spawn does not copy this process's memory, which for a program of
-// Skyloom's size takes longer than starting the shell. Returns the shell's id, or -1 with errno.
+// the descriptors in place and the program folder as working folder. Returns the shell's id, or
+// -1 with errno.
 pid_t SpawnShell(const ShellStart& start) {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawnattr_init(&attributes);
-  sigset_t noSignals;
-  sigemptyset(&noSignals);
-  ::posix_spawnattr_setsigmask(&attributes, &noSignals);
-  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
-  ::posix_spawn_file_actions_adddup2(&actions, start.nullDevice, STDIN_FILENO);
-  ::posix_spawn_file_actions_adddup2(&actions, start.nullDevice, STDOUT_FILENO);
-  ::posix_spawn_file_actions_adddup2(&actions, start.errorOutput, STDERR_FILENO);
-  ::posix_spawn_file_actions_adddup2(&actions, start.status, kStatusFd);
-  ::posix_spawn_file_actions_adddup2(&actions, start.lock, kLockFd);
-  ::posix_spawn_file_actions_addclosefrom_np(&actions, kLockFd + 1);
-  ::posix_spawn_file_actions_addchdir_np(&actions, start.folder.c_str());
-  char shell[] = "sh";
-  char option[] = "-c";
-  char* arguments[] = {shell, option, const_cast<char*>(start.script.c_str()), nullptr};
-  pid_t id = -1;
-  const int error = ::posix_spawn(&id, "/bin/sh", &actions, &attributes, arguments, environ);
-  ::posix_spawnattr_destroy(&attributes);
-  ::posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) {
-    errno = error;
-    return -1;
-  }
-  return id;
-}
-
-// Collects the exit of the shell `id`, a child of this process, so that it does not linger as a
-// zombie: at once when it has ended, otherwise by a thread of its own that waits for it (a run
-// given up by its starter goes on to its end by itself).
-void Reap(pid_t id) {
-  pid_t got;
-  while ((got = ::waitpid(id, nullptr, WNOHANG)) < 0 && errno == EINTR) {
-  }
-  if (got != 0) return;
-  std::thread([id] {
-    while (::waitpid(id, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
-}
-
-// Reads what `fd` holds now without blocking; false once its writers have all closed it.
-bool Drain(int fd, std::string* into) {
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got > 0) {
-      into->append(buffer, static_cast<std::size_t>(got));
-      continue;
-    }
-    if (got < 0 && errno == EINTR) continue;
-    return got < 0;  // EAGAIN: writers remain; 0: the end
-  }
+  return Spawn({.program = "/bin/sh",
+                .arguments = {"sh", "-c", start.script},
+                .descriptors = {{start.nullDevice, STDIN_FILENO},
+                                {start.nullDevice, STDOUT_FILENO},
+                                {start.errorOutput, STDERR_FILENO},
+                                {start.status, kStatusFd},
+                                {start.lock, kLockFd}},
+                .newSession = true,
+                .workingFolder = start.folder});
 }
 
 // A started command file, watched through its status pipe and its error output.
@@ -232,41 +149,36 @@ class ShellRun : public CommandFileRun {
   CommandFileState state_;
 };
 
-// Waits for the shell's first line, its process id, which shows that it runs the script. Returns
-// false with `error` set when it ends or times out first; `rest` gets what followed the line.
-bool AwaitShell(int status, std::string* rest, int* error) {
+// Waits for the shell's first line, its process id, which shows that it runs the script, and
+// returns what followed the line; fails with the reason when the shell ends or times out first.
+Result<std::string> AwaitShell(int status) {
   std::string text;
   for (int waited = 0; text.find('\n') == std::string::npos;) {
     pollfd fd = {status, POLLIN, 0};
     constexpr int kSliceMs = 10;
     if (::poll(&fd, 1, kSliceMs) == 0 && (waited += kSliceMs) >= kStartTimeoutMs) {
-      *error = ETIMEDOUT;
-      return false;
+      return Status::Error(Reason(ETIMEDOUT));
     }
     if (!Drain(status, &text) && text.find('\n') == std::string::npos) {
-      *error = ECHILD;
-      return false;
+      return Status::Error(Reason(ECHILD));
     }
   }
-  *rest = text.substr(text.find('\n') + 1);
-  return true;
+  return text.substr(text.find('\n') + 1);
 }
 
 // Waits for the shell's first line; a shell that does not get that far is ended.
-std::unique_ptr<CommandFileRun> WatchShell(pid_t shell, Descriptor statusRead, Descriptor errorRead,
-                                           Status* status, const std::string& what) {
+Result<std::unique_ptr<CommandFileRun>> WatchShell(pid_t shell, Descriptor statusRead,
+                                                   Descriptor errorRead, const std::string& what) {
   ::fcntl(statusRead.get(), F_SETFL, O_NONBLOCK);
   ::fcntl(errorRead.get(), F_SETFL, O_NONBLOCK);
-  std::string rest;
-  int error = 0;
-  if (!AwaitShell(statusRead.get(), &rest, &error)) {
+  Result<std::string> rest = AwaitShell(statusRead.get());
+  if (!rest.ok()) {
     ::kill(-shell, SIGKILL);
     Reap(shell);
-    *status = Status::Error("Could not start " + what + ": " + Reason(error));
-    return nullptr;
+    return Status::Error("Could not start " + what + ": " + rest.status().message());
   }
-  return std::make_unique<ShellRun>(shell, std::move(statusRead), std::move(rest),
-                                    std::move(errorRead));
+  return std::unique_ptr<CommandFileRun>(std::make_unique<ShellRun>(
+      shell, std::move(statusRead), std::move(rest.value()), std::move(errorRead)));
 }
 
 class ShellFolderLock : public FolderLock {
@@ -274,57 +186,41 @@ class ShellFolderLock : public FolderLock {
   ShellFolderLock(std::filesystem::path folder, Descriptor lock)
       : folder_(std::move(folder)), lock_(std::move(lock)) {}
 
-  std::unique_ptr<CommandFileRun> StartCommandFile(const std::filesystem::path& commandFile,
-                                                   Status* status) override {
+  Result<std::unique_ptr<CommandFileRun>> StartCommandFile(
+      const std::filesystem::path& commandFile) override {
     const std::string what = "the command file " + commandFile.string();
     QFile file(QString::fromStdString(commandFile.string()));
     if (!file.open(QIODevice::ReadOnly)) {
-      *status = Status::Error("Could not read " + what + ": " + file.errorString().toStdString());
-      return nullptr;
+      return Status::Error("Could not read " + what + ": " + file.errorString().toStdString());
     }
     const QByteArray contents = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-      *status = Status::Error("Could not read " + what + ": " + file.errorString().toStdString());
-      return nullptr;
+      return Status::Error("Could not read " + what + ": " + file.errorString().toStdString());
     }
     if (contents.contains('\0')) {
-      *status = Status::Error("Could not start " + what + ": it holds a NUL byte");
-      return nullptr;
+      return Status::Error("Could not start " + what + ": it holds a NUL byte");
     }
 
-    int statusPipe[2];
-    int errorPipe[2];
-    if (::pipe2(statusPipe, O_CLOEXEC) != 0) {
-      *status = Status::Error("Could not start " + what + ": " + Reason(errno));
-      return nullptr;
-    }
-    Descriptor statusRead = High(statusPipe[0]), statusWrite = High(statusPipe[1]);
-    if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
-      *status = Status::Error("Could not start " + what + ": " + Reason(errno));
-      return nullptr;
-    }
-    Descriptor errorRead = High(errorPipe[0]), errorWrite = High(errorPipe[1]);
-    Descriptor nullDevice = High(::open("/dev/null", O_RDWR | O_CLOEXEC));
-    if (!statusRead.valid() || !statusWrite.valid() || !errorRead.valid() || !errorWrite.valid() ||
-        !nullDevice.valid()) {
-      *status = Status::Error("Could not start " + what + ": " + Reason(errno));
-      return nullptr;
+    Pipe statusPipe = MakePipe();
+    Pipe errorPipe = statusPipe.read.valid() ? MakePipe() : Pipe{};
+    Descriptor nullDevice = errorPipe.read.valid() ? NullDevice() : Descriptor();
+    if (!nullDevice.valid()) {
+      return Status::Error("Could not start " + what + ": " + Reason(errno));
     }
 
     const QByteArray script = ShellScript(contents);
-    const ShellStart start{folder_.string(),  std::string(script.constData(), script.size()),
-                           nullDevice.get(),  errorWrite.get(),
-                           statusWrite.get(), lock_.get()};
+    const ShellStart start{folder_.string(),       std::string(script.constData(), script.size()),
+                           nullDevice.get(),       errorPipe.write.get(),
+                           statusPipe.write.get(), lock_.get()};
     const pid_t shell = SpawnShell(start);
     const int spawnError = errno;
     // Only the command file's processes keep the write ends, so that the pipes end with them.
-    statusWrite.Reset();
-    errorWrite.Reset();
+    statusPipe.write.Reset();
+    errorPipe.write.Reset();
     if (shell < 0) {
-      *status = Status::Error("Could not start " + what + ": " + Reason(spawnError));
-      return nullptr;
+      return Status::Error("Could not start " + what + ": " + Reason(spawnError));
     }
-    return WatchShell(shell, std::move(statusRead), std::move(errorRead), status, what);
+    return WatchShell(shell, std::move(statusPipe.read), std::move(errorPipe.read), what);
   }
 
  private:

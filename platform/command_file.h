@@ -1,6 +1,7 @@
-// The one place that starts, watches and ends child processes and holds the program-folder lock:
-// a command file (temp.bat) run the way the Windows command interpreter would run it, through a
-// POSIX shell, under a lock on the program folder.
+// The program-folder lock, and a command file (temp.bat) run the way the Windows command
+// interpreter would run it, through a POSIX shell, under that lock. Beside platform/child_process
+// (the batch's workers), with platform/spawn under both, it is the one place that starts, watches
+// and ends child processes.
 #pragma once
 
 #include "mesh/folder_processes.h"

@@ -44,14 +44,6 @@ class AllocationLimitLifted {
   int limit_;
 };
 
-// The grid unit of a window coordinate, counted from the preview's edge `origin`, within 0..last.
-// A point before the edge is at unit 0 whatever its floor, so whole-number division will do.
-int GridUnit(int twips, int origin, int last) {
-  const std::int64_t offset = std::int64_t{twips} - origin;
-  if (offset < 0) return 0;
-  return static_cast<int>(std::min<std::int64_t>(offset / kTwipsPerGridUnit, last));
-}
-
 }  // namespace
 
 PreviewRaster::PreviewRaster() : raster_(kGridWidth, kGridHeight, QImage::Format_RGB32) {

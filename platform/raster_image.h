@@ -4,8 +4,8 @@
 #include <QImage>
 #include <QString>
 
+#include "mesh/rgb_image.h"
 #include "mesh/status.h"
-#include "render/rgb_image.h"
 
 namespace skyloom {
 

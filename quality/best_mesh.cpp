@@ -5,6 +5,7 @@
 #include <numeric>
 #include <vector>
 
+#include "mesh/coloring.h"
 #include "quality/color_fit.h"
 #include "quality/standard_mesh.h"
 #include "render/mesh_render.h"
@@ -14,7 +15,7 @@ namespace skyloom {
 std::size_t BestFaceBudget(const RgbImage& picture, const PlainMesh& mesh,
                            std::size_t standardFaces) {
   PlainMesh plain = mesh;
-  ColorByPointUnder(picture, &plain);
+  ColorVertices(RgbImageColors(picture), &plain);
   CullBlackFaces(&plain);
   return std::min(plain.faces.size(), standardFaces);
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "mesh/plain_mesh.h"
-#include "render/rgb_image.h"
+#include "mesh/rgb_image.h"
 
 namespace skyloom {
 

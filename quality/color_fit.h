@@ -3,7 +3,7 @@
 #pragma once
 
 #include "mesh/plain_mesh.h"
-#include "render/rgb_image.h"
+#include "mesh/rgb_image.h"
 
 namespace skyloom {
 

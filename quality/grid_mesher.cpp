@@ -1,7 +1,7 @@
 // The grid picture as terra's maps, insertion that can be stopped, and the mesh as a plain mesh.
 #include "quality/grid_mesher.h"
 
-#include "terra/command_line.h"
+#include "terra/vertex_count.h"
 
 namespace skyloom {
 namespace {
@@ -26,7 +26,7 @@ HeightMap GreyMapOf(const RgbImage& picture) {
   HeightMap map = GridMap(1);
   for (std::size_t i = 0; i < map.values.size(); ++i) {
     const std::uint8_t* pixel = &picture.rgb[3 * i];
-    map.values[i] = static_cast<std::uint16_t>((pixel[0] + pixel[1] + pixel[2]) / 3);
+    map.values[i] = static_cast<std::uint16_t>(GreyLevel(pixel[0], pixel[1], pixel[2]));
   }
   return map;
 }

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "mesh/plain_mesh.h"
-#include "render/rgb_image.h"
+#include "mesh/rgb_image.h"
 #include "terra/height_map.h"
 #include "terra/mesher.h"
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "render/rgb_image.h"
+#include "mesh/rgb_image.h"
 
 namespace skyloom {
 

@@ -1,7 +1,7 @@
 // How far a render lies from the picture it came from: error figures and an error heat map.
 #pragma once
 
-#include "render/rgb_image.h"
+#include "mesh/rgb_image.h"
 
 namespace skyloom {
 

@@ -1,22 +1,12 @@
 // Draws a mesh as the game shades it: every triangle filled with its corner colours blended
 // linearly, on the 640 x 480 grid.
 //
-// Pixel (x, y) is grid point (x, y), so a vertex lies exactly on a pixel centre. A pixel belongs to
-// a triangle when its centre lies inside it, or on an edge that is a top or a left edge of it:
-//
-//     top edge: horizontal, the triangle below it        a-------b   (a-b is top)
-//     left edge: the triangle lies to its right           \     /
-//                                                          \   /   (c-a is left, b-c is not)
-//                                                            c
-//
-// (y grows downwards), which is the same as asking whether the centre nudged a tiny step right
-// (and a far tinier step down) lies inside. Two triangles that share an edge lie on opposite sides
-// of it, so exactly one of them takes the pixels on it: a triangulation paints every pixel it
-// covers exactly once. In the grid's last column the nudge goes left instead, and in its last row
-// up, so that it stays on the grid: a mesh over the whole grid (corners (0, 0) and (639, 479))
-// paints every pixel, its last column and row included. The colour of a pixel is each channel of
-// its corners weighted by the barycentric coordinates of the pixel centre, rounded to the nearest
-// whole value (halves up), computed exactly.
+// Pixel (x, y) is grid point (x, y), so a vertex lies exactly on a pixel centre. A triangle paints
+// the pixels it covers under the top-left rule of the triangle walk (render/triangle_walk.h): a
+// triangulation paints every pixel it covers exactly once, and a mesh over the whole grid (corners
+// (0, 0) and (639, 479)) paints every pixel, its last column and row included. The colour of a
+// pixel is each channel of its corners weighted by the barycentric coordinates of the pixel
+// centre, rounded to the nearest whole value (halves up), computed exactly.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +14,7 @@
 #include <vector>
 
 #include "mesh/plain_mesh.h"
-#include "render/rgb_image.h"
+#include "mesh/rgb_image.h"
 
 namespace skyloom {
 

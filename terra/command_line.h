@@ -29,8 +29,4 @@ inline constexpr const char* kUsage =
 // Reads the arguments after the program name. Options may come in any order.
 Status ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* commandLine);
 
-// The number of vertices to place: `points` rounded down, raised to the 4 corners and capped at
-// the map's point count.
-std::int64_t VertexTarget(double points, std::int64_t pointCount);
-
 }  // namespace skyloom

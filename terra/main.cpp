@@ -1,4 +1,5 @@
-// terra: reads a grey height map, places vertices by greedy insertion and writes the mesh.
+// terra: reads a grey height map (or a colour map), places vertices by greedy insertion and writes
+// the mesh.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -9,6 +10,7 @@
 #include "terra/mesh_error.h"
 #include "terra/mesher.h"
 #include "terra/obj_writer.h"
+#include "terra/vertex_count.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "mesh/color_map.h"
-#include "mesh/mesh_commands.h"
 #include "mesh/mesh_tables.h"
 #include "mesh/plain_mesh.h"
+#include "pipeline/mesh_commands.h"
 #include "platform/command_file.h"
 #include "platform/preview_raster.h"
 #include "render/image_error.h"
@@ -46,7 +46,7 @@ constexpr int kShownTarget = 1000;
 
 using testing::PictureHost;
 
-struct Result {
+struct Measured {
   double psnr = 0;
   int vertices = 0;
   int polygons = 0;
@@ -56,7 +56,7 @@ struct Result {
 double Generate(PictureHost& host, const std::filesystem::path& folder, int target,
                 MeshQuality quality) {
   const auto start = std::chrono::steady_clock::now();
-  const MeshCommandResult result =
+  const RunOutcome result =
       GenerateBtg(host, folder, target, SystemProcesses(), IfFolderBusy::kWait, quality);
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -67,10 +67,10 @@ double Generate(PictureHost& host, const std::filesystem::path& folder, int targ
   return ms;
 }
 
-Result Measure(PictureHost& host, const RgbImage& picture, const std::filesystem::path& folder,
-               int target, MeshQuality quality) {
+Measured Measure(PictureHost& host, const RgbImage& picture, const std::filesystem::path& folder,
+                 int target, MeshQuality quality) {
   Generate(host, folder, target, quality);
-  Result result;
+  Measured result;
   result.vertices = Mesh().vertexCount;
   result.polygons = Mesh().faceCount;
   RenderMesh(CopyMeshTables(), &result.render);
@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
     names.push_back(pictures[p].name);
     if (p == kShownPicture)
       ToImage(picture).save(QString::fromStdString((output / "picture.png").string()));
-    std::vector<Result> standard, best;
+    std::vector<Measured> standard, best;
     for (int target : kTargets) {
       standard.push_back(Measure(host, picture, folder, target, MeshQuality::kStandard));
       best.push_back(Measure(host, picture, folder, target, MeshQuality::kBest));

@@ -15,9 +15,9 @@
 
 #include "app/picture_view.h"
 #include "app/rendered_mesh_window.h"
-#include "btg/btg_writer.h"
 #include "mesh/mesh_tables.h"
 #include "mesh/plain_mesh.h"
+#include "pipeline/btg_files.h"
 #include "platform/raster_image.h"
 #include "render/image_error.h"
 #include "render/mesh_render.h"
@@ -110,7 +110,7 @@ TEST_F(RealWindowMeshTest, OpenBtgShowsTheCoreRenderAndRefusesADamagedFile) {
   window->SetProgramFolder(folder.path());
   window->findChild<QAction*>("mnuFileClose")->trigger();
   ASSERT_GT(Mesh().faceCount, 0);
-  ASSERT_TRUE(WriteBtgFile(folder / "good.BTG").ok());
+  ASSERT_TRUE(SaveBtgFile(folder / "good.BTG").ok());
   const std::string good = folder.Read("good.BTG");
   folder.Write("damaged.BTG", good.substr(0, good.size() - 1));
   RgbImage render;

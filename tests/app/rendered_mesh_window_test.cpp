@@ -12,9 +12,9 @@
 #include <filesystem>
 
 #include "app/picture_view.h"
-#include "btg/btg_writer.h"
 #include "mesh/mesh_tables.h"
 #include "mesh/plain_mesh.h"
+#include "pipeline/btg_files.h"
 #include "platform/raster_image.h"
 #include "render/image_error.h"
 #include "render/mesh_render.h"
@@ -49,7 +49,7 @@ class RenderedMeshWindowTest : public MainWindowTest {
       ColorVertex(k + 1, 40 * k + 20, 200 - 30 * k, 90);
     }
     for (int k = 1; k <= 4; ++k) AddTriangle(k, k % 4 + 1, 5);
-    EXPECT_TRUE(WriteBtgFile(folder / name).ok());
+    EXPECT_TRUE(SaveBtgFile(folder / name).ok());
     ClearMesh();
     return folder.Read(name);
   }

@@ -455,6 +455,22 @@ std::vector<int> WaitForMeshers(QProcess& batch, const ScratchFolder& folder, in
   return ids;
 }
 
+// The process ids of the batch workers started from `folder`'s skyloom-batch.
+std::vector<int> WorkersOf(const ScratchFolder& folder) {
+  const std::string command = (folder / "skyloom-batch").string() + '\0';
+  std::vector<int> ids;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string line = ScratchFolder::ReadFile(entry.path() / "cmdline");
+    if (line.rfind(command, 0) == 0 && line.find(std::string("--worker\0")) != std::string::npos &&
+        testing::ProcessRunning(std::stoi(name))) {
+      ids.push_back(std::stoi(name));
+    }
+  }
+  return ids;
+}
+
 // An interrupted run stops its mesher and saves nothing, then ends by the signal.
 TEST_F(BatchTest, AnInterruptStopsTheMesherAndSavesNothing) {
   SavePicture("solid.png", Solid(QColor(200, 100, 50)));
@@ -476,8 +492,8 @@ TEST_F(BatchTest, AnInterruptStopsTheMesherAndSavesNothing) {
 }
 
 // Private folders go with the batch that made them: on a termination signal at once (the
-// children's meshers stopped), and after a kill by the next batch (a folder named for a process
-// that has ended).
+// workers and their meshers stopped), and after a kill by the next batch (a folder named for a
+// process that has ended).
 TEST_F(BatchTest, PrivateFoldersDoNotOutliveTheirBatch) {
   SavePicture("solid.png", Solid(QColor(200, 100, 50)));
   SavePicture("black.png", Solid(Qt::black));
@@ -508,6 +524,8 @@ TEST_F(BatchTest, PrivateFoldersDoNotOutliveTheirBatch) {
   };
   EXPECT_EQ(count(), 3);
   EXPECT_FALSE(folder_.Exists("tmp/" + abandoned));
+  const std::vector<int> workers = WorkersOf(folder_);
+  EXPECT_EQ(workers.size(), 2u);
   batch.terminate();
   ASSERT_TRUE(batch.waitForFinished(10000));
   EXPECT_EQ(batch.exitStatus(), QProcess::CrashExit);
@@ -515,6 +533,7 @@ TEST_F(BatchTest, PrivateFoldersDoNotOutliveTheirBatch) {
   EXPECT_EQ(count(), 1);
   EXPECT_TRUE(folder_.Exists("tmp/skyloom-batch-notes"));
   for (const int mesher : meshers) EXPECT_TRUE(testing::ProcessEnds(mesher)) << mesher;
+  for (const int worker : workers) EXPECT_TRUE(testing::ProcessEnds(worker)) << worker;
 }
 
 TEST_F(BatchTest, HelpGoesToStandardOutput) {

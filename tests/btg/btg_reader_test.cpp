@@ -12,6 +12,8 @@
 
 #include "btg/btg_writer.h"
 #include "mesh/mesh_tables.h"
+#include "mesh/plain_mesh.h"
+#include "pipeline/btg_files.h"
 #include "tests/support/scratch_folder.h"
 
 namespace skyloom {
@@ -62,8 +64,8 @@ TEST(BtgReaderTest, EveryWrittenMeshReadsBackAndWritesTheSameBytes) {
                  " faces");
     MakeRandomMesh(random, size.vertices, size.faces);
     const PlainMesh written = CopyMeshTables();
-    ASSERT_TRUE(WriteBtgFile(folder / "mesh.BTG").ok());
-    const Bytes bytes = EncodeBtgFile();
+    ASSERT_TRUE(WriteBtgFile(folder / "mesh.BTG", CopyMeshTables()).ok());
+    const Bytes bytes = EncodeBtgFile(CopyMeshTables());
 
     // Read(Encode(mesh)) == mesh.
     BtgContents contents;
@@ -74,10 +76,10 @@ TEST(BtgReaderTest, EveryWrittenMeshReadsBackAndWritesTheSameBytes) {
 
     // Encode(Read(bytes)) == bytes, after another mesh held the tables.
     MakeRandomMesh(random, 50, 60);
-    ASSERT_TRUE(LoadBtgFile(folder / "mesh.BTG", &contents).ok());
+    ASSERT_TRUE(OpenBtgFile(folder / "mesh.BTG", &contents).ok());
     EXPECT_EQ(Mesh().vertexCount, size.vertices);
     EXPECT_EQ(Mesh().faceCount, size.faces);
-    EXPECT_TRUE(EncodeBtgFile() == bytes);
+    EXPECT_TRUE(EncodeBtgFile(CopyMeshTables()) == bytes);
   }
 }
 
@@ -91,7 +93,7 @@ Bytes SmallFile() {
   for (int k = 1; k <= 3; ++k) ColorVertex(k, 10 * k, 20 * k, 30 * k);
   AddTriangle(1, 2, 3);
   AddTriangle(3, 2, 1);
-  return EncodeBtgFile();
+  return EncodeBtgFile(CopyMeshTables());
 }
 
 TEST(BtgReaderTest, DamagedFilesAreRefusedByRecordAndLeaveTheMeshAsItWas) {
@@ -160,7 +162,7 @@ TEST(BtgReaderTest, DamagedFilesAreRefusedByRecordAndLeaveTheMeshAsItWas) {
 
     BtgContents contents;
     contents.notes = {"untouched"};
-    const Status status = LoadBtgFile(folder / "damaged.BTG", &contents);
+    const Status status = OpenBtgFile(folder / "damaged.BTG", &contents);
     ASSERT_FALSE(status.ok());
     EXPECT_NE(status.message().find(std::string("damaged.BTG: ") + c.message), std::string::npos)
         << status.message();
@@ -213,7 +215,7 @@ TEST(BtgReaderTest, ForeignFixedValuesAreNotedAndSavedAsSkyloomWritesThem) {
   ScratchFolder folder;
   WriteBytes(folder / "foreign.BTG", foreign);
   BtgContents contents;
-  ASSERT_TRUE(LoadBtgFile(folder / "foreign.BTG", &contents).ok());
+  ASSERT_TRUE(OpenBtgFile(folder / "foreign.BTG", &contents).ok());
   EXPECT_EQ(contents.notes,
             (std::vector<std::string>{
                 "header offset 16 holds 100 where Skyloom writes 200",
@@ -227,7 +229,7 @@ TEST(BtgReaderTest, ForeignFixedValuesAreNotedAndSavedAsSkyloomWritesThem) {
                 "trailer offset 16 holds 50 where Skyloom writes 100",
                 "trailer offset 52 holds 0 where Skyloom writes 100",
             }));
-  EXPECT_TRUE(EncodeBtgFile() == clean);
+  EXPECT_TRUE(EncodeBtgFile(CopyMeshTables()) == clean);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mesh/mesh_tables.h"
+#include "mesh/plain_mesh.h"
 #include "tests/support/bytes.h"
 #include "tests/support/file_limits.h"
 #include "tests/support/scratch_folder.h"
@@ -61,7 +62,7 @@ TEST(BtgWriterTest, ThreeVerticesAndOneFaceGive276BytesAsLaidOut) {
   ScratchFolder folder;
   MakeTriangleMesh();
   ASSERT_EQ(kTriangleFile.size(), 276u);
-  ASSERT_TRUE(WriteBtgFile(folder / "mesh.BTG").ok());
+  ASSERT_TRUE(WriteBtgFile(folder / "mesh.BTG", CopyMeshTables()).ok());
   EXPECT_EQ(folder.Read("mesh.BTG"), kTriangleFile);
 }
 
@@ -72,7 +73,7 @@ TEST(BtgWriterTest, NoVerticesAndOneFaceGive156Bytes) {
   const std::string expected = Header("00 00 00 00", "01 00 00 00") +
                                Hex("00 00 00 00 | 01 00 00 00 | 02 00 00 00") + kTrailer;
   ASSERT_EQ(expected.size(), 156u);
-  ASSERT_TRUE(WriteBtgFile(folder / "empty").ok());
+  ASSERT_TRUE(WriteBtgFile(folder / "empty", CopyMeshTables()).ok());
   EXPECT_EQ(folder.Read("empty"), expected);
 }
 
@@ -80,8 +81,8 @@ TEST(BtgWriterTest, SavingOverLongerFileLeavesOnlyTheNewBytesAndChangesNoTable) 
   ScratchFolder folder;
   folder.Write("mesh.BTG", std::string(5000, 'x'));
   MakeTriangleMesh();
-  ASSERT_TRUE(WriteBtgFile(folder / "mesh.BTG").ok());
-  ASSERT_TRUE(WriteBtgFile(folder / "copy.BTG").ok());
+  ASSERT_TRUE(WriteBtgFile(folder / "mesh.BTG", CopyMeshTables()).ok());
+  ASSERT_TRUE(WriteBtgFile(folder / "copy.BTG", CopyMeshTables()).ok());
   EXPECT_EQ(folder.Read("mesh.BTG"), kTriangleFile);
   EXPECT_EQ(folder.Read("copy.BTG"), kTriangleFile);
   EXPECT_EQ(Mesh().vertexCount, 3);
@@ -181,7 +182,7 @@ TEST(BtgWriterTest, ReplacesTheNamedFileAsAUserExpects) {
     ScratchFolder folder;
     replacement.arrange(folder);
     MakeTriangleMesh();
-    const Status status = WriteBtgFile(folder / replacement.saveAs);
+    const Status status = WriteBtgFile(folder / replacement.saveAs, CopyMeshTables());
     ASSERT_TRUE(status.ok()) << status.message();
     EXPECT_EQ(folder.Read(replacement.holdsTheMesh), kTriangleFile);
     EXPECT_EQ(Names(folder), replacement.namesAfterwards);
@@ -243,7 +244,7 @@ TEST(BtgWriterTest, AFailedSaveSaysWhyAndLeavesTheOldFileWhole) {
       testing::PermissionsObeyed obeyed;
       std::optional<testing::FileSizeLimit> limit;
       if (failure.fileSizeLimit != 0) limit.emplace(failure.fileSizeLimit);
-      status = WriteBtgFile(folder / failure.saveAs);
+      status = WriteBtgFile(folder / failure.saveAs, CopyMeshTables());
     }
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.message(), (folder / failure.saveAs).string() + ": " + failure.reason);

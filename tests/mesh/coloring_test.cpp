@@ -1,124 +1,79 @@
-// Vertex colouring with the noise floor, and the swap-with-last culling of all-black faces.
+// The colouring and culling rules over a plain mesh: what each vertex reads, the noise floor, and
+// the order in which culled faces leave.
 #include "mesh/coloring.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <utility>
 #include <vector>
 
 #include "mesh/grid.h"
-#include "mesh/mesh_tables.h"
+#include "mesh/rgb_image.h"
 
 namespace skyloom {
 namespace {
 
-// Colours by window point; every other point is black. Records the points asked for.
-class FakeColors : public ColorSource {
- public:
-  ColorValue ColorAt(int twipX, int twipY) const override {
-    asked.emplace_back(twipX, twipY);
-    auto found = colors.find({twipX, twipY});
-    return found == colors.end() ? 0 : found->second;
-  }
-  void Set(int gridX, int gridY, ColorValue c) {
-    colors[{kPreviewLeft + 10 * gridX, kPreviewTop + 10 * gridY}] = c;
-  }
-  std::map<std::pair<int, int>, ColorValue> colors;
-  mutable std::vector<std::pair<int, int>> asked;
-};
-
-std::vector<int> Face(int k) {
-  const auto& row = Mesh().FaceTable[k];
-  return {row[0], row[1], row[2]};
+PlainMesh VerticesAt(const std::vector<std::pair<int, int>>& points) {
+  PlainMesh mesh;
+  for (const auto& [x, y] : points) mesh.vertices.push_back({x, y});
+  return mesh;
 }
 
-// Vertex k lies at grid point (k, 0); `lit` vertices get a colour, the rest stay black.
-void MakeVertices(int count, const std::vector<int>& lit, FakeColors& colors) {
-  ClearMesh();
-  for (int k = 1; k <= count; ++k) AddVertex(k, 0);
-  for (int k : lit) colors.Set(k, 0, MakeColorValue(200, 100, 50));
+std::vector<int> Colour(const PlainVertex& v) { return {v.red, v.green, v.blue}; }
+
+TEST(ColorVertices, ReadsThePixelUnderEachGridPointWithTheNoiseFloor) {
+  RgbImage picture;
+  auto set = [&](int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    std::uint8_t* pixel = picture.Pixel(x, y);
+    pixel[0] = r, pixel[1] = g, pixel[2] = b;
+  };
+  set(0, 0, 3, 3, 3);      // every channel under the floor: black
+  set(639, 479, 4, 0, 0);  // 4 is the floor itself: kept
+  set(5, 5, 255, 128, 3);  // only blue drops
+  set(6, 5, 90, 90, 90);   // the neighbour of (5, 5): never read for it
+  PlainMesh mesh = VerticesAt({{0, 0}, {639, 479}, {5, 5}, {-7, 900}, {700, 5}});
+  ColorVertices(RgbImageColors(picture), &mesh);
+  EXPECT_EQ(Colour(mesh.vertices[0]), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(Colour(mesh.vertices[1]), (std::vector<int>{4, 0, 0}));
+  EXPECT_EQ(Colour(mesh.vertices[2]), (std::vector<int>{255, 128, 0}));
+  // Off the grid: the nearest edge pixel, (0, 479) and (639, 5).
+  EXPECT_EQ(Colour(mesh.vertices[3]), (std::vector<int>{0, 0, 0}));
+  set(639, 5, 10, 20, 30);
+  ColorVertices(RgbImageColors(picture), &mesh);
+  EXPECT_EQ(Colour(mesh.vertices[4]), (std::vector<int>{10, 20, 30}));
+  EXPECT_EQ(mesh.vertices[2].x, 5);  // positions stay
 }
 
-TEST(ColorVerticesTest, ReadsEachVertexAtItsWindowPointWithTheNoiseFloor) {
-  FakeColors colors;
-  ClearMesh();
-  AddVertex(0, 0);
-  AddVertex(639, 479);
-  AddVertex(5, 5);
-  AddVertex(6, 6);
-  colors.Set(0, 0, MakeColorValue(3, 3, 3));
-  colors.Set(639, 479, MakeColorValue(4, 0, 0));
-  colors.Set(5, 5, MakeColorValue(255, 128, 3));
-  ColorVertices(colors);
-  ASSERT_EQ(colors.asked.size(), 4u);
-  EXPECT_EQ(colors.asked[1], std::make_pair(120 + 6390, 480 + 4790));
-  const auto& table = Mesh().VertexTable;
-  const std::vector<std::vector<int>> expected = {
-      {0, 0, 0, 255, 255}, {4, 0, 0, 255, 255}, {255, 128, 0, 255, 255}, {0, 0, 0, 255, 255}};
-  for (int v = 1; v <= 4; ++v) {
-    std::vector<int> channels(table[v] + kChannelRed, table[v] + kChannel6 + 1);
-    EXPECT_EQ(channels, expected[v - 1]) << "vertex " << v;
-    EXPECT_EQ(table[v][7], 0);
-  }
-  EXPECT_EQ(Mesh().VertexTable[0][kChannelRed], 0);
+TEST(CullBlackFaces, TheLastFaceTakesEachRemovedPlaceAndIsLookedAtNext) {
+  // Two rows of four vertices, only vertex 5 lit; six faces a..f in this order:
+  //
+  //   0 --- 1 --- 2 --- 3
+  //   | a / | c / | e / |
+  //   | / b | / d | / f |
+  //   4 --- 5 --- 6 --- 7
+  //
+  // a, e and f are black. a's place takes f (black), then e (black), then d: the faces left are
+  // d, b, c in that order.
+  PlainMesh mesh;
+  for (int y : {0, 10})
+    for (int x : {0, 10, 20, 30}) mesh.vertices.push_back({x, y, 0, 0, 0});
+  mesh.vertices[5].green = 50;
+  const PlainFace a{{0, 4, 1}}, b{{1, 4, 5}}, c{{1, 5, 2}}, d{{2, 5, 6}}, e{{2, 6, 3}},
+      f{{3, 6, 7}};
+  mesh.faces = {a, b, c, d, e, f};
+  CullBlackFaces(&mesh);
+  EXPECT_EQ(mesh.faces, (std::vector<PlainFace>{d, b, c}));
+  EXPECT_EQ(mesh.vertices.size(), 8u);  // culling never removes a vertex
 }
 
-TEST(CullBlackFacesTest, WorkedExampleOfFiveFacesKeepsFacesOneFourThree) {
-  // Faces 1..5 use vertices (1,2,3), (4,4,4), (1,3,5), (2,5,6), (4,7,7); vertices 4 and 7 are
-  // black, so faces 2 and 5 are black.
-  FakeColors colors;
-  MakeVertices(7, {1, 2, 3, 5, 6}, colors);
-  AddTriangle(1, 2, 3);
-  AddTriangle(4, 4, 4);
-  AddTriangle(1, 3, 5);
-  AddTriangle(2, 5, 6);
-  AddTriangle(4, 7, 7);
-  ColorVertices(colors);
-  CullBlackFaces();
-  EXPECT_EQ(Mesh().faceCount, 3);
-  EXPECT_EQ(Face(1), (std::vector<int>{1, 2, 3}));
-  EXPECT_EQ(Face(2), (std::vector<int>{2, 5, 6}));
-  EXPECT_EQ(Face(3), (std::vector<int>{1, 3, 5}));
-  EXPECT_EQ(Face(4), (std::vector<int>{0, 0, 0}));
-  EXPECT_EQ(Face(5), (std::vector<int>{0, 0, 0}));
-  EXPECT_EQ(Mesh().vertexCount, 7);
-}
-
-TEST(CullBlackFacesTest, FaceWithOneLitCornerStaysAndBlackLastFaceGoesAlone) {
-  FakeColors colors;
-  MakeVertices(3, {3}, colors);
-  AddTriangle(1, 2, 3);
-  AddTriangle(3, 2, 1);
-  AddTriangle(1, 1, 2);
-  ColorVertices(colors);
-  CullBlackFaces();
-  EXPECT_EQ(Mesh().faceCount, 2);
-  EXPECT_EQ(Face(1), (std::vector<int>{1, 2, 3}));
-  EXPECT_EQ(Face(2), (std::vector<int>{3, 2, 1}));
-  EXPECT_EQ(Face(3), (std::vector<int>{0, 0, 0}));
-}
-
-TEST(CullBlackFacesTest, EveryFaceBlackLeavesNoMeshButKeepsTheVertices) {
-  FakeColors colors;
-  MakeVertices(4, {}, colors);
-  for (int k = 0; k < 6; ++k) AddTriangle(1, 2, 3 + k % 2);
-  ColorVertices(colors);
-  CullBlackFaces();
-  EXPECT_EQ(Mesh().faceCount, 0);
-  EXPECT_FALSE(HasMesh());
-  EXPECT_EQ(Mesh().vertexCount, 4);
-  for (int f = 1; f <= 6; ++f) EXPECT_EQ(Face(f), (std::vector<int>{0, 0, 0}));
-  EXPECT_EQ(Face(0), (std::vector<int>{0, 0, 0}));
-}
-
-TEST(CullBlackFacesTest, NoFacesAndNoVerticesDoNothing) {
-  FakeColors colors;
-  ClearMesh();
-  ColorVertices(colors);
-  CullBlackFaces();
-  EXPECT_TRUE(colors.asked.empty());
-  EXPECT_EQ(Mesh().faceCount, 0);
+TEST(CullBlackFaces, AFaceWithOneLitCornerStaysAndEveryFaceBlackLeavesNone) {
+  PlainMesh mesh = VerticesAt({{0, 0}, {1, 0}, {0, 1}});
+  mesh.faces = {PlainFace{{0, 1, 2}}, PlainFace{{2, 1, 0}}};
+  mesh.vertices[1].blue = 4;
+  CullBlackFaces(&mesh);
+  EXPECT_EQ(mesh.faces.size(), 2u);
+  mesh.vertices[1].blue = 0;
+  CullBlackFaces(&mesh);
+  EXPECT_TRUE(mesh.faces.empty());
 }
 
 }  // namespace

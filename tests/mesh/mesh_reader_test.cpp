@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,11 @@ TEST_F(MeshReaderTest, NumbersAreRoundedHalfToEvenWithin16Bits) {
 }
 
 TEST_F(MeshReaderTest, MissingFileReadsAsEmptyAndIsLeftBehindEmpty) {
-  TokenList.tokenCount = 0;
+  // A mesh and its tokens from an earlier read, then the file goes: nothing of them may stay.
+  ASSERT_TRUE(Read("v 1 2\nv 3 4\nv 5 6\nf 1 2 3\n").ok());
+  ASSERT_EQ(TokenList.tokenCount, 13);
+  ASSERT_TRUE(HasMesh());
+  std::filesystem::remove(folder_ / "temp.obj");
   ASSERT_TRUE(ReadMeshFile(folder_.path()).ok());
   EXPECT_EQ(TokenList.tokenCount, 0);
   EXPECT_EQ(Mesh().faceCount, 0);

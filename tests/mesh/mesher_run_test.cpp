@@ -72,19 +72,16 @@ class FakeCommandFile : public FolderLock {
   std::filesystem::path commandFile;
   std::string commandBytes, flagBytes;
 
-  std::unique_ptr<CommandFileRun> StartCommandFile(const std::filesystem::path& file,
-                                                   Status* status) override {
+  Result<std::unique_ptr<CommandFileRun>> StartCommandFile(
+      const std::filesystem::path& file) override {
     ++starts;
     commandFile = file;
     commandBytes = ScratchFolder::ReadFile(file);
     flagBytes = folder_.Read("wait.tmp");
-    if (!startSucceeds) {
-      *status = Status::Error("Could not start the command file " + file.string());
-      return nullptr;
-    }
+    if (!startSucceeds) return Status::Error("Could not start the command file " + file.string());
     if (writeMesh) folder_.Write("temp.obj", "v 1 2 3\nnew mesh " + std::to_string(starts));
     if (setFlag) folder_.Write("wait.tmp", "1");
-    return std::make_unique<Run>(*this);
+    return std::unique_ptr<CommandFileRun>(std::make_unique<Run>(*this));
   }
 
  private:
@@ -125,9 +122,9 @@ TEST(RunMesherAndWait, CommandFileBytesForEachTarget) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
     FakeCommandFile fake(folder);
-    const MesherRunResult result = RunMesherAndWait(fake, folder.path(), c.target, {});
+    const RunOutcome result = RunMesherAndWait(fake, folder.path(), c.target, {});
     ASSERT_TRUE(result.status.ok()) << result.status.message();
-    EXPECT_FALSE(result.abandoned);
+    EXPECT_EQ(result.end, RunEnd::kFinished);
     EXPECT_EQ(fake.commandBytes, c.bytes);
     EXPECT_EQ(folder.Read("temp.bat"), c.bytes);
     EXPECT_EQ(fake.commandFile, folder / "temp.bat");
@@ -174,11 +171,11 @@ TEST(RunMesherAndWait, StaleFlagIsResetBeforeTheStartAndOnlyAFirstOneEndsTheWait
       // A wait that goes on past the last state has missed the "1": stop it there.
       .abandonRequested = [&] { return polls > pollsNeeded; },
   };
-  const MesherRunResult result = RunMesherAndWait(fake, folder.path(), 1000, callbacks);
+  const RunOutcome result = RunMesherAndWait(fake, folder.path(), 1000, callbacks);
 
   EXPECT_EQ(fake.flagBytes, "0");
   ASSERT_TRUE(result.status.ok()) << result.status.message();
-  EXPECT_FALSE(result.abandoned);
+  EXPECT_EQ(result.end, RunEnd::kFinished);
   EXPECT_EQ(polls, pollsNeeded);
 }
 
@@ -186,8 +183,7 @@ TEST(RunMesherAndWait, EventsRunBeforeTheFirstPoll) {
   ScratchFolder folder;
   FakeCommandFile fake(folder);
   int events = 0;
-  const MesherRunResult result =
-      RunMesherAndWait(fake, folder.path(), 1000, CountingEvents(events));
+  const RunOutcome result = RunMesherAndWait(fake, folder.path(), 1000, CountingEvents(events));
   EXPECT_TRUE(result.status.ok());
   EXPECT_EQ(events, 1);
   EXPECT_EQ(folder.Read("wait.tmp"), "1");
@@ -197,15 +193,15 @@ TEST(RunMesherAndWait, AbandonLeavesTheCommandFileRunningCancelAndTimeLimitStopI
   const struct {
     const char* name;
     WaitCallbacks callbacks;
-    bool abandoned, cancelled, stopped;
+    RunEnd end;
+    bool stopped;
     const char* message;
   } cases[] = {
-      {"abandon", {.abandonRequested = [] { return true; }}, true, false, false, ""},
-      {"cancel", {.cancelRequested = [] { return true; }}, false, true, true, ""},
+      {"abandon", {.abandonRequested = [] { return true; }}, RunEnd::kAbandoned, false, ""},
+      {"cancel", {.cancelRequested = [] { return true; }}, RunEnd::kCancelled, true, ""},
       {"time limit",
        {.timeLimit = std::chrono::milliseconds(30)},
-       false,
-       false,
+       RunEnd::kTimedOut,
        true,
        "The mesher did not finish within 0.03 seconds, so it was stopped and no mesh was made."},
   };
@@ -217,9 +213,8 @@ TEST(RunMesherAndWait, AbandonLeavesTheCommandFileRunningCancelAndTimeLimitStopI
     fake.setFlag = false;
     fake.ended = false;
     fake.writeMesh = false;
-    const MesherRunResult result = RunMesherAndWait(fake, folder.path(), 1000, c.callbacks);
-    EXPECT_EQ(result.abandoned, c.abandoned);
-    EXPECT_EQ(result.cancelled, c.cancelled);
+    const RunOutcome result = RunMesherAndWait(fake, folder.path(), 1000, c.callbacks);
+    EXPECT_EQ(result.end, c.end);
     EXPECT_EQ(fake.stopped, c.stopped);
     EXPECT_EQ(result.status.message(), c.message);
     EXPECT_EQ(folder.Read("temp.obj"), "old");
@@ -303,13 +298,14 @@ TEST(RunMesherAndWait, OnlyAWellEndedMesherThatWroteTemporaryObjAnewSucceeds) {
     fake.writeMesh = c.writeMesh;
     fake.setFlag = c.setFlag;
     fake.errorOutput = c.errorOutput;
-    const MesherRunResult result = RunMesherAndWait(fake, folder.path(), 1000, {});
+    const RunOutcome result = RunMesherAndWait(fake, folder.path(), 1000, {});
     std::string expected = c.message;
     for (std::size_t at; (at = expected.find("FOLDER")) != std::string::npos;) {
       expected.replace(at, 6, folder.path().string());
     }
     EXPECT_EQ(result.status.message(), expected);
     EXPECT_EQ(result.status.ok(), expected.empty());
+    EXPECT_EQ(result.end, expected.empty() ? RunEnd::kFinished : RunEnd::kFailed);
     EXPECT_FALSE(fake.stopped);
   }
 }
@@ -355,10 +351,9 @@ TEST(RunMesherAndWait, FailuresEndTheRunWithAMessageAndNoWait) {
     FakeCommandFile fake(folder);
     fake.startSucceeds = c.startSucceeds;
     int events = 0;
-    const MesherRunResult result =
-        RunMesherAndWait(fake, folder.path(), 1000, CountingEvents(events));
+    const RunOutcome result = RunMesherAndWait(fake, folder.path(), 1000, CountingEvents(events));
     ASSERT_FALSE(result.status.ok());
-    EXPECT_FALSE(result.abandoned);
+    EXPECT_EQ(result.end, RunEnd::kFailed);
     EXPECT_NE(result.status.message().find((folder / c.named).string()), std::string::npos)
         << result.status.message();
     EXPECT_EQ(fake.starts, c.starts);
@@ -396,22 +391,22 @@ TEST(LockProgramFolder, ABusyFolderIsWaitedForOrRefusedAsAsked) {
     FakeProcesses processes(1);
     const FolderLockResult refused = LockProgramFolder(processes, folder, IfFolderBusy::kFail, {});
     EXPECT_EQ(refused.lock, nullptr);
-    EXPECT_EQ(refused.status.message(),
+    EXPECT_EQ(refused.outcome.end, RunEnd::kFailed);
+    EXPECT_EQ(refused.outcome.status.message(),
               "The program folder /programs/skyloom is in use by another run of Skyloom or "
               "skyloom-batch; try again once it has finished.");
   }
   const struct {
     const char* name;
     WaitCallbacks callbacks;
-    bool abandoned, cancelled;
+    RunEnd end;
     const char* message;
   } interrupted[] = {
-      {"abandon", {.abandonRequested = [] { return true; }}, true, false, ""},
-      {"cancel", {.cancelRequested = [] { return true; }}, false, true, ""},
+      {"abandon", {.abandonRequested = [] { return true; }}, RunEnd::kAbandoned, ""},
+      {"cancel", {.cancelRequested = [] { return true; }}, RunEnd::kCancelled, ""},
       {"time limit",
        {.timeLimit = std::chrono::milliseconds(100)},
-       false,
-       false,
+       RunEnd::kTimedOut,
        "The program folder /programs/skyloom stayed in use by another run for 0.1 seconds."},
   };
   for (const auto& c : interrupted) {
@@ -420,9 +415,8 @@ TEST(LockProgramFolder, ABusyFolderIsWaitedForOrRefusedAsAsked) {
     const FolderLockResult result =
         LockProgramFolder(processes, folder, IfFolderBusy::kWait, c.callbacks);
     EXPECT_EQ(result.lock, nullptr);
-    EXPECT_EQ(result.abandoned, c.abandoned);
-    EXPECT_EQ(result.cancelled, c.cancelled);
-    EXPECT_EQ(result.status.message(), c.message);
+    EXPECT_EQ(result.outcome.end, c.end);
+    EXPECT_EQ(result.outcome.status.message(), c.message);
   }
 }
 

@@ -65,11 +65,10 @@ bool FolderIsFree(const ScratchFolder& folder) {
 CommandFileState RunToEnd(const ScratchFolder& folder, const std::string& commands) {
   folder.Write("commands.bat", commands);
   const std::unique_ptr<FolderLock> lock = Lock(folder);
-  Status status = Status::Ok();
-  const std::unique_ptr<CommandFileRun> run =
-      lock->StartCommandFile(folder / "commands.bat", &status);
-  EXPECT_NE(run, nullptr) << status.message();
-  if (run == nullptr) return {};
+  Result<std::unique_ptr<CommandFileRun>> started = lock->StartCommandFile(folder / "commands.bat");
+  EXPECT_TRUE(started.ok()) << started.status().message();
+  if (!started.ok()) return {};
+  const std::unique_ptr<CommandFileRun> run = std::move(started.value());
   CommandFileState state;
   EXPECT_TRUE(WaitFor([&] { return (state = run->Poll()).ended; }))
       << "the command file never ended";
@@ -137,10 +136,10 @@ TEST(StartCommandFile, ReportsAStartThatFails) {
   folder.Write("nul.bat", std::string("true\r\nrecord a\0b", 16));
   const std::unique_ptr<FolderLock> lock = Lock(folder);
   for (const char* name : {"absent.bat", "nul.bat"}) {
-    Status status = Status::Ok();
-    EXPECT_EQ(lock->StartCommandFile(folder / name, &status), nullptr) << name;
-    EXPECT_NE(status.message().find((folder / name).string()), std::string::npos)
-        << status.message();
+    const Result<std::unique_ptr<CommandFileRun>> started = lock->StartCommandFile(folder / name);
+    EXPECT_FALSE(started.ok()) << name;
+    EXPECT_NE(started.status().message().find((folder / name).string()), std::string::npos)
+        << started.status().message();
   }
   const LockAttempt absent = SystemProcesses().TryLock(folder / "absent");
   EXPECT_EQ(absent.lock, nullptr);
@@ -159,9 +158,10 @@ TEST(FolderLock, OneRunAtATimeAndAStartedCommandFileHoldsTheFolderUntilItEnds) {
     const std::unique_ptr<FolderLock> lock = Lock(folder);
     EXPECT_FALSE(FolderIsFree(folder));
     EXPECT_TRUE(FolderIsFree(other));
-    Status status = Status::Ok();
-    run = lock->StartCommandFile(folder / "commands.bat", &status);
-    ASSERT_NE(run, nullptr) << status.message();
+    Result<std::unique_ptr<CommandFileRun>> started =
+        lock->StartCommandFile(folder / "commands.bat");
+    ASSERT_TRUE(started.ok()) << started.status().message();
+    run = std::move(started.value());
   }
   // The starter gave the folder up; the command file still holds it, to its end.
   EXPECT_FALSE(FolderIsFree(folder));
@@ -178,9 +178,10 @@ TEST(FolderLock, StopEndsEveryProcessOfTheCommandFile) {
   std::unique_ptr<CommandFileRun> run;
   {
     const std::unique_ptr<FolderLock> lock = Lock(folder);
-    Status status = Status::Ok();
-    run = lock->StartCommandFile(folder / "commands.bat", &status);
-    ASSERT_NE(run, nullptr) << status.message();
+    Result<std::unique_ptr<CommandFileRun>> started =
+        lock->StartCommandFile(folder / "commands.bat");
+    ASSERT_TRUE(started.ok()) << started.status().message();
+    run = std::move(started.value());
   }
   ASSERT_TRUE(WaitFor([&] { return folder.Exists("parent") && folder.Exists("child"); }));
   const auto start = std::chrono::steady_clock::now();
@@ -213,9 +214,10 @@ TEST(FolderLock, NoShellIsLeftAsAZombie) {
     std::unique_ptr<CommandFileRun> run;
     {
       const std::unique_ptr<FolderLock> lock = Lock(folder);
-      Status status = Status::Ok();
-      run = lock->StartCommandFile(folder / "commands.bat", &status);
-      ASSERT_NE(run, nullptr) << status.message();
+      Result<std::unique_ptr<CommandFileRun>> started =
+          lock->StartCommandFile(folder / "commands.bat");
+      ASSERT_TRUE(started.ok()) << started.status().message();
+      run = std::move(started.value());
     }
     ASSERT_TRUE(WaitFor([&] { return folder.Exists("shell") && !folder.Read("shell").empty(); }));
     const pid_t shell = std::stoi(folder.Read("shell"));
@@ -246,14 +248,14 @@ class MesherRun : public ::testing::Test {
     folder_.CopyProgram(std::filesystem::path(SKYLOOM_BIN_DIR) / "waitmark.exe");
   }
 
-  MesherRunResult Run(double vertexTarget) {
+  RunOutcome Run(double vertexTarget) {
     const std::unique_ptr<FolderLock> lock = Lock(folder_);
-    if (lock == nullptr) return {Status::Error("busy")};
+    if (lock == nullptr) return RunOutcome::Failed(Status::Error("busy"));
     return RunMesherAndWait(*lock, folder_.path(), vertexTarget, {.timeLimit = kPatience});
   }
 
-  void ExpectFinished(const MesherRunResult& result) {
-    ASSERT_TRUE(result.status.ok()) << result.status.message();
+  void ExpectFinished(const RunOutcome& result) {
+    ASSERT_EQ(result.end, RunEnd::kFinished) << result.status.message();
     EXPECT_EQ(folder_.Read("wait.tmp"), "1");
   }
 
@@ -278,9 +280,9 @@ TEST_F(MesherRun, AnAbandonedRunsLateFlagNeverEndsTheNextRun) {
                "else sleep 1; printf second > temp.obj; fi\n");
   {
     const std::unique_ptr<FolderLock> lock = Lock(folder_);
-    const MesherRunResult first = RunMesherAndWait(
+    const RunOutcome first = RunMesherAndWait(
         *lock, folder_.path(), 1, {.abandonRequested = [&] { return folder_.Exists("started"); }});
-    ASSERT_TRUE(first.abandoned);
+    ASSERT_EQ(first.end, RunEnd::kAbandoned);
   }
   const auto start = std::chrono::steady_clock::now();
   const FolderLockResult second =

@@ -6,6 +6,9 @@
 #include <Eigen/Dense>
 #include <cmath>
 
+#include "tests/quality/former_color_fit.h"
+#include "tests/render/walk_test_meshes.h"
+
 namespace skyloom {
 namespace {
 
@@ -126,6 +129,18 @@ TEST(FitVertexColors, VerticesNoFaceCoversKeepTheirPixelAndBadFacesAreSkipped) {
   PlainMesh empty;
   FitVertexColors(picture, &empty);
   EXPECT_TRUE(empty.vertices.empty());
+}
+
+TEST(FitVertexColors, FitsTheSameColoursAsTheFormerPixelWalk) {
+  const RgbImage picture = Picture([](int x, int y, int c) {
+    return static_cast<std::uint8_t>((x * 7 + y * 3 + c * 50 + (x ^ y) % 23) % 256);
+  });
+  for (const auto& [name, mesh] : testing::WalkTestMeshes()) {
+    PlainMesh fitted = mesh, expected = mesh;
+    FitVertexColors(picture, &fitted);
+    former::FitVertexColors(picture, &expected);
+    EXPECT_EQ(fitted, expected) << name;
+  }
 }
 
 }  // namespace

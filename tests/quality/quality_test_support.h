@@ -9,8 +9,8 @@
 #include <string>
 
 #include "mesh/color_map.h"
-#include "mesh/mesh_commands.h"
 #include "mesh/plain_mesh.h"
+#include "pipeline/mesh_commands.h"
 #include "platform/command_file.h"
 #include "platform/preview_raster.h"
 #include "tests/support/picture_host.h"
@@ -33,7 +33,7 @@ class RealPipeline {
 
   PlainMesh Generate(const PreviewRaster& picture, double target, MeshQuality quality) {
     PictureHost host(picture);
-    const MeshCommandResult result =
+    const RunOutcome result =
         GenerateBtg(host, folder_.path(), target, SystemProcesses(), IfFolderBusy::kFail, quality);
     EXPECT_TRUE(result.status.ok()) << result.status.message();
     return CopyMeshTables();

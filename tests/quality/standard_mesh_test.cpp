@@ -1,12 +1,10 @@
 // The standard pipeline made in memory against the real one: the grid picture and the maps terra
-// reads, the culling order, and the mesh of a real picture through terra and temp.obj.
+// reads, and the mesh of a real picture through terra and temp.obj.
 #include "quality/standard_mesh.h"
 
 #include <gtest/gtest.h>
 
-#include "mesh/coloring.h"
 #include "mesh/height_map.h"
-#include "mesh/mesh_tables.h"
 #include "quality/grid_mesher.h"
 #include "tests/quality/quality_test_support.h"
 #include "tests/support/scratch_folder.h"
@@ -65,26 +63,6 @@ TEST(StandardMesh, IsTheMeshGenerateBtgLeavesOnRealPictures) {
     ASSERT_EQ(generated.vertices.size(), static_cast<std::size_t>(c.target));
     EXPECT_TRUE(StandardMesh(SampleGridPicture(raster), c.target) == generated);
   }
-}
-
-TEST(StandardMesh, CullBlackFacesLeavesTheFacesTheTablesKeepInTheirOrder) {
-  // A strip of six triangles over five vertices, 1 and 3 black: faces 0, 2, 3 and 5 are black.
-  //
-  //   0 --- 1 --- 2        vertices 0, 1, 3 and 5 black; 2 and 4 lit
-  //   | \ / | \ / |
-  //   3 --- 4 --- 5
-  PlainMesh mesh;
-  for (const auto& [x, y, lit] :
-       {std::tuple{0, 0, 0}, {10, 0, 0}, {20, 0, 1}, {0, 10, 0}, {10, 10, 1}, {20, 10, 0}})
-    mesh.vertices.push_back({x, y, 0, lit * 50, 0});
-  for (const PlainFace face :
-       {PlainFace{{0, 3, 1}}, {{1, 3, 4}}, {{0, 1, 3}}, {{3, 0, 1}}, {{1, 4, 2}}, {{5, 1, 0}}})
-    mesh.faces.push_back(face);
-  ReplaceMeshTables(mesh);
-  CullBlackFaces();
-  CullBlackFaces(&mesh);
-  EXPECT_EQ(mesh.faces.size(), 2u);
-  EXPECT_TRUE(CopyMeshTables() == mesh);
 }
 
 }  // namespace

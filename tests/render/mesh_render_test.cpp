@@ -8,6 +8,9 @@
 #include <string>
 #include <utility>
 
+#include "tests/render/former_mesh_render.h"
+#include "tests/render/walk_test_meshes.h"
+
 namespace skyloom {
 namespace {
 
@@ -183,6 +186,29 @@ TEST(MeshRenderTest, OwnersNameTheFaceThatPaintedEachPixel) {
             std::count(expected.begin(), expected.end(), -1));
   EXPECT_GT(std::count(owners.begin(), owners.end(), -1), 0);
   EXPECT_TRUE(owners == expected);
+}
+
+// Every byte and every owner as the scan conversion before the triangle walk gave them; the faces
+// of the smaller meshes also one at a time, so that no face's pixels hide under a later face's.
+TEST(MeshRenderTest, RendersAndOwnsAsTheFormerScanConversionDid) {
+  for (const auto& [name, mesh] : testing::WalkTestMeshes()) {
+    RgbImage image, expected;
+    std::vector<std::int32_t> owners, expectedOwners;
+    RenderMesh(mesh.vertices, mesh.faces, &image, &owners);
+    former::RenderMesh(mesh.vertices, mesh.faces, &expected, &expectedOwners);
+    EXPECT_EQ(FirstDifference(image, expected), "") << name;
+    EXPECT_TRUE(owners == expectedOwners) << name;
+    RenderMesh(mesh, &image);
+    EXPECT_EQ(FirstDifference(image, expected), "") << name << ", without owners";
+    if (mesh.faces.size() > 300) continue;
+    for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
+      const std::span face(&mesh.faces[f], 1);
+      RenderMesh(mesh.vertices, face, &image, &owners);
+      former::RenderMesh(mesh.vertices, face, &expected, &expectedOwners);
+      ASSERT_EQ(FirstDifference(image, expected), "") << name << ", face " << f << " alone";
+      ASSERT_TRUE(owners == expectedOwners) << name << ", face " << f << " alone";
+    }
+  }
 }
 
 TEST(MeshRenderTest, SingleColourMeshRendersThatColourEverywhere) {

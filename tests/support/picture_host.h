@@ -2,7 +2,7 @@
 // from a picture, no progress, no bound on the waits, nothing to repaint or draw.
 #pragma once
 
-#include "mesh/mesh_commands.h"
+#include "pipeline/mesh_commands.h"
 #include "platform/preview_raster.h"
 
 namespace skyloom::testing {

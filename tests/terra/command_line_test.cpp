@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "terra/vertex_count.h"
+
 namespace skyloom {
 namespace {
 

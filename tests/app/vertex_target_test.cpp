@@ -1,5 +1,5 @@
 // The Vertex Target box's number reader: blanks, radix prefixes, signs, exponents, stops, overflow.
-#include "mesh/vertex_target.h"
+#include "app/vertex_target.h"
 
 #include <gtest/gtest.h>
 

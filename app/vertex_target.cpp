@@ -1,5 +1,5 @@
 // Reads the vertex target from the text of the Vertex Target box: the number at its start.
-#include "mesh/vertex_target.h"
+#include "app/vertex_target.h"
 
 #include <algorithm>
 #include <charconv>

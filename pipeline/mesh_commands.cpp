@@ -1,13 +1,11 @@
 // Generate BTG and Redraw Mesh as pipelines of named steps.
-#include "mesh/mesh_commands.h"
+#include "pipeline/mesh_commands.h"
 
 #include <future>
 #include <optional>
 #include <utility>
 
 #include "mesh/color_map.h"
-#include "mesh/coloring.h"
-#include "mesh/fitted_coloring.h"
 #include "mesh/mesh_reader.h"
 
 namespace skyloom {
@@ -20,23 +18,18 @@ Status ReadColourAndCull(MeshCommandHost& host, const std::filesystem::path& pro
   Status read = ReadMeshFile(programFolder);
   host.RepaintWindowAndPreview();
   if (!read.ok()) return read;
-  if (quality == MeshQuality::kBest) {
-    FitColorsAndCull(host.Colors(), standard);
-  } else {
-    ColorVertices(host.Colors());
-    CullBlackFaces();
-  }
+  ColorAndCullTables(host.Colors(), quality, standard);
   return Status::Ok();
 }
 
 }  // namespace
 
-MeshCommandResult GenerateBtg(MeshCommandHost& host, const std::filesystem::path& programFolder,
-                              double vertexTarget, FolderProcesses& processes, IfFolderBusy ifBusy,
-                              MeshQuality quality) {
+RunOutcome GenerateBtg(MeshCommandHost& host, const std::filesystem::path& programFolder,
+                       double vertexTarget, FolderProcesses& processes, IfFolderBusy ifBusy,
+                       MeshQuality quality) {
   const WaitCallbacks wait = host.Wait();
   const FolderLockResult folder = LockProgramFolder(processes, programFolder, ifBusy, wait);
-  if (folder.lock == nullptr) return {folder.status, folder.abandoned, folder.cancelled};
+  if (folder.lock == nullptr) return folder.outcome;
 
   TokenList.tokenCount = 0;
   const bool best = quality == MeshQuality::kBest;
@@ -44,31 +37,29 @@ MeshCommandResult GenerateBtg(MeshCommandHost& host, const std::filesystem::path
   Status exported = best ? ExportColorMap(host.Colors(), programFolder, host.Progress(),
                                           &exportedPicture.emplace())
                          : ExportHeightMap(host.Colors(), programFolder, host.Progress());
-  if (!exported.ok()) return {exported};
+  if (!exported.ok()) return RunOutcome::Failed(std::move(exported));
 
   // Best: the standard pipeline's polygons, which bound Best's, counted while the mesher runs.
   std::future<StandardPolygons> standard;
   if (best) standard = CountStandardPolygons(std::move(*exportedPicture), vertexTarget);
-  const MesherRunResult run = RunMesherAndWait(*folder.lock, programFolder, vertexTarget, wait,
-                                               best ? "temp.ppm" : "temp.pgm");
-  if (!run.status.ok() || run.abandoned || run.cancelled) {
-    return {run.status, run.abandoned, run.cancelled};
-  }
+  RunOutcome run = RunMesherAndWait(*folder.lock, programFolder, vertexTarget, wait,
+                                    best ? "temp.ppm" : "temp.pgm");
+  if (!run.finished()) return run;
 
   Status read = ReadColourAndCull(host, programFolder, quality, &standard);
-  if (!read.ok()) return {read};
+  if (!read.ok()) return RunOutcome::Failed(std::move(read));
   host.RepaintPreview();
   host.DrawMeshOverlay();
-  return {};
+  return RunOutcome::Finished();
 }
 
-MeshCommandResult RedrawMesh(MeshCommandHost& host, const std::filesystem::path& programFolder,
-                             MeshQuality quality) {
+RunOutcome RedrawMesh(MeshCommandHost& host, const std::filesystem::path& programFolder,
+                      MeshQuality quality) {
   TokenList.tokenCount = 0;
   Status read = ReadColourAndCull(host, programFolder, quality);
-  if (!read.ok()) return {read};
+  if (!read.ok()) return RunOutcome::Failed(std::move(read));
   host.DrawMeshOverlay();
-  return {};
+  return RunOutcome::Finished();
 }
 
 }  // namespace skyloom

@@ -8,6 +8,7 @@
 #include "mesh/height_map.h"
 #include "mesh/mesher_run.h"
 #include "mesh/status.h"
+#include "pipeline/table_coloring.h"
 
 namespace skyloom {
 
@@ -28,20 +29,11 @@ class MeshCommandHost {
   virtual void DrawMeshOverlay() = 0;
 };
 
-// Standard: the grey height map, each vertex coloured by the point under it. Best: a colour map
-// meshed by colour error (temp.ppm in place of temp.pgm) and the vertex colours fitted to the
-// picture by least squares; the same tables, records and limits.
-enum class MeshQuality { kStandard, kBest };
-
-// How a mesh command ended: ok, abandoned (the wait was given up, nothing was read), cancelled
-// (the mesher was stopped, nothing was read), or failed with the message of the step that
-// failed. A failed read leaves no mesh; every other failure leaves the mesh as it was.
-struct MeshCommandResult {
-  Status status = Status::Ok();
-  bool abandoned = false;
-  bool cancelled = false;
-};
-
+// How a mesh command ends (a RunOutcome): finished; abandoned (the wait was given up, nothing was
+// read); cancelled (the mesher was stopped, nothing was read); timed out or failed, with the
+// message of the step that failed. A failed read leaves no mesh; every other end but finished
+// leaves the mesh as it was.
+//
 // Generate BTG: take the program folder (waiting for another run, or failing, as `ifBusy` says);
 // tokenCount = 0; export the height map (Best: the colour map, and start counting the standard
 // pipeline's polygons, see CountStandardPolygons); run the mesher and wait for it;
@@ -49,14 +41,14 @@ struct MeshCommandResult {
 // preview; draw the overlay. The folder is held until the command returns. A busy folder, a failed
 // export or start, and a mesher run that did not write temp.obj anew end the command with the mesh
 // untouched and nothing read.
-MeshCommandResult GenerateBtg(MeshCommandHost& host, const std::filesystem::path& programFolder,
-                              double vertexTarget, FolderProcesses& processes, IfFolderBusy ifBusy,
-                              MeshQuality quality = MeshQuality::kStandard);
+RunOutcome GenerateBtg(MeshCommandHost& host, const std::filesystem::path& programFolder,
+                       double vertexTarget, FolderProcesses& processes, IfFolderBusy ifBusy,
+                       MeshQuality quality = MeshQuality::kStandard);
 
 // The reading half of Redraw Mesh: tokenCount = 0; read temp.obj again; repaint window and
 // preview; colour (Best: fit the colours) from the picture shown now and cull; draw the overlay.
 // The window's no-mesh check comes before it.
-MeshCommandResult RedrawMesh(MeshCommandHost& host, const std::filesystem::path& programFolder,
-                             MeshQuality quality = MeshQuality::kStandard);
+RunOutcome RedrawMesh(MeshCommandHost& host, const std::filesystem::path& programFolder,
+                      MeshQuality quality = MeshQuality::kStandard);
 
 }  // namespace skyloom

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "mesh/color_source.h"
 #include "mesh/grid.h"
 
 namespace skyloom {
@@ -24,6 +25,23 @@ struct RgbImage {
   }
 
   bool operator==(const RgbImage&) const = default;
+};
+
+// An RgbImage read as the picture stretched into the preview: window point (twipX, twipY) shows
+// pixel (GridUnit(twipX, kPreviewLeft, 639), GridUnit(twipY, kPreviewTop, 479)), so a vertex reads
+// the pixel under its grid point, and one off the grid the nearest edge pixel. The image must
+// outlive the source.
+class RgbImageColors : public ColorSource {
+ public:
+  explicit RgbImageColors(const RgbImage& image) : image_(image) {}
+  ColorValue ColorAt(int twipX, int twipY) const override {
+    const std::uint8_t* pixel = image_.Pixel(GridUnit(twipX, kPreviewLeft, kGridWidth - 1),
+                                             GridUnit(twipY, kPreviewTop, kGridHeight - 1));
+    return MakeColorValue(pixel[0], pixel[1], pixel[2]);
+  }
+
+ private:
+  const RgbImage& image_;
 };
 
 }  // namespace skyloom
