@@ -233,14 +233,4 @@ void frmMain::CloseOtherWindows() {
   }
 }
 
-void frmMain::moveEvent(QMoveEvent* event) {
-  QMainWindow::moveEvent(event);
-  placement_.Track(this);
-}
-
-void frmMain::resizeEvent(QResizeEvent* event) {
-  QMainWindow::resizeEvent(event);
-  placement_.Track(this);
-}
-
 }  // namespace skyloom

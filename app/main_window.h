@@ -86,8 +86,6 @@ class frmMain : public QMainWindow {
   // Closing (Exit or the close box): the other open windows close, the last opened first; the
   // placement is stored unless the window is minimized; nothing is asked.
   void closeEvent(QCloseEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void BuildControls();
