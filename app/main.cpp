@@ -15,5 +15,7 @@ int main(int argc, char** argv) {
   auto* splash = new skyloom::frmSplash;
   splash->show();
   splash->repaint();
+  // The keyboard goes to the splash, whose OK has the focus: Return or Space presses it.
+  splash->activateWindow();
   return app.exec();
 }

@@ -46,11 +46,17 @@ bool SameFrame(const QRect& a, const QRect& b, double devicePixelRatio) {
 // Watches a shown window until the window manager has framed it, then puts the client area where
 // its rule says inside the frame learnt: at each exposure, move or resize that the window system
 // reports while the window is normal, until the frame is where the rule wants it (or the manager
-// has overruled it kMostCorrections times). Then it goes.
+// has overruled it kMostCorrections times). A window that someone else has moved meanwhile (its
+// client area not where it was asked to be, its frame's corner not where the rule puts it) is
+// left where it is. Then it goes.
 class FrameFitter : public QObject {
  public:
   FrameFitter(QWidget* window, FrameRule rule, std::function<void(const QRect&)> placed)
-      : QObject(window), window_(window), rule_(std::move(rule)), placed_(std::move(placed)) {
+      : QObject(window),
+        window_(window),
+        rule_(std::move(rule)),
+        placed_(std::move(placed)),
+        asked_(window->geometry()) {
     window->windowHandle()->installEventFilter(this);
   }
 
@@ -66,14 +72,22 @@ class FrameFitter : public QObject {
   }
 
  private:
-  // Puts the window where the rule says; true once it is there, or the manager has had its way.
+  // Puts the window where the rule says; true once it is there, or when it is not this fitter's
+  // to place any more.
   bool Fit() {
     const QMargins margins = MarginsNow(window_);
+    const QRect now = ClientNow(window_);
     const QRect frame = rule_(margins);
     const QRect client = ClientInFrame(frame, margins);
-    if (placed_) placed_(frame);
-    if (ClientNow(window_) == client || corrections_ == kMostCorrections) return true;
+    if (now == client) {
+      if (placed_) placed_(frame);
+      return true;
+    }
+    const bool ours = now == asked_ || FrameAroundClient(now, margins).topLeft() == frame.topLeft();
+    if (!ours || corrections_ == kMostCorrections) return true;
     ++corrections_;
+    if (placed_) placed_(frame);
+    asked_ = client;
     window_->setGeometry(client);
     return false;
   }
@@ -81,6 +95,7 @@ class FrameFitter : public QObject {
   QWidget* window_;
   FrameRule rule_;
   std::function<void(const QRect&)> placed_;
+  QRect asked_;  // the client area the window was last asked to have
   int corrections_ = 0;
 };
 
@@ -148,11 +163,13 @@ void PlaceOuterFrame(QWidget* window, FrameRule rule, std::function<void(const Q
   window->move(guess.topLeft());
   if (placed) placed(guess);
   window->winId();
-  // 2. A manager that tells its frame in time gets the client area inside it at once; the
-  //    client's own place is then kept (static gravity).
-  if (const std::optional<QMargins> margins = RequestFrameExtents(window->windowHandle())) {
-    const QRect frame = rule(*margins);
-    window->setGeometry(ClientInFrame(frame, *margins));
+  // 2. A manager that tells its frame in time (or a platform that knows it already) gets the
+  //    client area inside it at once; the client's own place is then kept (static gravity).
+  QWindow* handle = window->windowHandle();
+  const QMargins margins = RequestFrameExtents(handle).value_or(handle->frameMargins());
+  if (!margins.isNull()) {
+    const QRect frame = rule(margins);
+    window->setGeometry(ClientInFrame(frame, margins));
     if (placed) placed(frame);
   }
   // 3. Whatever the manager told, the frame it draws is checked once the window shows.

@@ -93,11 +93,12 @@ end_manager() {
 fact() { echo "$1=$2" >>"$facts"; }
 
 # The first visible window that `xdotool search` finds with the options given, waiting up to
-# 15 s for one. A window that goes away while the search looks at it ends that search with an X
-# error (windows come and go while a program starts), so each search is tried afresh.
+# 15 s for one (search_tries tenths of a second, when set). A window that goes away while the
+# search looks at it ends that search with an X error (windows come and go while a program
+# starts), so each search is tried afresh.
 search_window() {
   local found=
-  for _ in $(seq 150); do
+  for _ in $(seq "${search_tries:-150}"); do
     found=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -n 1) || true
     [ -n "$found" ] && break
     sleep 0.1

@@ -18,7 +18,8 @@
 #     view        opens Rendered Mesh and Vertex Budget Chart and looks at them; they stay open
 #     exit        File, Exit
 #     close       the close box, through the window manager
-# Facts per run, under NAME.N.: splash_dismissed, ok_to_main_ms, start_frame, start_client,
+# Facts per run, under NAME.N.: main_found, ok_to_main_ms, splash_dismissed (splash:KEY only),
+# start_frame, start_client,
 # start_extents, start_state (as the window opened), workarea, close_frame (just before the closing step),
 # ended, stored (after the end); the help and view steps add WINDOW_transient_for, WINDOW_frame
 # and WINDOW_state for tips, about, render and chart, and main_frame and main_id; a
@@ -320,13 +321,20 @@ run_steps() {
   done
 }
 
-# Dismisses the splash with the key in the first step ("splash:KEY"), or clicks OK.
+# Leaves the splash by the key in the first step ("splash:KEY"), or by clicking OK; the main
+# window's id lands in $main. A splash that the key does not leave within 5 s is left by its
+# button, so that the run can go on.
 leave_splash() {
+  main=
   if [ "${1%%:*}" = splash ]; then
-    sleep 0.5
+    shot root "splash_${at}"
     xdotool key "${1#splash:}"
-  else
+    main=$(search_tries=50 search_window --name '^Skyloom V3$')
+    fact "$at.splash_dismissed" "${main:+yes}"
+  fi
+  if [ -z "$main" ]; then
     press_splash_ok
+    main=$(find_window "Skyloom V3")
   fi
 }
 
@@ -343,12 +351,10 @@ for scenario in "$@"; do
     read -r -a steps <<<"$run"
     start_skyloom env ${scale:+QT_SCALE_FACTOR=$scale} "$program"
     settle "$splash"
-    shot root "splash_${at}"
     pressed=$(date +%s%N)
     leave_splash "${steps[0]}"
-    main=$(find_window "Skyloom V3")
     fact "$at.ok_to_main_ms" "$((($(date +%s%N) - pressed) / 1000000))"
-    fact "$at.splash_dismissed" "${main:+yes}"
+    fact "$at.main_found" "${main:+yes}"
     if [ -z "$main" ]; then
       fact "$at.ended" no
       continue

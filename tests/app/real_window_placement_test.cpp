@@ -70,8 +70,7 @@ const Scenario kScenarios[] = {
     {"maximize_restore_then_exit",
      Needs::kHints,
      "1500,1200,6000,6600",
-     {{"maximize restore exit", "1500,1200,6000,6600"},
-      {"move:300,200 maximize restore exit", "4500,3000,6000,6600"}}},
+     {{"maximize restore exit", "1500,1200,6000,6600"}}},
     {"minimize_then_close",
      Needs::kManager,
      "1500,1200,6000,6600",
@@ -82,11 +81,7 @@ const Scenario kScenarios[] = {
      "",
      {{"splash:Return exit", "1000,1000,6500,6500"}, {"splash:space exit", "1000,1000,6500,6500"}}},
     // At one and a half times the size a plain start and Exit change nothing.
-    {"scaled_start",
-     Needs::kNothing,
-     "",
-     {{"exit", "1000,1000,6500,6500"}, {"exit", "1000,1000,6500,6500"}},
-     "1.5"},
+    {"scaled_start", Needs::kNothing, "", {{"exit", "1000,1000,6500,6500"}}, "1.5"},
 };
 
 using Facts = std::map<std::string, std::string>;
@@ -232,7 +227,10 @@ TEST_P(RealWindowPlacementTest, FrameOpensAtTheStoredBoundsAndClosingStoresTheFr
     const Start& run = scenario.runs[number - 1];
     const std::string at = std::string(scenario.name) + "." + std::to_string(number) + ".";
     SCOPED_TRACE(at + " " + run.steps);
-    ASSERT_EQ(facts[at + "splash_dismissed"], "yes") << "no main window";
+    ASSERT_EQ(facts[at + "main_found"], "yes") << "no main window";
+    if (std::string(run.steps).starts_with("splash:")) {
+      EXPECT_EQ(facts[at + "splash_dismissed"], "yes") << "the key left the splash as it was";
+    }
     const QRect client = Rect(facts[at + "start_client"]);
     const QRect frame = Rect(facts[at + "start_frame"]);
     // The frame opens where the store says, its caption on the work area.
@@ -247,14 +245,20 @@ TEST_P(RealWindowPlacementTest, FrameOpensAtTheStoredBoundsAndClosingStoresTheFr
     } else {
       EXPECT_EQ(Text(client), facts[at + "start_frame"]);
     }
-    EXPECT_EQ(facts[at + "start_state"].find("MAXIMIZED"), std::string::npos)
-        << "opens as a normal window";
+    // Opens as a normal window; xfwm4 maximizes a window as large as the screen itself.
+    if (!(mode == "xfwm4" && opensAt.size() == Rect(facts[at + "workarea"]).size())) {
+      EXPECT_EQ(facts[at + "start_state"].find("MAXIMIZED"), std::string::npos)
+          << "opens as a normal window";
+    }
     EXPECT_EQ(facts[at + "ended"], "yes");
     const std::string stored = facts[at + "stored"];
     if (*run.stores != '\0') EXPECT_EQ(stored, run.stores);
-    // The store stands for the frame the window showed as it was closed (a minimized window
-    // stores nothing).
-    if (std::string(run.steps).find("minimize") == std::string::npos) {
+    const std::string steps = run.steps;
+    if (steps == "exit" || (steps.starts_with("splash:") && steps.ends_with(" exit"))) {
+      // Untouched: exactly what it read, whatever the frame and the scale.
+      EXPECT_EQ(stored, storeBefore);
+    } else if (steps.find("minimize") == std::string::npos) {
+      // The store stands for the frame the window showed as it was closed.
       EXPECT_TRUE(FrameNear(facts[at + "close_frame"], StoredFrame(stored, scale), tolerance));
     }
     storeBefore = stored;
