@@ -20,12 +20,13 @@ namespace {
 // this many times at most; beyond that, its word stands.
 constexpr int kMostCorrections = 3;
 
-// The frame the manager draws around `window` now (Qt's own margins off X11: none without a
-// manager).
-QMargins MarginsNow(QWidget* window) {
+// The frame the manager draws around `window` now; nothing while the manager has not told it
+// yet. Off X11, Qt's own margins (none without a manager).
+std::optional<QMargins> MarginsNow(QWidget* window) {
   QWindow* handle = window->windowHandle();
   if (handle == nullptr) return QMargins();
-  return FrameMarginsNow(handle).value_or(handle->frameMargins());
+  if (QGuiApplication::platformName() != "xcb") return handle->frameMargins();
+  return FrameMarginsNow(handle);
 }
 
 // The client area of `window` now, which Qt may not have heard of yet.
@@ -47,8 +48,8 @@ bool SameFrame(const QRect& a, const QRect& b, double devicePixelRatio) {
 // its rule says inside the frame learnt: at each exposure, move or resize that the window system
 // reports while the window is normal, until the frame is where the rule wants it (or the manager
 // has overruled it kMostCorrections times). A window that someone else has moved meanwhile (its
-// client area not where it was asked to be, its frame's corner not where the rule puts it) is
-// left where it is. Then it goes.
+// client area not where it was asked to be, its frame's corner further from where the rule puts
+// it than the frame is wide) is left where it is. Then it goes.
 class FrameFitter : public QObject {
  public:
   FrameFitter(QWidget* window, FrameRule rule, std::function<void(const QRect&)> placed)
@@ -75,7 +76,9 @@ class FrameFitter : public QObject {
   // Puts the window where the rule says; true once it is there, or when it is not this fitter's
   // to place any more.
   bool Fit() {
-    const QMargins margins = MarginsNow(window_);
+    const std::optional<QMargins> told = MarginsNow(window_);
+    if (!told) return false;
+    const QMargins margins = *told;
     const QRect now = ClientNow(window_);
     const QRect frame = rule_(margins);
     const QRect client = ClientInFrame(frame, margins);
@@ -83,7 +86,12 @@ class FrameFitter : public QObject {
       if (placed_) placed_(frame);
       return true;
     }
-    const bool ours = now == asked_ || FrameAroundClient(now, margins).topLeft() == frame.topLeft();
+    // A manager settles its frame in steps, each of which may shift the client by a few pixels
+    // of that frame; a move by more is not the manager's framing.
+    const int drift =
+        (FrameAroundClient(now, margins).topLeft() - frame.topLeft()).manhattanLength();
+    const bool ours = now == asked_ ||
+                      drift <= margins.left() + margins.top() + margins.right() + margins.bottom();
     if (!ours || corrections_ == kMostCorrections) return true;
     ++corrections_;
     if (placed_) placed_(frame);
@@ -151,7 +159,7 @@ QRect WorkAreaAt(const QPoint& point) {
 }
 
 QRect OuterFrame(QWidget* window) {
-  return FrameAroundClient(ClientNow(window), MarginsNow(window));
+  return FrameAroundClient(ClientNow(window), MarginsNow(window).value_or(QMargins()));
 }
 
 void PlaceOuterFrame(QWidget* window, FrameRule rule, std::function<void(const QRect&)> placed) {

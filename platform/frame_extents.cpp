@@ -66,10 +66,10 @@ xcb_window_t RootOf(xcb_connection_t* connection, xcb_window_t window) {
   return reply != nullptr ? reply->root : xcb_window_t{XCB_WINDOW_NONE};
 }
 
-// True when a running window manager lists frame requests among what it supports. A manager
+// True when a running window manager lists the hint `name` among what it supports. A manager
 // that runs names a check window on the root, and that window names itself; a manager that has
 // ended may leave the root's properties behind but not its window.
-bool ManagerAnswersFrameRequests(xcb_connection_t* connection, xcb_window_t root) {
+bool ManagerSupports(xcb_connection_t* connection, xcb_window_t root, const char* name) {
   const xcb_atom_t check = Atom(connection, "_NET_SUPPORTING_WM_CHECK");
   const std::vector<std::uint32_t> checkWindow =
       Property32(connection, root, check, XCB_ATOM_WINDOW, 1);
@@ -80,8 +80,7 @@ bool ManagerAnswersFrameRequests(xcb_connection_t* connection, xcb_window_t root
   // The list of what the manager supports; a few hundred atoms at most.
   const std::vector<std::uint32_t> supported =
       Property32(connection, root, Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096);
-  return std::ranges::find(supported, Atom(connection, "_NET_REQUEST_FRAME_EXTENTS")) !=
-         supported.end();
+  return std::ranges::find(supported, Atom(connection, name)) != supported.end();
 }
 
 // Device-independent pixels of `window` from the X server's pixels.
@@ -133,6 +132,11 @@ std::optional<QMargins> FrameMarginsNow(QWindow* window) {
   if (std::optional<QMargins> extents = FrameExtentsProperty(window)) return extents;
   const auto [connection, id] = X11Window(window);
   if (connection == nullptr) return std::nullopt;
+  // A manager that sets the extents frames in steps (fluxbox reparents, maps, and only then
+  // settles its frame and sets them): until it has set them, its frame is not yet told.
+  if (ManagerSupports(connection, RootOf(connection, id), "_NET_FRAME_EXTENTS")) {
+    return std::nullopt;
+  }
 
   // The window right under the root that holds this one: the manager's frame, if any.
   xcb_window_t frame = id;
@@ -172,8 +176,9 @@ std::optional<QMargins> RequestFrameExtents(QWindow* window) {
   if (connection == nullptr || window == nullptr) return std::nullopt;
   const auto id = static_cast<xcb_window_t>(window->winId());
   const xcb_window_t root = RootOf(connection, id);
-  if (root == XCB_WINDOW_NONE || !ManagerAnswersFrameRequests(connection, root))
+  if (root == XCB_WINDOW_NONE || !ManagerSupports(connection, root, "_NET_REQUEST_FRAME_EXTENTS")) {
     return std::nullopt;
+  }
 
   // The request goes to the root, where the manager listens, naming the window.
   xcb_client_message_event_t request{};

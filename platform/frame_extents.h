@@ -19,9 +19,10 @@ std::optional<QMargins> RequestFrameExtents(QWindow* window);
 
 // The frame around `window` now, asked of the X server rather than taken from anything cached:
 // the _NET_FRAME_EXTENTS the manager set on the window (it changes, for instance, when the window
-// is maximized and loses its borders), or else the window that the manager reparented it into,
-// borders included (zero when the window sits straight on the root, as without a manager).
-// Nothing when the platform is not X11 or the window is not created.
+// is maximized and loses its borders), or else, under a manager that sets no extents (twm), the
+// window that the manager reparented it into, borders included (zero when the window sits
+// straight on the root, as without a manager). Nothing when the platform is not X11, the window
+// is not created, or a manager that sets extents has not set them on this window yet.
 std::optional<QMargins> FrameMarginsNow(QWindow* window);
 
 // The client area of `window` on the screen now, asked of the X server (Qt learns of a move by

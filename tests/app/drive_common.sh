@@ -26,7 +26,9 @@ trap cleanup EXIT
 # runs: a manager that follows the common window-manager hints names its check window on the
 # root; twm, which follows none of them, has made its own windows there. xfwm4 and metacity keep
 # their settings on a session bus, so each gets a bus of its own; twm places new windows itself
-# (RandomPlacement) instead of waiting for a click, with the server's built-in font. A manager that
+# (RandomPlacement) instead of waiting for a click, moves windows whole without holding the
+# server (so that the tools driving it are not held up), uses the server's built-in font, and
+# closes a window on Alt+F4. A manager that
 # has not come up within 10 s, or has died, is ended and started again; a run without one would
 # test nothing, so after three tries the script fails. Its messages go to MANAGER.log in the output
 # folder.
@@ -44,7 +46,7 @@ start_manager() {
     xfwm4) command=(dbus-run-session -- xfwm4 --compositor=off) ;;
     metacity) command=(dbus-run-session -- metacity) ;;
     twm)
-      printf '%s\n' RandomPlacement NoGrabServer 'TitleFont "fixed"' 'ResizeFont "fixed"' \
+      printf '%s\n' RandomPlacement NoGrabServer OpaqueMove 'TitleFont "fixed"' 'ResizeFont "fixed"' \
         'MenuFont "fixed"' 'IconFont "fixed"' 'IconManagerFont "fixed"' \
         '"F4" = m : window|icon : f.delete' >"$config/twmrc"
       command=(env LC_ALL=C twm -f "$config/twmrc")

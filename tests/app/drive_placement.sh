@@ -10,7 +10,7 @@
 #   with. Each RUN starts skyloom, presses OK on the splash and takes its blank-separated steps:
 #     splash:KEY  (first step only) presses KEY instead of clicking OK, the splash left as it
 #                 came up
-#     move:X,Y    puts the outer frame's top-left corner at X, Y pixels
+#     move:X,Y    moves the outer frame's top-left corner to X, Y pixels
 #     maximize    maximizes the window (needs a manager that follows the common hints)
 #     restore     gives a maximized window its normal size again (the same)
 #     minimize    minimizes the window (needs a window manager)
@@ -107,12 +107,16 @@ workarea() {
 }
 
 # Waits until window $1 has stopped moving for a moment (a manager frames and places it in
-# several steps), and with a manager until it is framed.
+# several steps), and, with a manager and unless $2 is "unframed" (the splash has no frame),
+# until it is framed.
 settle() {
-  local last= now
+  local last= now top
   for _ in $(seq 50); do
-    now=$(xwininfo -id "$(top_window "$1")" | grep -E 'Absolute|Width|Height'; xwininfo -id "$1" | grep -E 'Absolute|Width|Height')
-    if [ "$now" = "$last" ] && { [ "$mode" = bare ] || [ "$(top_window "$1")" != "$1" ]; }; then return; fi
+    top=$(top_window "$1")
+    now=$(xwininfo -id "$top" | grep -E 'Absolute|Width|Height'; [ "$top" = "$1" ] || xwininfo -id "$1" | grep -E 'Absolute|Width|Height')
+    if [ "$now" = "$last" ] && { [ "$mode" = bare ] || [ "${2:-}" = unframed ] || [ "$top" != "$1" ]; }; then
+      return
+    fi
     last=$now
     sleep 0.05
   done
@@ -238,19 +242,29 @@ look_at_view_windows() {
   shot root "view_$mode"
 }
 
-# Moves the outer frame of window $1 to $2, $3: managers that follow the hints are asked to
-# place the frame; twm and the bare server get the client area asked for where it must go inside
-# the frame that holds it now.
+# Moves the outer frame of window $1 to $2, $3: a manager that follows the hints is asked to, as
+# a task bar does; twm's caption bar is dragged with the mouse; without a manager the window is
+# moved directly.
 move_frame() {
-  local frame client
-  if [ "$hints" = yes ]; then
-    # Gravity 1, north-west: the frame's top-left corner goes to x, y.
-    wmctrl -i -r "$1" -e "1,$2,$3,-1,-1"
-  else
-    IFS=, read -r -a frame <<<"$(outer_frame "$1")"
-    IFS=, read -r -a client <<<"$(client_area "$1")"
-    timeout 5 xdotool windowmove --sync "$1" $(($2 + client[0] - frame[0])) $(($3 + client[1] - frame[1])) || true
-  fi
+  local client frame x y step
+  IFS=, read -r -a client <<<"$(client_area "$1")"
+  case $mode in
+    bare) timeout 5 xdotool windowmove --sync "$1" "$2" "$3" || true ;;
+    twm)
+      IFS=, read -r -a frame <<<"$(outer_frame "$1")"
+      x=$((frame[0] + frame[2] / 2))
+      y=$(((frame[1] + client[1]) / 2))
+      timeout 5 xdotool mousemove "$x" "$y" mousedown 1
+      for step in 1 2 3 4; do
+        sleep 0.1
+        timeout 5 xdotool mousemove $((x + ($2 - frame[0]) * step / 4)) $((y + ($3 - frame[1]) * step / 4))
+      done
+      sleep 0.3
+      timeout 5 xdotool mouseup 1
+      ;;
+    # Gravity 1, north-west: the frame's top-left corner goes to x, y; the client keeps its size.
+    *) wmctrl -i -r "$1" -e "1,$2,$3,${client[2]},${client[3]}" ;;
+  esac
   sleep 0.3
   settle "$1"
 }
@@ -350,7 +364,7 @@ for scenario in "$@"; do
     chart=
     read -r -a steps <<<"$run"
     start_skyloom env ${scale:+QT_SCALE_FACTOR=$scale} "$program"
-    settle "$splash"
+    settle "$splash" unframed
     pressed=$(date +%s%N)
     leave_splash "${steps[0]}"
     fact "$at.ok_to_main_ms" "$((($(date +%s%N) - pressed) / 1000000))"
