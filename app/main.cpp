@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "app/art.h"
+#include "app/size_hints.h"
 #include "app/splash_window.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Skyloom");
   QApplication::setWindowIcon(skyloom::WindowIcon());
+  const skyloom::ScaledSizeHints sizeHints;
 
   auto* splash = new skyloom::frmSplash;
   splash->show();

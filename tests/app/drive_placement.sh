@@ -22,7 +22,8 @@
 # start_frame, start_client,
 # start_extents, start_state (as the window opened), workarea, close_frame (just before the closing step),
 # ended, stored (after the end); the help and view steps add WINDOW_transient_for, WINDOW_frame
-# and WINDOW_state for tips, about, render and chart, and main_frame and main_id; a
+# and WINDOW_state for tips, about, render and chart, tips_actions and tips_motif_functions (the
+# functions the window asks the manager for), and main_frame and main_id; a
 # minimize after view adds render_hidden and chart_hidden.
 # Frames are x,y,width,height in pixels, read from the window tree, borders included.
 set -euo pipefail
@@ -207,6 +208,7 @@ look_at_help_windows() {
   settle "$tips"
   note_window tips "$tips"
   fact "$at.tips_actions" "$(xprop -id "$tips" _NET_WM_ALLOWED_ACTIONS | sed -n 's/.* = //p' | sed 's/_NET_WM_ACTION_//g; s/ //g')"
+  fact "$at.tips_motif_functions" "$(xprop -id "$tips" _MOTIF_WM_HINTS | sed -n 's/.* = //p' | cut -d, -f2 | tr -d ' ')"
   shot root "tips_$mode"
   give_keyboard "$tips"
   xdotool key Return
@@ -275,10 +277,12 @@ close_window() {
   if [ "$hints" = yes ]; then
     wmctrl -i -c "$1"
   else
-    # twm's binding of Alt+F4 (f.delete) on the window or its icon, under the pointer.
+    # twm's binding of Alt+F4 (f.delete) on the window or, when minimized, on its icon (which
+    # WM_STATE names), under the pointer.
     local icon
-    icon=$(xdotool search --onlyvisible --name '^Skyloom V3$' | grep -vx "$(printf %d "$1")" | head -n 1)
-    xdotool mousemove --window "${icon:-$1}" 5 5 key alt+F4
+    icon=$(xprop -id "$1" WM_STATE | sed -n 's/.*icon window: \(0x[0-9a-f]*\).*/\1/p')
+    [ "$(wm_state "$1")" = Iconic ] && [ -n "$icon" ] && [ "$((icon))" != 0 ] || icon=$1
+    timeout 5 xdotool mousemove --window "$icon" 5 5 key alt+F4
   fi
 }
 

@@ -322,9 +322,15 @@ TEST_P(RealOwnedWindowsTest, HelpAndViewWindowsAreOwnedByTheMainWindowAndOnTheWo
     EXPECT_LE((about.center() - main.center()).manhattanLength(), 1)
         << Text(about) << " over " << Text(main);
     if (FollowsHints(mode)) {
-      // Tips is sizable with all three boxes: the manager offers each of them.
+      // Tips is sizable with all three boxes: the manager offers each of them, except that
+      // xfwm4 and metacity offer an owned window no minimize (metacity no maximize either)
+      // whatever it asks for; it asks for both (Motif functions 0x08 and 0x10).
       const std::string actions = facts["owned.1.tips_actions"];
+      const bool ownedKeepsNoBoxes = mode == "xfwm4" || mode == "metacity";
+      const int functions = std::stoi(facts["owned.1.tips_motif_functions"], nullptr, 16);
+      EXPECT_EQ(functions & 0x18, 0x18) << "functions asked for: " << functions;
       for (const char* action : {"MINIMIZE", "MAXIMIZE_HORZ", "RESIZE", "CLOSE"}) {
+        if (ownedKeepsNoBoxes && std::string(action).starts_with("M")) continue;
         EXPECT_NE(actions.find(action), std::string::npos) << action << " in " << actions;
       }
     }
