@@ -14,6 +14,7 @@
 #     maximize    maximizes the window (needs a manager that follows the common hints)
 #     restore     gives a maximized window its normal size again (the same)
 #     minimize    minimizes the window (needs a window manager)
+#     unminimize  shows a minimized window again (the same)
 #     help        opens Tips and About, looks at them and closes them
 #     view        opens Rendered Mesh and Vertex Budget Chart and looks at them; they stay open
 #     exit        File, Exit
@@ -282,7 +283,8 @@ close_window() {
     local icon
     icon=$(xprop -id "$1" WM_STATE | sed -n 's/.*icon window: \(0x[0-9a-f]*\).*/\1/p')
     [ "$(wm_state "$1")" = Iconic ] && [ -n "$icon" ] && [ "$((icon))" != 0 ] || icon=$1
-    timeout 5 xdotool mousemove --window "$icon" 5 5 key alt+F4
+    # Icons of the windows it owns may lie over it.
+    timeout 5 xdotool windowraise "$icon" mousemove --window "$icon" 5 5 key alt+F4
   fi
 }
 
@@ -316,6 +318,14 @@ run_steps() {
             fact "$at.${window}_hidden" "$(xwininfo -id "${!window}" | grep -q IsViewable && echo no || echo yes)"
           done
         fi
+        ;;
+      unminimize)
+        if [ "$hints" = yes ]; then
+          wmctrl -i -a "$main"
+        else
+          xdotool windowmap "$main"
+        fi
+        wait_for_state "$main" '!HIDDEN'
         ;;
       help) look_at_help_windows ;;
       view) look_at_view_windows ;;

@@ -295,10 +295,16 @@ TEST_P(RealOwnedWindowsTest, HelpAndViewWindowsAreOwnedByTheMainWindowAndOnTheWo
   const bool scaled = *GetParam().scale != '\0';
   const QString artefacts = QString(SKYLOOM_ARTEFACT_DIR "/owned_windows_%1%2")
                                 .arg(QString::fromStdString(mode), scaled ? "_scaled" : "");
-  // Under a manager the main window is minimized with the views open, then closed.
-  const QString steps = scaled             ? "view exit"
-                        : HasManager(mode) ? "help view minimize close"
-                                           : "help view exit";
+  // Under a manager the main window is minimized with the views open, then closed (twm's close
+  // on an icon does not reach a window that owns others: it is shown again and left by Exit).
+  QString steps = "help view exit";
+  if (scaled) {
+    steps = "view exit";
+  } else if (mode == "twm") {
+    steps = "help view minimize unminimize exit";
+  } else if (HasManager(mode)) {
+    steps = "help view minimize close";
+  }
   Facts facts = Drive(mode, artefacts, {"owned||" + steps + "|" + GetParam().scale});
   SCOPED_TRACE("what the window system showed:" + AllFacts(facts));
   const std::string mainId = facts["owned.1.main_id"];
