@@ -112,6 +112,20 @@ Status LoadFile(const std::filesystem::path& file) {
   return Status::Ok();
 }
 
+Status TooManyVertices(const std::filesystem::path& file) {
+  return Status::Error(file.string() + ": more than " + std::to_string(kMaxVertices) +
+                       " vertices, the most Skyloom holds; ask for fewer vertices");
+}
+
+// Lines of `text` that begin with a vertex marker.
+int VertexLines(const std::string& text) {
+  int count = text.starts_with(kVertexMarker) ? 1 : 0;
+  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+    count += text.compare(at + 1, kVertexMarker.size(), kVertexMarker) == 0;
+  }
+  return count;
+}
+
 // Cuts TokenList.text into slots 1..tokenCount.
 Status Tokenise(const std::filesystem::path& file) {
   const std::string& text = TokenList.text;
@@ -129,6 +143,9 @@ Status Tokenise(const std::filesystem::path& file) {
     }
     if (TokenList.tokenCount == kTokenCapacity) {
       TokenList.tokenCount = 0;
+      // A mesh of more vertices than the tables hold fills the token list first: the limit to
+      // name is the one the vertex target can keep to.
+      if (VertexLines(text) > kMaxVertices) return TooManyVertices(file);
       return Status::Error(file.string() + ": more than " + std::to_string(kTokenCapacity) +
                            " tokens; the file is too large to be a mesh");
     }
@@ -173,10 +190,7 @@ Status ExtractRecords(const std::filesystem::path& file) {
     std::int32_t values[3];
     if (token == kVertexMarker) {
       int number = Mesh().vertexCount + 1;
-      if (number > kMaxVertices) {
-        return Status::Error(file.string() + ": more than " + std::to_string(kMaxVertices) +
-                             " vertices, the most Skyloom holds; ask for fewer vertices");
-      }
+      if (number > kMaxVertices) return TooManyVertices(file);
       Status read = ReadFields(file, "vertex", number, i, kVertexFields, 2, values);
       if (!read.ok()) return read;
       AddVertex(values[0], values[1]);
