@@ -158,8 +158,12 @@ void frmMain::mnuFileOpen_Click() {
   const QString file = dlgCommonDialog_.ShowOpen();
   if (file.isEmpty()) return;
 
+  // A large picture takes a moment to decode and scale: the wait cursor shows meanwhile.
   QImage picture;
-  if (const Status loaded = LoadPicture(file, &picture); !loaded.ok()) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const Status loaded = LoadPicture(file, &picture);
+  QApplication::restoreOverrideCursor();
+  if (!loaded.ok()) {
     ShowMessage(this, " Not a valid image file ", "Image Load Error ",
                 QString::fromStdString(loaded.message()));
     return;
