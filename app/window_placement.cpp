@@ -47,14 +47,20 @@ bool SameFrame(const QRect& a, const QRect& b, double devicePixelRatio) {
 // Watches a shown window until the window manager has framed it, then puts the client area where
 // its rule says inside the frame learnt: at each exposure, move or resize that the window system
 // reports while the window is normal, until the frame is where the rule wants it (or the manager
-// has overruled it kMostCorrections times). A window that someone else has moved meanwhile (its
-// client area not where it was asked to be, its frame's corner further from where the rule puts
-// it than the frame is wide) is left where it is. Then it goes.
+// has overruled it kMostCorrections times). A window placed here that someone else has moved
+// meanwhile (its client area not where it was asked to be, its frame's corner further from where
+// the rule puts it than the frame is wide) is left where it is. Then it goes.
 class FrameFitter : public QObject {
  public:
-  FrameFitter(QWidget* window, FrameRule rule, std::function<void(const QRect&)> placed)
+  // Who chose where the window opens: this code (its rule gives the frame) or the window system
+  // (its rule only keeps the frame the system chose on the work area).
+  enum class Chooser { kRule, kSystem };
+
+  FrameFitter(QWidget* window, Chooser chooser, FrameRule rule,
+              std::function<void(const QRect&)> placed)
       : QObject(window),
         window_(window),
+        chooser_(chooser),
         rule_(std::move(rule)),
         placed_(std::move(placed)),
         asked_(window->geometry()) {
@@ -90,7 +96,7 @@ class FrameFitter : public QObject {
     // of that frame; a move by more is not the manager's framing.
     const int drift =
         (FrameAroundClient(now, margins).topLeft() - frame.topLeft()).manhattanLength();
-    const bool ours = now == asked_ ||
+    const bool ours = chooser_ == Chooser::kSystem || now == asked_ ||
                       drift <= margins.left() + margins.top() + margins.right() + margins.bottom();
     if (!ours || corrections_ == kMostCorrections) return true;
     ++corrections_;
@@ -101,6 +107,7 @@ class FrameFitter : public QObject {
   }
 
   QWidget* window_;
+  Chooser chooser_;
   FrameRule rule_;
   std::function<void(const QRect&)> placed_;
   QRect asked_;  // the client area the window was last asked to have
@@ -181,7 +188,7 @@ void PlaceOuterFrame(QWidget* window, FrameRule rule, std::function<void(const Q
     if (placed) placed(frame);
   }
   // 3. Whatever the manager told, the frame it draws is checked once the window shows.
-  new FrameFitter(window, std::move(rule), std::move(placed));
+  new FrameFitter(window, FrameFitter::Chooser::kRule, std::move(rule), std::move(placed));
 }
 
 void CentreOverOwner(QWidget* window, QWidget* owner) {
@@ -198,7 +205,7 @@ void CentreOverOwner(QWidget* window, QWidget* owner) {
 void KeepOnWorkArea(QWidget* window) {
   window->winId();
   new FrameFitter(
-      window,
+      window, FrameFitter::Chooser::kSystem,
       [window](const QMargins& margins) {
         const QRect frame = FrameAroundClient(ClientNow(window), margins);
         return WholeOnWorkArea(frame, WorkAreaAt(frame.center()));
