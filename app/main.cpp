@@ -9,6 +9,7 @@
 
 #include "app/art.h"
 #include "app/main_window.h"
+#include "app/size_hints.h"
 #include "app/splash_window.h"
 #include "app/start_options.h"
 
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Skyloom");
   QApplication::setWindowIcon(WindowIcon());
+  const ScaledSizeHints sizeHints;
   // The rest of the line, once Qt has taken its own options.
   std::vector<std::string> arguments;
   for (const QString& argument : QApplication::arguments().mid(1)) {
@@ -46,6 +48,8 @@ int main(int argc, char** argv) {
     auto* splash = new frmSplash;
     splash->show();
     splash->repaint();
+    // The keyboard goes to the splash, whose OK has the focus: Return or Space presses it.
+    splash->activateWindow();
   } else {
     // A file to open: straight to the main window, which opens it once it is on the screen.
     frmMain* main = LoadMainWindow();

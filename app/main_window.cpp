@@ -239,8 +239,12 @@ QString frmMain::ShowOpenRemembering(RememberedFolder which) {
 void frmMain::LoadImageFile(const QString& file) {
   // The name in the system's bytes, as the file dialog read it.
   const std::filesystem::path path = QFile::encodeName(file).toStdString();
+  // A large picture takes a moment to decode and scale: the wait cursor shows meanwhile.
   QImage picture;
-  if (const Status loaded = LoadPicture(path, &picture); !loaded.ok()) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const Status loaded = LoadPicture(path, &picture);
+  QApplication::restoreOverrideCursor();
+  if (!loaded.ok()) {
     ShowMessage(this, " Not a valid image file ", "Image Load Error ",
                 QString::fromStdString(loaded.message()));
     return;
@@ -358,16 +362,6 @@ void frmMain::CloseOtherWindows() {
   for (auto window = open.rbegin(); window != open.rend(); ++window) {
     if (*window != this) (*window)->close();
   }
-}
-
-void frmMain::moveEvent(QMoveEvent* event) {
-  QMainWindow::moveEvent(event);
-  placement_.Track(this);
-}
-
-void frmMain::resizeEvent(QResizeEvent* event) {
-  QMainWindow::resizeEvent(event);
-  placement_.Track(this);
 }
 
 }  // namespace skyloom

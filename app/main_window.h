@@ -116,8 +116,6 @@ class frmMain : public QMainWindow {
   // One local file dragged over the window may be dropped; it opens as OpenFile does.
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void BuildControls();

@@ -130,6 +130,7 @@ class WindowHost : public MeshCommandHost {
 
 void frmMain::mnuFileClose_Click() {
   if (meshRunning_) return;  // no nested run while the mesher works
+  const std::vector<QLine> shownOverlay = Image1_->overlayLines();
   RunOutcome result;
   {
     MeshRunScope run(*this, meshRunning_);
@@ -137,7 +138,13 @@ void frmMain::mnuFileClose_Click() {
     result = GenerateBtg(host, workFolder_, vertexTarget_, SystemProcesses(), IfFolderBusy::kFail,
                          meshQuality());
   }
-  if (result.finished()) meshNotes_.clear();  // a new mesh was read
+  if (result.finished()) {
+    meshNotes_.clear();  // a new mesh was read
+  } else if (HasMesh() && Image1_->overlayLines().empty()) {
+    // Cancelled, or failed before a mesh was read: the mesh in memory is the one shown before,
+    // and its overlay, wiped by the export's repaint, is drawn again.
+    Image1_->AddOverlayLines(shownOverlay);
+  }
   emit meshChanged();
   if (!result.status.ok() && !closing_) ShowFailure(this, result.status, "Generate Error ");
 }

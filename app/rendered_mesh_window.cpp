@@ -6,6 +6,7 @@
 
 #include "app/art.h"
 #include "app/twips_layout.h"
+#include "app/window_placement.h"
 #include "btg/btg_records.h"
 #include "mesh/grid.h"
 #include "mesh/mesh_tables.h"
@@ -52,49 +53,56 @@ QString PsnrText(double psnr) {
 
 frmRenderedMesh::frmRenderedMesh(QWidget* owner, const PreviewRaster& raster,
                                  const std::vector<std::string>& notes)
-    : QWidget(owner, Qt::Window), raster_(raster), notes_(notes) {
+    // A dialog to the window system: owned by (transient for) the main window, so that it goes
+    // with it and shows on no task bar of its own; sizable, with all three boxes.
+    : QWidget(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      raster_(raster),
+      notes_(notes) {
   setObjectName("frmRenderedMesh");
   setWindowTitle("Rendered Mesh");
   setWindowIcon(WindowIcon());
-  SizeInTwips(this, kClientWidth, kClientHeight);
+  QWidget* surface = ScrollingSurfaceInTwips(this, kClientWidth, kClientHeight);
 
-  PlaceInTwips(MakeLabel(this, "lblPicture", "Picture"), kMargin, kMargin, kPreviewWidth,
+  PlaceInTwips(MakeLabel(surface, "lblPicture", "Picture"), kMargin, kMargin, kPreviewWidth,
                kCaptionHeight);
-  lblRender_ = MakeLabel(this, "lblRender", "Rendered mesh");
+  lblRender_ = MakeLabel(surface, "lblRender", "Rendered mesh");
   PlaceInTwips(lblRender_, kRightViewLeft, kMargin, kPreviewWidth, kCaptionHeight);
 
-  picPicture_ = new PictureView(this);
+  picPicture_ = new PictureView(surface);
   picPicture_->setObjectName("picPicture");
   PlaceInTwips(picPicture_, kMargin, kViewTop, kPreviewWidth, kPreviewHeight);
-  picRender_ = new PictureView(this);
+  picRender_ = new PictureView(surface);
   picRender_->setObjectName("picRender");
   PlaceInTwips(picRender_, kRightViewLeft, kViewTop, kPreviewWidth, kPreviewHeight);
 
   const QFont font = DesignedFont("MS Sans Serif", 8.25);
-  optRender_ = new QRadioButton("&Render", this);
+  optRender_ = new QRadioButton("&Render", surface);
   optRender_->setFont(font);
   optRender_->setObjectName("optRender");
   optRender_->setChecked(true);
   PlaceInTwips(optRender_, kMargin, kSwitchTop, 1500, kCaptionHeight);
-  optHeatMap_ = new QRadioButton("&Error heat map", this);
+  optHeatMap_ = new QRadioButton("&Error heat map", surface);
   optHeatMap_->setFont(font);
   optHeatMap_->setObjectName("optHeatMap");
   PlaceInTwips(optHeatMap_, kMargin + 1620, kSwitchTop, 2200, kCaptionHeight);
-  PlaceInTwips(MakeLabel(this, "lblLegend",
+  PlaceInTwips(MakeLabel(surface, "lblLegend",
                          "Heat map of the mean channel error: 0 black, 16 purple, 48 red, "
                          "112 yellow, 255 white"),
                kMargin + 3940, kSwitchTop, kFullWidth - 3940, kCaptionHeight);
   connect(optRender_, &QRadioButton::toggled, this, &frmRenderedMesh::ShowChosenImage);
 
-  lblFigures_ = MakeLabel(this, "lblFigures", "");
+  lblFigures_ = MakeLabel(surface, "lblFigures", "");
   PlaceInTwips(lblFigures_, kMargin, kFiguresTop, kFullWidth, kCaptionHeight);
-  lblSphere_ = MakeLabel(this, "lblSphere", "");
+  lblSphere_ = MakeLabel(surface, "lblSphere", "");
   lblSphere_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   PlaceInTwips(lblSphere_, kMargin, kSphereTop, kFullWidth, kSphereHeight);
-  lblNotes_ = MakeLabel(this, "lblNotes", "");
+  lblNotes_ = MakeLabel(surface, "lblNotes", "");
   lblNotes_->setWordWrap(true);
   lblNotes_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   PlaceInTwips(lblNotes_, kMargin, kNotesTop, kFullWidth, kNotesHeight);
+
+  CentreOverOwner(this, owner);
 }
 
 void frmRenderedMesh::showEvent(QShowEvent* event) {

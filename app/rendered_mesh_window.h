@@ -14,7 +14,8 @@
 
 namespace skyloom {
 
-// A window owned by the main window (it closes with it), not modal. Left: the picture as
+// A window owned by the main window (it closes and minimizes with it), not modal, opened centred
+// over it on the work area; its layout scrolls on a screen too small for it. Left: the picture as
 // stretched into the preview; right: the render of the mesh tables, or the error heat map of the
 // render against the picture, each at the preview's size. Below: vertices, polygons, the size of
 // the BTG file the mesh saves to, PSNR and mean error, and the notes of the BTG file the mesh came

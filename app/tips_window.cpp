@@ -12,6 +12,7 @@
 #include "app/picture_view.h"
 #include "app/twips_layout.h"
 #include "app/white_label.h"
+#include "app/window_placement.h"
 #include "platform/fonts.h"
 
 namespace skyloom {
@@ -113,6 +114,8 @@ frmtips::frmtips(QWidget* owner)
   PlaceInTwips(close, 5400, 5760, 1815, 375);
   connect(close, &QPushButton::clicked, this, &QWidget::close);
   close->setFocus();
+
+  KeepOnWorkArea(this);
 }
 
 void frmtips::ShowModal() {

@@ -6,9 +6,10 @@
 
 namespace skyloom {
 
-// A sizable window owned by the main window, placed where the system puts new windows, built
-// afresh for every showing. Nothing in it moves when it is resized. Close (focused at opening,
-// pressed by Enter) and the close box close it; Escape does nothing.
+// A sizable window owned by the main window, placed where the system puts new windows (moved onto
+// the work area where that leaves part of it off), built afresh for every showing. Nothing in it
+// moves when it is resized. Close (focused at opening, pressed by Enter) and the close box close
+// it; Escape does nothing.
 class frmtips : public QWidget {
   Q_OBJECT
 

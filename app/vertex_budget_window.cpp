@@ -13,6 +13,7 @@
 
 #include "app/art.h"
 #include "app/twips_layout.h"
+#include "app/window_placement.h"
 #include "mesh/color_map.h"
 #include "platform/fonts.h"
 
@@ -70,11 +71,15 @@ QLineSeries* MakeSeries(QChart* chart, const QString& name, const QColor& colour
 const std::vector<std::int64_t>& frmVertexBudget::Targets() { return kTargets; }
 
 frmVertexBudget::frmVertexBudget(QWidget* owner, const PreviewRaster& raster)
-    : QWidget(owner, Qt::Window), raster_(raster) {
+    // A dialog to the window system: owned by (transient for) the main window, so that it goes
+    // with it and shows on no task bar of its own; sizable, with all three boxes.
+    : QWidget(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      raster_(raster) {
   setObjectName("frmVertexBudget");
   setWindowTitle("Vertex Budget Chart");
   setWindowIcon(WindowIcon());
-  SizeInTwips(this, kClientWidth, kClientHeight);
+  QWidget* surface = ScrollingSurfaceInTwips(this, kClientWidth, kClientHeight);
   const QFont font = DesignedFont("MS Sans Serif", 8.25);
 
   // The chart: both qualities and the marked target over a log scale of targets.
@@ -109,16 +114,16 @@ frmVertexBudget::frmVertexBudget(QWidget* owner, const PreviewRaster& raster)
   }
   chart_->legend()->setAlignment(Qt::AlignBottom);
 
-  chartView_ = new QChartView(chart_, this);
+  chartView_ = new QChartView(chart_, surface);
   chartView_->setObjectName("chtBudget");
   chartView_->setRenderHint(QPainter::Antialiasing);
   PlaceInTwips(chartView_, kMargin, kMargin, kChartWidth, kChartHeight);
 
-  progress_ = new QProgressBar(this);
+  progress_ = new QProgressBar(surface);
   progress_->setObjectName("ProgressBudget");
   progress_->setTextVisible(false);
   PlaceInTwips(progress_, kMargin, kProgressTop, kProgressWidth, kLineHeight);
-  lblStatus_ = new QLabel(this);
+  lblStatus_ = new QLabel(surface);
   lblStatus_->setObjectName("lblStatus");
   lblStatus_->setFont(font);
   PlaceInTwips(lblStatus_, kMargin + kProgressWidth + kMargin, kProgressTop,
@@ -126,6 +131,7 @@ frmVertexBudget::frmVertexBudget(QWidget* owner, const PreviewRaster& raster)
 
   // The program may end with the window still in place: the worker ends first.
   connect(qApp, &QCoreApplication::aboutToQuit, this, &frmVertexBudget::StopWorker);
+  CentreOverOwner(this, owner);
 }
 
 frmVertexBudget::~frmVertexBudget() { StopWorker(); }

@@ -22,13 +22,14 @@
 
 namespace skyloom {
 
-// A window owned by the main window (it closes with it), not modal. The curve is worked out by
-// VertexBudgetCurve on a worker thread, from the picture as stretched into the preview, sampled
-// when the work starts; the window stays responsive, a progress bar counts the steps, and the
-// points appear as they come. Closing the window tells the worker to stop, and the window waits
-// for it only when it starts another run, is destroyed or the program ends, which the worker's
-// stop checks keep short. A finished curve is kept while the picture shown stays the same; showing
-// the window again for another picture, or a new picture while it shows, works it out anew.
+// A window owned by the main window (it closes and minimizes with it), not modal, opened centred
+// over it on the work area; its layout scrolls on a screen too small for it. The curve is worked
+// out by VertexBudgetCurve on a worker thread, from the picture as stretched into the preview,
+// sampled when the work starts; the window stays responsive, a progress bar counts the steps, and
+// the points appear as they come. Closing the window tells the worker to stop, and the window waits
+// for it only when it starts another run, is destroyed or the program ends, which the worker's stop
+// checks keep short. A finished curve is kept while the picture shown stays the same; showing the
+// window again for another picture, or a new picture while it shows, works it out anew.
 class frmVertexBudget : public QWidget {
   Q_OBJECT
 

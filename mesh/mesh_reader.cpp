@@ -114,6 +114,20 @@ Status LoadFile(const std::filesystem::path& file) {
   return Status::Ok();
 }
 
+Status TooManyVertices(const std::filesystem::path& file) {
+  return Status::Error(file.string() + ": more than " + std::to_string(kMaxVertices) +
+                       " vertices, the most Skyloom holds; ask for fewer vertices");
+}
+
+// Lines of `text` that begin with a vertex marker.
+int VertexLines(const std::string& text) {
+  int count = text.starts_with(kVertexMarker) ? 1 : 0;
+  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+    count += text.compare(at + 1, kVertexMarker.size(), kVertexMarker) == 0;
+  }
+  return count;
+}
+
 // Marks the bytes of `word` that equal `byte`: the high bit of each such byte is set, every other
 // bit is clear. Exact for every byte (no carry crosses from one byte into the next).
 std::uint64_t BytesEqual(std::uint64_t word, unsigned char byte) {
@@ -131,6 +145,9 @@ Status Tokenise(const std::filesystem::path& file) {
   std::uint32_t start = 0;  // of the token being read
   const auto tooMany = [&] {
     TokenList.tokenCount = 0;
+    // A mesh of more vertices than the tables hold fills the token list first: the limit to name
+    // is the one the vertex target can keep to.
+    if (VertexLines(TokenList.text) > kMaxVertices) return TooManyVertices(file);
     return Status::Error(file.string() + ": more than " + std::to_string(kTokenCapacity) +
                          " tokens; the file is too large to be a mesh");
   };
@@ -232,10 +249,7 @@ Status ExtractRecords(const std::filesystem::path& file) {
     std::int32_t values[3];
     if (token == kVertexMarker) {
       int number = Mesh().vertexCount + 1;
-      if (number > kMaxVertices) {
-        return Status::Error(file.string() + ": more than " + std::to_string(kMaxVertices) +
-                             " vertices, the most Skyloom holds; ask for fewer vertices");
-      }
+      if (number > kMaxVertices) return TooManyVertices(file);
       if (!QuickFields(i, 2, values)) {
         Status read = ReadFields(file, "vertex", number, i, kVertexFields, 2, values);
         if (!read.ok()) return read;

@@ -1,11 +1,13 @@
-// Frame extents from the X window manager: the _NET_FRAME_EXTENTS property of a window, and the
-// _NET_REQUEST_FRAME_EXTENTS message that asks for it before the window is mapped.
+// Frame extents from the X window manager: the _NET_FRAME_EXTENTS property of a window, the
+// _NET_REQUEST_FRAME_EXTENTS message that asks for it before the window is mapped, and the frame
+// window a reparenting manager puts the window into.
 #include "platform/frame_extents.h"
 
 #include <xcb/xcb.h>
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPoint>
 #include <QThread>
 #include <QWindow>
 #include <algorithm>
@@ -13,16 +15,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace skyloom {
 namespace {
 
-// A manager that says it answers frame requests does so within milliseconds; this bound only
-// matters for one that says so and then stays silent, and keeps such a start from hanging. It is
-// generous because the answer may be slow on a loaded machine, where a missed answer costs an
-// exact placement.
-constexpr int kAnswerWaitMs = 2000;
+// A manager that answers frame requests does so within a few milliseconds; some say they answer
+// and never do (fluxbox). Beyond this wait the window is shown all the same and its frame is
+// learnt once it is framed, so a slow answer costs a correction just after showing, never a wait
+// that a user would see.
+constexpr int kAnswerWaitMs = 50;
 // Between two looks at the property while waiting for the answer.
 constexpr int kPollMs = 2;
 
@@ -63,10 +66,10 @@ xcb_window_t RootOf(xcb_connection_t* connection, xcb_window_t window) {
   return reply != nullptr ? reply->root : xcb_window_t{XCB_WINDOW_NONE};
 }
 
-// True when a running window manager lists frame requests among what it supports. A manager
+// True when a running window manager lists the hint `name` among what it supports. A manager
 // that runs names a check window on the root, and that window names itself; a manager that has
 // ended may leave the root's properties behind but not its window.
-bool ManagerAnswersFrameRequests(xcb_connection_t* connection, xcb_window_t root) {
+bool ManagerSupports(xcb_connection_t* connection, xcb_window_t root, const char* name) {
   const xcb_atom_t check = Atom(connection, "_NET_SUPPORTING_WM_CHECK");
   const std::vector<std::uint32_t> checkWindow =
       Property32(connection, root, check, XCB_ATOM_WINDOW, 1);
@@ -77,26 +80,95 @@ bool ManagerAnswersFrameRequests(xcb_connection_t* connection, xcb_window_t root
   // The list of what the manager supports; a few hundred atoms at most.
   const std::vector<std::uint32_t> supported =
       Property32(connection, root, Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096);
-  return std::ranges::find(supported, Atom(connection, "_NET_REQUEST_FRAME_EXTENTS")) !=
-         supported.end();
+  return std::ranges::find(supported, Atom(connection, name)) != supported.end();
+}
+
+// Device-independent pixels of `window` from the X server's pixels.
+int FromNative(QWindow* window, int native) {
+  const double ratio = window->devicePixelRatio() > 0 ? window->devicePixelRatio() : 1;
+  return qRound(native / ratio);
+}
+
+// The connection and X window of the created `window`; a null connection otherwise.
+std::pair<xcb_connection_t*, xcb_window_t> X11Window(QWindow* window) {
+  xcb_connection_t* connection = X11Connection();
+  if (connection == nullptr || window == nullptr || window->handle() == nullptr) return {};
+  return {connection, static_cast<xcb_window_t>(window->winId())};
+}
+
+// _NET_FRAME_EXTENTS of the window, as left, right, top, bottom in the screen's pixels.
+std::optional<QMargins> FrameExtentsProperty(QWindow* window) {
+  const auto [connection, id] = X11Window(window);
+  if (connection == nullptr) return std::nullopt;
+  const std::vector<std::uint32_t> extents =
+      Property32(connection, id, Atom(connection, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
+  if (extents.size() != 4) return std::nullopt;
+  const auto pixels = [window](std::uint32_t native) {
+    return FromNative(window, static_cast<int>(native));
+  };
+  return QMargins(pixels(extents[0]), pixels(extents[2]), pixels(extents[1]), pixels(extents[3]));
+}
+
+// The geometry of X window `id` relative to its parent, border included, in the screen's pixels.
+std::optional<QRect> OuterGeometry(xcb_connection_t* connection, xcb_window_t id) {
+  const Reply<xcb_get_geometry_reply_t> reply(
+      xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr));
+  if (reply == nullptr) return std::nullopt;
+  return QRect(reply->x, reply->y, reply->width + 2 * reply->border_width,
+               reply->height + 2 * reply->border_width);
+}
+
+// Where the inside of X window `id` lies on the screen, in the screen's pixels.
+std::optional<QPoint> OnRoot(xcb_connection_t* connection, xcb_window_t id, xcb_window_t root) {
+  const Reply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(
+      connection, xcb_translate_coordinates(connection, id, root, 0, 0), nullptr));
+  if (reply == nullptr) return std::nullopt;
+  return QPoint(reply->dst_x, reply->dst_y);
 }
 
 }  // namespace
 
-std::optional<QMargins> CurrentFrameExtents(QWindow* window) {
-  xcb_connection_t* connection = X11Connection();
-  if (connection == nullptr || window == nullptr || window->handle() == nullptr)
+std::optional<QMargins> FrameMarginsNow(QWindow* window) {
+  if (std::optional<QMargins> extents = FrameExtentsProperty(window)) return extents;
+  const auto [connection, id] = X11Window(window);
+  if (connection == nullptr) return std::nullopt;
+  // A manager that sets the extents frames in steps (fluxbox reparents, maps, and only then
+  // settles its frame and sets them): until it has set them, its frame is not yet told.
+  if (ManagerSupports(connection, RootOf(connection, id), "_NET_FRAME_EXTENTS")) {
     return std::nullopt;
-  // Left, right, top, bottom, in the screen's pixels.
-  const std::vector<std::uint32_t> extents =
-      Property32(connection, static_cast<xcb_window_t>(window->winId()),
-                 Atom(connection, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
-  if (extents.size() != 4) return std::nullopt;
-  const double ratio = window->devicePixelRatio() > 0 ? window->devicePixelRatio() : 1;
-  const auto pixels = [ratio](std::uint32_t native) {
-    return qRound(static_cast<int>(native) / ratio);
-  };
-  return QMargins(pixels(extents[0]), pixels(extents[2]), pixels(extents[1]), pixels(extents[3]));
+  }
+
+  // The window right under the root that holds this one: the manager's frame, if any.
+  xcb_window_t frame = id;
+  xcb_window_t root = XCB_WINDOW_NONE;
+  for (;;) {
+    const Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, frame), nullptr));
+    if (tree == nullptr) return std::nullopt;
+    root = tree->root;
+    if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE) break;
+    frame = tree->parent;
+  }
+  if (frame == id) return QMargins();
+  const std::optional<QRect> outer = OuterGeometry(connection, frame);
+  const std::optional<QRect> client = OuterGeometry(connection, id);
+  const std::optional<QPoint> clientOnRoot = OnRoot(connection, id, root);
+  if (!outer || !client || !clientOnRoot) return std::nullopt;
+  const int left = clientOnRoot->x() - outer->x();
+  const int top = clientOnRoot->y() - outer->y();
+  return QMargins(FromNative(window, left), FromNative(window, top),
+                  FromNative(window, outer->width() - client->width() - left),
+                  FromNative(window, outer->height() - client->height() - top));
+}
+
+std::optional<QRect> ClientAreaNow(QWindow* window) {
+  const auto [connection, id] = X11Window(window);
+  if (connection == nullptr) return std::nullopt;
+  const std::optional<QRect> client = OuterGeometry(connection, id);
+  const std::optional<QPoint> onRoot = OnRoot(connection, id, RootOf(connection, id));
+  if (!client || !onRoot) return std::nullopt;
+  return QRect(FromNative(window, onRoot->x()), FromNative(window, onRoot->y()),
+               FromNative(window, client->width()), FromNative(window, client->height()));
 }
 
 std::optional<QMargins> RequestFrameExtents(QWindow* window) {
@@ -104,8 +176,9 @@ std::optional<QMargins> RequestFrameExtents(QWindow* window) {
   if (connection == nullptr || window == nullptr) return std::nullopt;
   const auto id = static_cast<xcb_window_t>(window->winId());
   const xcb_window_t root = RootOf(connection, id);
-  if (root == XCB_WINDOW_NONE || !ManagerAnswersFrameRequests(connection, root))
+  if (root == XCB_WINDOW_NONE || !ManagerSupports(connection, root, "_NET_REQUEST_FRAME_EXTENTS")) {
     return std::nullopt;
+  }
 
   // The request goes to the root, where the manager listens, naming the window.
   xcb_client_message_event_t request{};
@@ -122,7 +195,7 @@ std::optional<QMargins> RequestFrameExtents(QWindow* window) {
   QElapsedTimer clock;
   clock.start();
   while (!clock.hasExpired(kAnswerWaitMs)) {
-    if (std::optional<QMargins> extents = CurrentFrameExtents(window)) return extents;
+    if (std::optional<QMargins> extents = FrameExtentsProperty(window)) return extents;
     QThread::msleep(kPollMs);
   }
   return std::nullopt;

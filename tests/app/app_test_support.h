@@ -56,6 +56,8 @@ struct SeenMessage {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QList<QAbstractButton*>::size_type buttonCount = 0;
   bool hasOk = false;
+  int width = 0;       // of the box, in pixels
+  int titleWidth = 0;  // of the title in the box's font
 };
 
 // Reads the next message box and presses its OK button.
@@ -73,6 +75,8 @@ inline std::shared_ptr<SeenMessage> CloseNextMessageBox() {
     seen->buttonCount = box->buttons().size();
     QAbstractButton* ok = box->button(QMessageBox::Ok);
     seen->hasOk = ok != nullptr;
+    seen->width = box->width();
+    seen->titleWidth = box->fontMetrics().horizontalAdvance(box->windowTitle());
     if (ok != nullptr) {
       ok->click();
     } else {

@@ -11,7 +11,7 @@ out=$2
 picture=$3
 source "$(dirname "$0")/drive_common.sh"
 
-start_openbox || exit 1
+start_manager openbox || exit 1
 alive() { kill -0 "$pid" 2>/dev/null && echo yes || echo no; }
 
 start_skyloom "$program"

@@ -16,44 +16,91 @@ pid=
 manager=
 cleanup() {
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid"; fi
-  if [ -n "$manager" ]; then kill "$manager" 2>/dev/null || true; fi
+  end_manager
   rm -rf "$config"
 }
 trap cleanup EXIT
 
-# Starts openbox as Debian sets it up (the configuration folder is a scratch one: no user's
-# settings) and waits until it runs: a running manager names its check window on the root. A
-# manager that has not come up within 10 s, or has died, is ended and started again; a run
-# without one would test nothing, so after three tries the script fails. Its messages go to
-# openbox.log in the output folder.
-start_openbox() {
-  local attempt
+# Starts the window manager $1 (openbox, icewm, fluxbox, xfwm4, metacity or twm) as Debian sets it
+# up, with a home and configuration folder of its own (no user's settings), and waits until it
+# runs: a manager that follows the common window-manager hints names its check window on the
+# root; twm, which follows none of them, has made its own windows there. xfwm4 and metacity keep
+# their settings on a session bus, so each gets a bus of its own; twm places new windows itself
+# (RandomPlacement) instead of waiting for a click, moves windows whole without holding the
+# server (so that the tools driving it are not held up), uses the server's built-in font, and
+# closes a window on Alt+F4. A manager that
+# has not come up within 10 s, or has died, is ended and started again; a run without one would
+# test nothing, so after three tries the script fails. Its messages go to MANAGER.log in the output
+# folder.
+start_manager() {
+  local name=$1 attempt command
+  mkdir -p "$config/home"
+  case $name in
+    # fluxbox sets the style's wallpaper with a helper that, without a picture viewer, puts up
+    # a message window instead.
+    fluxbox)
+      mkdir -p "$config/home/.fluxbox"
+      echo 'background: none' >"$config/home/.fluxbox/overlay"
+      command=(fluxbox)
+      ;;
+    xfwm4) command=(dbus-run-session -- xfwm4 --compositor=off) ;;
+    metacity) command=(dbus-run-session -- metacity) ;;
+    twm)
+      printf '%s\n' RandomPlacement NoGrabServer OpaqueMove 'TitleFont "fixed"' 'ResizeFont "fixed"' \
+        'MenuFont "fixed"' 'IconFont "fixed"' 'IconManagerFont "fixed"' \
+        '"F4" = m : window|icon : f.delete' >"$config/twmrc"
+      command=(env LC_ALL=C twm -f "$config/twmrc")
+      ;;
+    *) command=("$name") ;;
+  esac
   for attempt in 1 2 3; do
-    openbox >>"$out/openbox.log" 2>&1 &
+    # A process group of its own, so that ending it ends the bus beside it too.
+    HOME=$config/home setsid "${command[@]}" >>"$out/$name.log" 2>&1 &
     manager=$!
     for _ in $(seq 100); do
-      if kill -0 "$manager" 2>/dev/null &&
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+      if kill -0 "$manager" 2>/dev/null && manager_runs "$name"; then
         return 0
       fi
       sleep 0.1
     done
-    kill "$manager" 2>/dev/null || true
+    end_manager
+  done
+  echo "$(basename "$0"): $name did not start (see $out/$name.log)" >&2
+  return 1
+}
+
+manager_runs() {
+  if [ "$1" = twm ]; then
+    xwininfo -root -children | grep -q '^     0x'
+  else
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+  fi
+}
+
+# Ends the manager's process group; fluxbox can hang in its own shutdown, so what has not ended
+# within 2 s is killed.
+end_manager() {
+  if [ -n "$manager" ]; then
+    kill -- "-$manager" 2>/dev/null || true
+    for _ in $(seq 20); do
+      kill -0 "$manager" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL -- "-$manager" 2>/dev/null || true
     wait "$manager" 2>/dev/null || true
     manager=
-  done
-  echo "$(basename "$0"): openbox did not start (see $out/openbox.log)" >&2
-  return 1
+  fi
 }
 
 fact() { echo "$1=$2" >>"$facts"; }
 
 # The first visible window that `xdotool search` finds with the options given, waiting up to
-# 15 s for one. A window that goes away while the search looks at it ends that search with an X
-# error (windows come and go while a program starts), so each search is tried afresh.
+# 15 s for one (search_tries tenths of a second, when set). A window that goes away while the
+# search looks at it ends that search with an X error (windows come and go while a program
+# starts), so each search is tried afresh.
 search_window() {
   local found=
-  for _ in $(seq 150); do
+  for _ in $(seq "${search_tries:-150}"); do
     found=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -n 1) || true
     [ -n "$found" ] && break
     sleep 0.1
@@ -102,8 +149,11 @@ start_skyloom() {
 }
 
 # Presses OK on the splash: it lies at 3600, 2520 twips, 735 x 375, in the 4500 x 3000 twips splash.
+# A pointer already where it is sent never reports the move that --sync waits for, so it is put
+# beside the button first.
 press_splash_ok() {
   eval "$(xdotool getwindowgeometry --shell "$splash")"
+  xdotool mousemove $((X + WIDTH * 3967 / 4500 - 20)) $((Y + HEIGHT * 2707 / 3000))
   xdotool mousemove --sync $((X + WIDTH * 3967 / 4500)) $((Y + HEIGHT * 2707 / 3000)) click 1
 }
 

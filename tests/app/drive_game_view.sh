@@ -15,7 +15,7 @@ panorama=$5
 source "$(dirname "$0")/drive_common.sh"
 
 if [ "$mode" = openbox ]; then
-  start_openbox || exit 1
+  start_manager openbox || exit 1
 fi
 
 start_skyloom "$program"

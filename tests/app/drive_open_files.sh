@@ -15,7 +15,7 @@ drag_source=$5
 mode=$6
 source "$(dirname "$0")/drive_common.sh"
 
-[ "$mode" = openbox ] && start_openbox
+[ "$mode" = openbox ] && start_manager openbox
 
 # Starts skyloom with FILE ($1): its first window is the main window, with no splash before it.
 start_with() {

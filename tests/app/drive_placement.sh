@@ -1,19 +1,31 @@
 #!/usr/bin/env bash
 # Drives the real skyloom through placement scenarios in a real X window (run it inside
-# in_x_server.sh), under the openbox window manager or on the bare server, and writes what the window
-# system shows into a facts file (key=value lines) in OUTPUT_FOLDER, with screenshots.
-# Usage: drive_placement.sh SKYLOOM OUTPUT_FOLDER openbox|bare SCENARIO...
-#   SCENARIO is NAME|STORE|RUN;RUN;... : STORE is MainLeft,MainTop,MainWidth,MainHeight in
-#   twips, or empty for a first start; each RUN starts skyloom, presses OK on the splash and
-#   takes its blank-separated steps:
-#     move:X,Y   puts the outer frame's top-left corner at X, Y pixels
-#     maximize   maximizes the window (needs the window manager)
-#     minimize   minimizes the window (needs the window manager)
-#     help       opens Tips, then About, looks at both and closes them
-#     exit       File, Exit
-#     close      the close box, through the window manager
-# Facts per run, under NAME.N.: start_frame, start_client, start_extents, start_state (as the
-# window opened), close_frame (just before the closing step), ended, stored (after the end).
+# in_x_server.sh), under a window manager or on the bare server, and writes what the window system
+# shows into a facts file (key=value lines) in OUTPUT_FOLDER, with screenshots.
+# Usage: drive_placement.sh SKYLOOM OUTPUT_FOLDER MODE SCENARIO...
+#   MODE is bare (no window manager) or the window manager to run: openbox, icewm, fluxbox,
+#   xfwm4, metacity or twm.
+#   SCENARIO is NAME|STORE|RUN;RUN;...|SCALE : STORE is MainLeft,MainTop,MainWidth,MainHeight in
+#   twips, or empty for a first start; SCALE, when given, is the QT_SCALE_FACTOR skyloom runs
+#   with. Each RUN starts skyloom, presses OK on the splash and takes its blank-separated steps:
+#     splash:KEY  (first step only) presses KEY instead of clicking OK, the splash left as it
+#                 came up
+#     move:X,Y    moves the outer frame's top-left corner to X, Y pixels
+#     maximize    maximizes the window (needs a manager that follows the common hints)
+#     restore     gives a maximized window its normal size again (the same)
+#     minimize    minimizes the window (needs a window manager)
+#     unminimize  shows a minimized window again (the same)
+#     help        opens Tips and About, looks at them and closes them
+#     view        opens Rendered Mesh and Vertex Budget Chart and looks at them; they stay open
+#     exit        File, Exit
+#     close       the close box, through the window manager
+# Facts per run, under NAME.N.: main_found, ok_to_main_ms, splash_dismissed (splash:KEY only),
+# start_frame, start_client,
+# start_extents, start_state (as the window opened), workarea, close_frame (just before the closing step),
+# ended, stored (after the end); the help and view steps add WINDOW_transient_for, WINDOW_frame
+# and WINDOW_state for tips, about, render and chart, tips_actions and tips_motif_functions (the
+# functions the window asks the manager for), and main_frame and main_id; a
+# minimize after view adds render_hidden and chart_hidden.
 # Frames are x,y,width,height in pixels, read from the window tree, borders included.
 set -euo pipefail
 
@@ -25,9 +37,17 @@ source "$(dirname "$0")/drive_common.sh"
 
 root=$(xwininfo -root | sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p')
 
-if [ "$mode" = openbox ]; then
-  start_openbox || exit 1
-fi
+# Every manager here but twm follows the common window-manager hints (moving, maximizing,
+# closing and the frame extents by message).
+hints=yes
+case $mode in
+  bare) hints=no ;;
+  twm)
+    hints=no
+    start_manager twm || exit 1
+    ;;
+  *) start_manager "$mode" || exit 1 ;;
+esac
 
 # Geometry of window $1 as xwininfo gives it, into ax, ay, width, height, border.
 read_geometry() {
@@ -36,16 +56,31 @@ read_geometry() {
     /Width:/ {print "width=" $NF}  /Height:/ {print "height=" $NF}  /Border width/ {print "border=" $NF}')"
 }
 
-# The outer frame of client window $1: the window right under the root that holds it, with its
-# border (openbox draws its outer border as the X border of its frame window).
-outer_frame() {
+# The window right under the root that holds client window $1 (the manager's frame).
+top_window() {
   local window=$1 parent
   while parent=$(xwininfo -children -id "$window" | sed -n 's/^  Parent window id: \(0x[0-9a-f]*\).*/\1/p') &&
     [ -n "$parent" ] && [ "$parent" != "$root" ]; do
     window=$parent
   done
-  read_geometry "$window"
-  echo "$((ax - border)),$((ay - border)),$((width + 2 * border)),$((height + 2 * border))"
+  echo "$window"
+}
+
+# The outer frame of client window $1: the client area with the extents the manager gives, where
+# it gives them (metacity's frame window reaches beyond its visible frame, for resizing);
+# otherwise the window right under the root that holds the client, with its X border (xwininfo's
+# upper-left corner is already outside the border).
+outer_frame() {
+  local sides
+  sides=$(extents "$1")
+  if [ "$sides" != none ]; then
+    IFS=, read -r left right top bottom <<<"$sides"
+    read_geometry "$1"
+    echo "$((ax - left)),$((ay - top)),$((width + left + right)),$((height + top + bottom))"
+  else
+    read_geometry "$(top_window "$1")"
+    echo "$ax,$ay,$((width + 2 * border)),$((height + 2 * border))"
+  fi
 }
 
 client_area() {
@@ -63,13 +98,27 @@ net_state() {
   xprop -id "$1" _NET_WM_STATE | sed -n 's/.* = //p' | sed 's/_NET_WM_STATE_//g; s/ //g' | grep . || echo none
 }
 
+# The ICCCM state of window $1: Normal, Iconic or Withdrawn (none without a manager).
+wm_state() {
+  xprop -id "$1" WM_STATE | sed -n 's/.*window state: //p' | grep . || echo none
+}
+
+# The screen's work area (x,y,width,height): what the manager leaves free of its panels.
+workarea() {
+  xprop -root _NET_WORKAREA | sed -n 's/.* = //p' | tr -d ' ' | cut -d, -f1-4 | grep . || echo 0,0,1280,1024
+}
+
 # Waits until window $1 has stopped moving for a moment (a manager frames and places it in
-# several steps), and with a manager until it is framed.
+# several steps), and, with a manager and unless $2 is "unframed" (the splash has no frame),
+# until it is framed.
 settle() {
-  local last= now
+  local last= now top
   for _ in $(seq 50); do
-    now=$(xwininfo -id "$1" | grep -E 'Absolute|Width|Height'; extents "$1")
-    if [ "$now" = "$last" ] && { [ "$mode" = bare ] || [ "${now##*$'\n'}" != none ]; }; then return; fi
+    top=$(top_window "$1")
+    now=$(xwininfo -id "$top" | grep -E 'Absolute|Width|Height'; [ "$top" = "$1" ] || xwininfo -id "$1" | grep -E 'Absolute|Width|Height')
+    if [ "$now" = "$last" ] && { [ "$mode" = bare ] || [ "${2:-}" = unframed ] || [ "$top" != "$1" ]; }; then
+      return
+    fi
     last=$now
     sleep 0.05
   done
@@ -77,7 +126,7 @@ settle() {
 
 # Gives window $1 the keyboard: the manager activates it; without one it is focused directly.
 give_keyboard() {
-  if [ "$mode" = openbox ]; then
+  if [ "$hints" = yes ]; then
     timeout 5 xdotool windowactivate --sync "$1" 2>/dev/null || true
   fi
   timeout 5 xdotool windowfocus --sync "$1" || true
@@ -123,26 +172,44 @@ wait_for_end() {
   pid=
 }
 
+# Waits until the _NET_WM_STATE of window $1 does (or with "!" before $2, does not) hold $2.
 wait_for_state() {
+  local want=$2 negate=
+  [ "${want#!}" != "$want" ] && negate=yes && want=${want#!}
   for _ in $(seq 50); do
-    net_state "$1" | grep -q "$2" && break
+    if net_state "$1" | grep -q "$want"; then
+      [ -z "$negate" ] && break
+    else
+      [ -n "$negate" ] && break
+    fi
     sleep 0.1
   done
   settle "$1"
 }
 
-# Opens both Help windows from the main window $1 and notes who owns them and where they are.
+# Notes who owns window $2 and where it is, under the name $1.
+note_window() {
+  fact "$at.$1_transient_for" "$(xprop -id "$2" WM_TRANSIENT_FOR | sed -n 's/.*# //p')"
+  fact "$at.$1_frame" "$(outer_frame "$2")"
+  fact "$at.$1_state" "$(net_state "$2")"
+}
+
+note_main() {
+  fact "$at.main_frame" "$(outer_frame "$main")"
+  fact "$at.main_id" "$(printf '0x%x' "$main")"
+}
+
+# Opens both Help windows from the main window and notes who owns them and where they are.
 look_at_help_windows() {
-  local main=$1 at=$2 tips about
+  local tips about
   shot root "main_$mode"
   give_keyboard "$main"
   xdotool key alt+h Return
   tips=$(find_window "Skyloom V3 Tips")
   settle "$tips"
-  fact "$at.tips_transient_for" "$(xprop -id "$tips" WM_TRANSIENT_FOR | sed -n 's/.*# //p')"
-  fact "$at.tips_state" "$(net_state "$tips")"
-  fact "$at.tips_type" "$(xprop -id "$tips" _NET_WM_WINDOW_TYPE | sed -n 's/.* = //p')"
+  note_window tips "$tips"
   fact "$at.tips_actions" "$(xprop -id "$tips" _NET_WM_ALLOWED_ACTIONS | sed -n 's/.* = //p' | sed 's/_NET_WM_ACTION_//g; s/ //g')"
+  fact "$at.tips_motif_functions" "$(xprop -id "$tips" _MOTIF_WM_HINTS | sed -n 's/.* = //p' | cut -d, -f2 | tr -d ' ')"
   shot root "tips_$mode"
   give_keyboard "$tips"
   xdotool key Return
@@ -152,44 +219,116 @@ look_at_help_windows() {
   xdotool key alt+h a
   about=$(find_window "About Skyloom V3")
   settle "$about"
-  fact "$at.about_transient_for" "$(xprop -id "$about" WM_TRANSIENT_FOR | sed -n 's/.*# //p')"
-  fact "$at.about_state" "$(net_state "$about")"
-  fact "$at.about_frame" "$(outer_frame "$about")"
-  fact "$at.main_frame" "$(outer_frame "$main")"
-  fact "$at.main_id" "$(printf '0x%x' "$main")"
+  note_window about "$about"
+  note_main
   shot root "about_$mode"
   give_keyboard "$about"
   xdotool key Escape
   sleep 0.3
 }
 
+# Opens Rendered Mesh and Vertex Budget Chart from the View menu and notes who owns them and
+# where they are; both stay open.
+look_at_view_windows() {
+  give_keyboard "$main"
+  xdotool key alt+v r
+  render=$(find_window "Rendered Mesh")
+  settle "$render"
+  note_window render "$render"
+  shot root "render_$mode"
+  give_keyboard "$main"
+  xdotool key alt+v v
+  chart=$(find_window "Vertex Budget Chart")
+  settle "$chart"
+  note_window chart "$chart"
+  note_main
+  shot root "view_$mode"
+}
+
+# Moves the outer frame of window $1 to $2, $3: a manager that follows the hints is asked to, as
+# a task bar does; twm's caption bar is dragged with the mouse; without a manager the window is
+# moved directly.
+move_frame() {
+  local client frame x y step
+  IFS=, read -r -a client <<<"$(client_area "$1")"
+  case $mode in
+    bare) timeout 5 xdotool windowmove --sync "$1" "$2" "$3" || true ;;
+    twm)
+      IFS=, read -r -a frame <<<"$(outer_frame "$1")"
+      x=$((frame[0] + frame[2] / 2))
+      y=$(((frame[1] + client[1]) / 2))
+      timeout 5 xdotool mousemove "$x" "$y" mousedown 1
+      for step in 1 2 3 4; do
+        sleep 0.1
+        timeout 5 xdotool mousemove $((x + ($2 - frame[0]) * step / 4)) $((y + ($3 - frame[1]) * step / 4))
+      done
+      sleep 0.3
+      timeout 5 xdotool mouseup 1
+      ;;
+    # Gravity 1, north-west: the frame's top-left corner goes to x, y; the client keeps its size.
+    *) wmctrl -i -r "$1" -e "1,$2,$3,${client[2]},${client[3]}" ;;
+  esac
+  sleep 0.3
+  settle "$1"
+}
+
+# Closes window $1 as its close box (or twm's window menu) does: the manager asks the program
+# to close it.
+close_window() {
+  if [ "$hints" = yes ]; then
+    wmctrl -i -c "$1"
+  else
+    # twm's binding of Alt+F4 (f.delete) on the window or, when minimized, on its icon (which
+    # WM_STATE names), under the pointer.
+    local icon
+    icon=$(xprop -id "$1" WM_STATE | sed -n 's/.*icon window: \(0x[0-9a-f]*\).*/\1/p')
+    [ "$(wm_state "$1")" = Iconic ] && [ -n "$icon" ] && [ "$((icon))" != 0 ] || icon=$1
+    # Icons of the windows it owns may lie over it.
+    timeout 5 xdotool windowraise "$icon" mousemove --window "$icon" 5 5 key alt+F4
+  fi
+}
+
 run_steps() {
-  local main=$1 at=$2 step x y
-  shift 2
+  local step x y
   for step in "$@"; do
     case $step in
+      splash:*) ;;
       move:*)
         IFS=, read -r x y <<<"${step#move:}"
-        if [ "$mode" = openbox ]; then
-          # Gravity 1, north-west: the frame's top-left corner goes to x, y.
-          wmctrl -i -r "$main" -e "1,$x,$y,-1,-1"
-        else
-          timeout 5 xdotool windowmove --sync "$main" "$x" "$y" || true
-        fi
-        sleep 0.3
-        settle "$main"
+        move_frame "$main" "$x" "$y"
         ;;
       maximize)
         wmctrl -i -r "$main" -b add,maximized_vert,maximized_horz
         wait_for_state "$main" MAXIMIZED_HORZ
+        shot root "maximized_${at}"
+        ;;
+      restore)
+        wmctrl -i -r "$main" -b remove,maximized_vert,maximized_horz
+        wait_for_state "$main" '!MAXIMIZED'
         ;;
       minimize)
         timeout 5 xdotool windowminimize --sync "$main" || true
-        wait_for_state "$main" HIDDEN
+        for _ in $(seq 50); do
+          [ "$(wm_state "$main")" = Iconic ] && break
+          sleep 0.1
+        done
+        sleep 0.3
+        if [ -n "${render:-}" ]; then
+          for window in render chart; do
+            fact "$at.${window}_hidden" "$(xwininfo -id "${!window}" | grep -q IsViewable && echo no || echo yes)"
+          done
+        fi
         ;;
-      help)
-        look_at_help_windows "$main" "$at"
+      unminimize)
+        if [ "$hints" = yes ]; then
+          wmctrl -i -a "$main"
+        else
+          xdotool windowmap "$main"
+        fi
+        wait_for_state "$main" '!HIDDEN'
         ;;
+      help) look_at_help_windows ;;
+      view) look_at_view_windows ;;
       exit)
         fact "$at.close_frame" "$(outer_frame "$main")"
         give_keyboard "$main"
@@ -203,31 +342,58 @@ run_steps() {
         ;;
       close)
         fact "$at.close_frame" "$(outer_frame "$main")"
-        wmctrl -i -c "$main"
+        close_window "$main"
         wait_for_end "$at"
         ;;
     esac
   done
 }
 
+# Leaves the splash by the key in the first step ("splash:KEY"), or by clicking OK; the main
+# window's id lands in $main. A splash that the key does not leave within 5 s is left by its
+# button, so that the run can go on.
+leave_splash() {
+  main=
+  if [ "${1%%:*}" = splash ]; then
+    shot root "splash_${at}"
+    xdotool key "${1#splash:}"
+    main=$(search_tries=50 search_window --name '^Skyloom V3$')
+    fact "$at.splash_dismissed" "${main:+yes}"
+  fi
+  if [ -z "$main" ]; then
+    press_splash_ok
+    main=$(find_window "Skyloom V3")
+  fi
+}
+
 for scenario in "$@"; do
-  IFS='|' read -r name store runs <<<"$scenario"
+  IFS='|' read -r name store runs scale <<<"$scenario"
   write_store "$store"
   IFS=';' read -r -a run_list <<<"$runs"
   number=0
   for run in "${run_list[@]}"; do
     number=$((number + 1))
     at=$name.$number
-    start_skyloom "$program"
-    press_splash_ok
-    main=$(find_window "Skyloom V3")
+    render=
+    chart=
+    read -r -a steps <<<"$run"
+    start_skyloom env ${scale:+QT_SCALE_FACTOR=$scale} "$program"
+    settle "$splash" unframed
+    pressed=$(date +%s%N)
+    leave_splash "${steps[0]}"
+    fact "$at.ok_to_main_ms" "$((($(date +%s%N) - pressed) / 1000000))"
+    fact "$at.main_found" "${main:+yes}"
+    if [ -z "$main" ]; then
+      fact "$at.ended" no
+      continue
+    fi
     settle "$main"
     fact "$at.start_frame" "$(outer_frame "$main")"
     fact "$at.start_client" "$(client_area "$main")"
     fact "$at.start_extents" "$(extents "$main")"
     fact "$at.start_state" "$(net_state "$main")"
-    read -r -a steps <<<"$run"
-    run_steps "$main" "$at" "${steps[@]}"
+    fact "$at.workarea" "$(workarea)"
+    run_steps "${steps[@]}"
     if [ -n "$pid" ]; then
       fact "$at.ended" no
       kill "$pid"

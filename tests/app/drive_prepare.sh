@@ -11,7 +11,7 @@ picture=$3
 mode=$4
 source "$(dirname "$0")/drive_common.sh"
 
-if [ "$mode" = openbox ]; then start_openbox || exit 1; fi
+if [ "$mode" = openbox ]; then start_manager openbox || exit 1; fi
 
 start_skyloom "$program"
 press_splash_ok

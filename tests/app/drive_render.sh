@@ -13,10 +13,7 @@ damaged=$4
 source "$(dirname "$0")/drive_common.sh"
 
 if [ -n "${WINDOW_MANAGER:-}" ]; then
-  "$WINDOW_MANAGER" &
-  manager=$!
-  trap 'kill "$manager" 2>/dev/null; cleanup' EXIT
-  sleep 1
+  start_manager "$WINDOW_MANAGER" || exit 1
 fi
 
 start_skyloom "$program"

@@ -91,6 +91,7 @@ TEST_F(LoadImageTest, FilesThatAreNoPictureGiveTheMessageAndChangeNothing) {
     EXPECT_EQ(message->icon, QMessageBox::NoIcon) << name;
     EXPECT_EQ(message->buttonCount, 1) << name;
     EXPECT_TRUE(message->hasOk) << name;
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor stays";
     ExpectNothingChanged();
   }
 }
@@ -102,6 +103,7 @@ TEST_F(LoadImageTest, PicturesOfAnySizeFillThePreview) {
     const auto message = CloseNextMessageBox();
     LoadImage(path);
     EXPECT_FALSE(message->seen);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor stays";
     EXPECT_EQ(Find<QLineEdit>("Text2")->text(), "Image: " + path);
     EXPECT_EQ(Find<QLineEdit>("Text2")->cursorPosition(), 0);
     EXPECT_EQ(window->preview().picture().size(), size);

@@ -5,12 +5,14 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QLine>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "mesh/grid.h"
 #include "mesh/mesh_tables.h"
@@ -92,17 +94,24 @@ class MeshCommandsTest : public MainWindowTest {
     EXPECT_FALSE(dialog->seen);
   }
 
-  // A mesh in memory that no run here makes: one triangle of lit corners.
+  // A mesh in memory that no run here makes: one triangle of lit corners, its overlay shown.
   void MakeOneTriangleMesh() {
     ClearMesh();
     for (int i = 0; i < 3; ++i) AddVertex(100 + 50 * i, 100 + 20 * i);
     AddTriangle(1, 2, 3);
+    window->preview().Refresh();
+    window->preview().AddOverlayLines(kOneTriangleOverlay);
   }
+  // The mesh, and its overlay shown once (drawn again where the run's repaint wiped it).
   void ExpectTheOneTriangleMesh() {
     EXPECT_EQ(Mesh().vertexCount, 3);
     EXPECT_EQ(Mesh().faceCount, 1);
     EXPECT_EQ(Mesh().VertexTable[3][kChannelX], 200);
+    EXPECT_EQ(window->preview().overlayLines(), kOneTriangleOverlay);
+    EXPECT_GT(OverlayPixels(), 50);
   }
+  const std::vector<QLine> kOneTriangleOverlay = {
+      QLine(1120, 1480, 1620, 1680), QLine(1620, 1680, 2120, 1880), QLine(1120, 1480, 2120, 1880)};
 
   ScratchFolder folder;
 };
@@ -247,7 +256,7 @@ TEST_F(MeshCommandsTest, ClosingTheWindowAbandonsTheWaitAndStoresThePlacement) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST_F(MeshCommandsTest, CancelOrEscapeStopsTheMesherAndKeepsTheMesh) {
+TEST_F(MeshCommandsTest, CancelOrEscapeStopsTheMesherAndKeepsTheMeshAndItsOverlay) {
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   for (const bool escape : {false, true}) {
@@ -286,7 +295,7 @@ TEST_F(MeshCommandsTest, CancelOrEscapeStopsTheMesherAndKeepsTheMesh) {
   }
 }
 
-TEST_F(MeshCommandsTest, AFailedMesherRunOrABusyFolderIsShownAndKeepsTheMesh) {
+TEST_F(MeshCommandsTest, AFailedMesherRunOrABusyFolderIsShownAndKeepsTheMeshAndItsOverlay) {
   const struct {
     const char* name;
     const char* mesher;  // a stand-in mesher's script; nullptr: none in the folder

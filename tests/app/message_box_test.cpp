@@ -21,6 +21,14 @@ TEST_F(MessageBoxTest, ShowsTextAndTitleExactlyWithOkOnlyAndNoIcon) {
   EXPECT_TRUE(seen->hasOk);
 }
 
+TEST_F(MessageBoxTest, TheBoxLeavesRoomForItsWholeTitleBesideTheCaptionButtons) {
+  // A title longer than the text, which the box would otherwise be fitted to.
+  const auto seen = testing::CloseNextMessageBox();
+  ShowMessage(nullptr, " No Mesh in memory ", "Mesh Properties Error ");
+  ASSERT_TRUE(seen->seen);
+  EXPECT_GE(seen->width, seen->titleWidth + 120);
+}
+
 TEST_F(MessageBoxTest, TextAndDetailsAreNeverReadAsMarkup) {
   const auto seen = testing::CloseNextMessageBox();
   ShowMessage(nullptr, "<b>x</b> & y", "T", "/pictures/<i>a</i>.png: Unsupported image format");

@@ -52,6 +52,52 @@ TEST(WindowPlacementTest, RestoringAndStoringAgainCreepsNowhere) {
   }
 }
 
+// A 1280 x 1024 screen less a 24-pixel panel along the bottom.
+const QRect kWorkArea(0, 0, 1280, 1000);
+
+TEST(WindowPlacementTest, TheCaptionBarIsKeptWholeOnTheWorkArea) {
+  const struct {
+    const char* name;
+    QRect frame;
+    int caption;
+    QPoint opensAt;
+  } cases[] = {
+      {"on the work area", {67, 67, 433, 433}, 20, {67, 67}},
+      {"lower part below it", {100, 800, 400, 433}, 20, {100, 800}},
+      {"above it", {100, -50, 400, 300}, 20, {100, 0}},
+      {"a maximized frame's borders beyond the screen", {-5, -5, 1290, 1008}, 20, {0, 0}},
+      {"left of it", {-300, 100, 400, 300}, 20, {0, 100}},
+      {"right of it", {1200, 100, 400, 300}, 20, {880, 100}},
+      {"caption below it", {100, 995, 400, 300}, 20, {100, 980}},
+      {"far off every screen", {-90000, 90000, 400, 300}, 20, {0, 980}},
+      {"no caption bar: its top row", {100, 1100, 400, 300}, 0, {100, 999}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QRect placed = CaptionOnWorkArea(c.frame, kWorkArea, c.caption);
+    EXPECT_EQ(placed.topLeft(), c.opensAt);
+    EXPECT_EQ(placed.size(), c.frame.size()) << "the stored size is kept";
+  }
+}
+
+TEST(WindowPlacementTest, AWholeFrameIsMovedOntoTheWorkAreaAndShrunkToIt) {
+  const struct {
+    const char* name;
+    QRect frame;
+    QRect placed;
+  } cases[] = {
+      {"on the work area", {67, 67, 433, 433}, {67, 67, 433, 433}},
+      {"beyond its bottom right", {1000, 900, 400, 300}, {880, 700, 400, 300}},
+      {"above its top left", {-20, -30, 400, 300}, {0, 0, 400, 300}},
+      {"larger than it", {-10, -10, 2000, 1500}, {0, 0, 1280, 1000}},
+      {"taller than it", {300, 200, 400, 1200}, {300, 0, 400, 1000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(WholeOnWorkArea(c.frame, kWorkArea), c.placed);
+  }
+}
+
 TEST_F(MainWindowTest, ClosingWithoutAMoveStoresTheValuesItStartedWith) {
   // 7000.5 twips is no whole pixel: the window shows at the nearest one, and the store keeps the
   // value as it was rather than the pixel's twips.

@@ -15,7 +15,9 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -324,13 +326,18 @@ TEST_F(HostileFilesTest, WorkersEndWithTheirBatchAndWriteNothingAfterIt) {
     atTheKill.push_back(entry.path().filename().string());
   }
 
-  // No worker of this batch is left, and no output appears later.
+  // No worker of this batch is left, and no output appears later. Its workers are told by their
+  // command line, which names the batch: other tests may run batches of their own meanwhile.
+  const std::string workerOfBatch = "--worker" + std::string(1, '\0') + std::to_string(batch);
   const auto workersGone = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   auto workersLeft = [&] {
     int left = 0;
     for (const auto& entry : fs::directory_iterator("/proc")) {
       std::error_code error;
-      if (fs::read_symlink(entry.path() / "exe", error) == program) ++left;
+      if (fs::read_symlink(entry.path() / "exe", error) != program) continue;
+      std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
+      const std::string line((std::istreambuf_iterator<char>(cmdline)), {});
+      if (line.find(workerOfBatch + '\0') != std::string::npos) ++left;
     }
     return left;
   };

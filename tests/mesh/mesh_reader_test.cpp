@@ -181,6 +181,11 @@ TEST_F(MeshReaderTest, MalformedFilesAreRefusedWholeWithTheRecordNamed) {
   std::string tooManyVertices, tooManyFaces = "v 0 0\n";
   for (int k = 0; k <= kMaxVertices; ++k) tooManyVertices += "v 0 0\n";
   for (int k = 0; k <= kMaxFaces; ++k) tooManyFaces += "f 1 1 1\n";
+  // What the mesher writes for a target of 99999: more tokens than the list holds, and the
+  // vertices are what to name.
+  std::string farTooManyVertices;
+  for (int k = 0; k < 2 * kMaxVertices; ++k) farTooManyVertices += "v 1 2 3\n";
+  for (int k = 0; k < 3 * kMaxFaces; ++k) farTooManyVertices += "f 1 2 3\n";
   struct Case {
     std::string content;
     std::string message;
@@ -196,6 +201,7 @@ TEST_F(MeshReaderTest, MalformedFilesAreRefusedWholeWithTheRecordNamed) {
       {"v 1 2\nv 1 2\nf 1 2 3\n", "face 1: corner 2 names vertex 3, but the file has 2 vertices"},
       {"v 1 2\nf 0 1 1\n", "face 1: corner 0 names vertex 0"},
       {tooManyVertices, "more than 30000 vertices"},
+      {farTooManyVertices, "more than 30000 vertices"},
       {tooManyFaces, "more than 100000 faces"},
       {std::string(kTokenCapacity + 1, ' '), "more than 1048576 tokens"},
   };
