@@ -41,7 +41,7 @@ frmMain& Window(int vertexTarget) {
   if (!sharedWindow) {
     sharedWindow = std::make_unique<frmMain>();
     sharedWindow->Load();
-    sharedWindow->SetProgramFolder(Folder());
+    sharedWindow->SetWorkFolder(Folder());
     sharedWindow->show();
   }
   sharedWindow->findChild<QLineEdit*>("Text1")->setText(QString::number(vertexTarget));

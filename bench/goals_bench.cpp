@@ -157,7 +157,7 @@ int Run() {
     fs::copy_file(folder / program, windowFolder / program);
   frmMain window;
   window.Load();
-  window.SetProgramFolder(windowFolder);
+  window.SetWorkFolder(windowFolder);
   window.show();
   QAction* generate = window.findChild<QAction*>("mnuFileClose");
 
