@@ -4,8 +4,10 @@
 #include "pipeline/mesh_commands.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLine>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <vector>
 
@@ -81,8 +83,9 @@ class WindowHost : public MeshCommandHost {
 
   ExportProgress Progress() override {
     ExportProgress progress;
-    progress.setProgressBar1 = [this](int value) { window_.progressBar1().setValue(value); };
-    progress.setProgressBar2 = [this](int value) { window_.progressBar2().setValue(value); };
+    shown_.start();
+    progress.setProgressBar1 = [this](int value) { SetProgress(window_.progressBar1(), value); };
+    progress.setProgressBar2 = [this](int value) { SetProgress(window_.progressBar2(), value); };
     progress.repaintPreview = [this] { window_.preview().Refresh(); };
     progress.runEvents = [] { QCoreApplication::processEvents(); };
     return progress;
@@ -122,8 +125,24 @@ class WindowHost : public MeshCommandHost {
   }
 
  private:
+  // Sets a progress bar's value, painting it at once at most once a frame. A progress bar paints
+  // itself at once whenever its value moves it by a pixel, which for the export's 1121 steps
+  // took longer than the export; a value set between frames is painted with the next events.
+  void SetProgress(QProgressBar& bar, int value) {
+    constexpr qint64 kFrameMs = 16;
+    if (shown_.elapsed() >= kFrameMs) {
+      bar.setValue(value);
+      shown_.restart();
+      return;
+    }
+    bar.setUpdatesEnabled(false);
+    bar.setValue(value);
+    bar.setUpdatesEnabled(true);
+  }
+
   frmMain& window_;
   MeshRunScope* run_;
+  QElapsedTimer shown_;  // since a progress bar was last painted at once
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QLine>
+#include <QPoint>
 #include <vector>
 
 #include "app/picture_view.h"
@@ -33,7 +34,16 @@ class PreviewWidget : public PictureView {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // Drops the overlay's lines in pixels, which the next paint works out again.
+  void ForgetPixelLines();
+
   std::vector<QLine> overlayLines_;
+  // overlayLines_ in this widget's pixels, each line once, as worked out for the widget's place
+  // and the twips per pixel then; worked out again when any of them changes.
+  std::vector<QLine> pixelLines_;
+  bool pixelLinesKnown_ = false;
+  QPoint pixelLinesPlace_;
+  double pixelLinesTwipsPerPixel_ = 0;
 };
 
 }  // namespace skyloom

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
 
 #include "mesh/grid.h"
 #include "platform/twips.h"
@@ -74,6 +79,63 @@ TEST_F(PreviewWidgetTest, PictureIsStretchedInsideASingleLineBorder) {
   for (const QPoint border : {QPoint(0, 0), QPoint(426, 160), QPoint(200, 319)}) {
     EXPECT_EQ(stretched.pixel(border), qRgb(0, 0, 0));
   }
+}
+
+// A mesh's overlay as the preview shows it: every line drawn over the picture, as one QPainter
+// draws the lines one by one from twips, in the order and direction given. The preview draws each
+// line once, however many times and in whichever direction it was given.
+TEST(PreviewOverlayTest, ShowsEveryLineAsDrawingEachOneWould) {
+  ASSERT_EQ(TwipsPerPixel(), 15);
+  QImage picture(640, 480, QImage::Format_RGB32);
+  picture.fill(qRgb(30, 60, 90));
+  PreviewWidget preview;
+  preview.SetPicture(picture);
+  preview.setGeometry(8, 32, 427, 320);
+  const QImage bare = preview.grab().toImage();
+
+  // A jittered lattice of grid points, two triangles per cell, corners 0-1, 1-2, 0-2 of each, so
+  // that inner edges come twice in opposite directions; and lines that leave the preview.
+  std::mt19937 random(3);
+  const auto point = [&](int column, int row) {
+    const int x = std::clamp(column * 7 + static_cast<int>(random() % 5) - 2, 0, 640);
+    const int y = std::clamp(row * 6 + static_cast<int>(random() % 5) - 2, 0, 480);
+    return QPoint(kPreviewLeft + 10 * x, kPreviewTop + 10 * y);
+  };
+  std::vector<std::vector<QPoint>> lattice(93, std::vector<QPoint>(81));
+  for (int column = 0; column < 93; ++column)
+    for (int row = 0; row < 81; ++row) lattice[column][row] = point(column, row);
+  std::vector<QLine> lines;
+  for (int column = 0; column + 1 < 93; ++column) {
+    for (int row = 0; row + 1 < 81; ++row) {
+      const QPoint a = lattice[column][row], b = lattice[column + 1][row];
+      const QPoint c = lattice[column + 1][row + 1], d = lattice[column][row + 1];
+      lines.insert(lines.end(), {QLine(a, b), QLine(b, c), QLine(a, c)});
+      lines.insert(lines.end(), {QLine(a, c), QLine(c, d), QLine(a, d)});
+    }
+  }
+  lines.insert(lines.end(),
+               {QLine(-3000, -2000, 9000, 9000), QLine(9000, 100, 100, 9000),
+                QLine(kPreviewLeft + 50, kPreviewTop + 50, kPreviewLeft + 50, kPreviewTop + 50)});
+  preview.AddOverlayLines(lines);
+
+  // The picture with every line drawn over it, for the preview placed at `place` in the window.
+  const auto expected = [&](QPoint place) {
+    QImage image = bare;
+    QPainter painter(&image);
+    painter.setPen(QPen(QColor(200, 200, 200), 0, Qt::SolidLine));
+    const auto pixel = [&](QPoint twips) {
+      return QPoint(static_cast<int>(std::floor(twips.x() / 15.0)) - place.x(),
+                    static_cast<int>(std::floor(twips.y() / 15.0)) - place.y());
+    };
+    for (const QLine& line : lines) painter.drawLine(pixel(line.p1()), pixel(line.p2()));
+    return image;
+  };
+  const auto shown = [&] { return preview.grab().toImage().convertToFormat(bare.format()); };
+  ASSERT_NE(shown(), bare);
+  EXPECT_EQ(shown(), expected(QPoint(8, 32)));
+  // Moved, the lines land on the window pixels of their twips again.
+  preview.move(20, 40);
+  EXPECT_EQ(shown(), expected(QPoint(20, 40)));
 }
 
 }  // namespace
