@@ -9,6 +9,7 @@
 
 #include "app/art.h"
 #include "app/message_box.h"
+#include "app/window_placement.h"
 #include "mesh/mesh_tables.h"
 #include "platform/display_opengl.h"
 #include "platform/fonts.h"
@@ -40,7 +41,12 @@ QCheckBox* MakeSwitch(QWidget* parent, const char* name, const char* caption, bo
 
 }  // namespace
 
-frmGameView::frmGameView(QWidget* owner) : QWidget(owner, Qt::Window), dlgPanorama_(this) {
+frmGameView::frmGameView(QWidget* owner)
+    // A dialog to the window system: owned by (transient for) the main window, so that it goes
+    // with it and shows on no task bar of its own; sizable, with all three boxes.
+    : QWidget(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      dlgPanorama_(this) {
   setObjectName("frmGameView");
   setWindowTitle("Game View");
   setWindowIcon(WindowIcon());
@@ -106,6 +112,8 @@ frmGameView::frmGameView(QWidget* owner) : QWidget(owner, Qt::Window), dlgPanora
     ShowLook();
     canvas_->setFocus();
   }
+  // Where the window system puts it, moved onto the work area should that put it partly off.
+  KeepOnWorkArea(this);
 }
 
 void frmGameView::showEvent(QShowEvent* event) {

@@ -5,11 +5,13 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/art.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
+#include "app/window_placement.h"
 #include "platform/picture_image.h"
 #include "platform/settings_store.h"
 #include "prepare/prepare_picture.h"
@@ -57,7 +59,12 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
 
 }  // namespace
 
-frmPrepare::frmPrepare(frmMain* owner) : QWidget(owner, Qt::Window), owner_(owner) {
+frmPrepare::frmPrepare(frmMain* owner)
+    // A dialog to the window system: owned by (transient for) the main window, so that it goes
+    // with it and shows on no task bar of its own; sizable, with all three boxes.
+    : QWidget(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      owner_(owner) {
   setObjectName("frmPrepare");
   setWindowTitle("Prepare Picture");
   setWindowIcon(WindowIcon());
@@ -120,7 +127,10 @@ frmPrepare::frmPrepare(frmMain* owner) : QWidget(owner, Qt::Window), owner_(owne
   connect(cmdSave, &QPushButton::clicked, this, &frmPrepare::cmdSave_Click);
   connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
 
-  auto* layout = new QVBoxLayout(this);
+  // The controls scroll where the screen is too small for them all.
+  auto* content = new QWidget;
+  content->setObjectName("content");
+  auto* layout = new QVBoxLayout(content);
   layout->addLayout(views);
   layout->addLayout(steps);
   layout->addWidget(lblFound_);
@@ -134,6 +144,18 @@ frmPrepare::frmPrepare(frmMain* owner) : QWidget(owner, Qt::Window), owner_(owne
 
   const Result<PrepareSettings> kept = ParsePrepareSettings(ReadPrepareSteps("auto"));
   ShowSettings(kept.ok() ? kept.value() : AutoPreparation());
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(content);
+  auto* window = new QVBoxLayout(this);
+  window->setContentsMargins(0, 0, 0, 0);
+  window->addWidget(scroll);
+
+  // Opens over the main window at the size its controls ask for, within the work area.
+  resize(content->sizeHint());
+  CentreOverOwner(this, owner);
 }
 
 PrepareSettings frmPrepare::Settings() const {

@@ -23,9 +23,9 @@
 # start_frame, start_client,
 # start_extents, start_state (as the window opened), workarea, close_frame (just before the closing step),
 # ended, stored (after the end); the help and view steps add WINDOW_transient_for, WINDOW_frame
-# and WINDOW_state for tips, about, render and chart, tips_actions and tips_motif_functions (the
-# functions the window asks the manager for), and main_frame and main_id; a
-# minimize after view adds render_hidden and chart_hidden.
+# and WINDOW_state for tips, about, render, chart, prepare and game, tips_actions and
+# tips_motif_functions (the functions the window asks the manager for), and main_frame and
+# main_id; a minimize after view adds WINDOW_hidden for the four view windows.
 # Frames are x,y,width,height in pixels, read from the window tree, borders included.
 set -euo pipefail
 
@@ -227,8 +227,8 @@ look_at_help_windows() {
   sleep 0.3
 }
 
-# Opens Rendered Mesh and Vertex Budget Chart from the View menu and notes who owns them and
-# where they are; both stay open.
+# Opens Rendered Mesh, Vertex Budget Chart, Prepare Picture and Game View from the View menu and
+# notes who owns them and where they are; all stay open.
 look_at_view_windows() {
   give_keyboard "$main"
   xdotool key alt+v r
@@ -241,6 +241,16 @@ look_at_view_windows() {
   chart=$(find_window "Vertex Budget Chart")
   settle "$chart"
   note_window chart "$chart"
+  give_keyboard "$main"
+  xdotool key alt+v p
+  prepare=$(find_window "Prepare Picture")
+  settle "$prepare"
+  note_window prepare "$prepare"
+  give_keyboard "$main"
+  xdotool key alt+v g
+  game=$(find_window "Game View")
+  settle "$game"
+  note_window game "$game"
   note_main
   shot root "view_$mode"
 }
@@ -314,7 +324,7 @@ run_steps() {
         done
         sleep 0.3
         if [ -n "${render:-}" ]; then
-          for window in render chart; do
+          for window in render chart prepare game; do
             fact "$at.${window}_hidden" "$(xwininfo -id "${!window}" | grep -q IsViewable && echo no || echo yes)"
           done
         fi
@@ -376,6 +386,8 @@ for scenario in "$@"; do
     at=$name.$number
     render=
     chart=
+    prepare=
+    game=
     read -r -a steps <<<"$run"
     start_skyloom env ${scale:+QT_SCALE_FACTOR=$scale} "$program"
     settle "$splash" unframed

@@ -311,7 +311,7 @@ TEST_P(RealOwnedWindowsTest, HelpAndViewWindowsAreOwnedByTheMainWindowAndOnTheWo
   ASSERT_FALSE(mainId.empty());
   const QRect workArea = Rect(facts["owned.1.workarea"]);
   const QRect main = Rect(facts["owned.1.main_frame"]);
-  std::vector<std::string> windows = {"render", "chart"};
+  std::vector<std::string> windows = {"render", "chart", "prepare", "game"};
   if (!scaled) windows.insert(windows.begin(), {"tips", "about"});
   for (const std::string& window : windows) {
     SCOPED_TRACE(window);
@@ -343,8 +343,8 @@ TEST_P(RealOwnedWindowsTest, HelpAndViewWindowsAreOwnedByTheMainWindowAndOnTheWo
   }
   if (HasManager(mode) && !scaled) {
     // Minimizing the main window takes the windows it owns with it.
-    EXPECT_EQ(facts["owned.1.render_hidden"], "yes");
-    EXPECT_EQ(facts["owned.1.chart_hidden"], "yes");
+    for (const char* window : {"render", "chart", "prepare", "game"})
+      EXPECT_EQ(facts["owned.1." + std::string(window) + "_hidden"], "yes") << window;
   }
   EXPECT_EQ(facts["owned.1.ended"], "yes");
   if (!scaled) {
