@@ -1,6 +1,6 @@
 // Fuzz target: the picture loader either refuses the bytes with a message, leaving the picture as
-// it was, or yields an opaque picture within its memory budget (decoded scaled where the budget
-// asks for it). The bytes go through a file, as every picture does.
+// it was, or yields an opaque picture within its memory budget or a scaled decode's (decoded scaled
+// where the budget asks for it). The bytes go through a file, as every picture does.
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -49,8 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(!picture.isNull());
   FUZZ_CHECK(picture.format() == QImage::Format_RGB32);
+  // Within the budget, or within what a scaled decode takes, whichever is more.
   const qint64 bytes = qint64(4) * picture.width() * picture.height();
   const bool scaled = picture.width() <= 4 * kGridWidth && picture.height() <= 4 * kGridHeight;
-  FUZZ_CHECK(bytes <= kBudget || scaled);
+  const qint64 scaledBytes = qint64(4) * (4 * kGridWidth) * (4 * kGridHeight);
+  FUZZ_CHECK(bytes <= kBudget || scaled || bytes <= scaledBytes);
   return 0;
 }

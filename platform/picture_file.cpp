@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -68,15 +69,22 @@ QByteArray FormatOf(const QByteArray& head) {
 }
 
 // Qt's readers refuse pictures above an allocation limit of their own (128 MB, about 5800 x 5800
-// pixels); LoadPicture decides on the size itself, so the limit is lifted while it reads.
-class AllocationLimitLifted {
+// pixels). While LoadPicture reads, the limit is its own budget instead (and never below what a
+// scaled decode takes), so that a picture larger than its header said (a GIF's screen can be far
+// wider than the size its reader reports) is refused rather than given any amount of memory.
+class AllocationLimitAt {
  public:
-  AllocationLimitLifted() : limit_(QImageReader::allocationLimit()) {
-    QImageReader::setAllocationLimit(0);
+  explicit AllocationLimitAt(qint64 bytes) : limit_(QImageReader::allocationLimit()) {
+    constexpr qint64 kMiB = qint64(1) << 20;
+    constexpr qint64 kScaledDecodeBytes =
+        kBytesPerPixel * kScaledDecodeFactor * kGridWidth * kScaledDecodeFactor * kGridHeight;
+    const qint64 megabytes = (std::max(bytes, kScaledDecodeBytes) + kMiB - 1) / kMiB;
+    QImageReader::setAllocationLimit(
+        static_cast<int>(std::min<qint64>(megabytes, std::numeric_limits<int>::max())));
   }
-  ~AllocationLimitLifted() { QImageReader::setAllocationLimit(limit_); }
-  AllocationLimitLifted(const AllocationLimitLifted&) = delete;
-  AllocationLimitLifted& operator=(const AllocationLimitLifted&) = delete;
+  ~AllocationLimitAt() { QImageReader::setAllocationLimit(limit_); }
+  AllocationLimitAt(const AllocationLimitAt&) = delete;
+  AllocationLimitAt& operator=(const AllocationLimitAt&) = delete;
 
  private:
   int limit_;
@@ -197,7 +205,7 @@ Status LoadPicture(const std::filesystem::path& file, QImage* picture, qint64 wh
   QImage loaded;
   bool read = false;
   {
-    const AllocationLimitLifted lifted;
+    const AllocationLimitAt limit(wholeDecodeBytes);
     read = reader.read(&loaded);
   }
   if (device.stopped()) return Status::Error(what + ": interrupted");

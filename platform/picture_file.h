@@ -26,6 +26,9 @@ inline constexpr qint64 kWholeDecodeBytes = qint64(1) << 30;
 //    the smooth scale of all its pixels; beyond it, already scaled to at most 4 times the grid
 //    each way where the reader can decode scaled, and otherwise not at all: "the picture is too
 //    large for memory (W × H)". The same failure stands for memory that runs out on the way.
+//    A reader whose picture turns out larger than `wholeDecodeBytes` (or a scaled decode) for all
+//    its header said is stopped by Qt's allocation limit, set to that while it reads: it fails
+//    with the reader's reason.
 //  - A file that ends before its picture does fails with "the picture file ends early", whether
 //    its reader gives up or would fill the rest in (JPEG, GIF, BMP, XBM).
 //  - `stopRequested`, when given, is asked as the file is read; once it answers true the load

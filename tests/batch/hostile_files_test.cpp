@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRadialGradient>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -321,13 +322,11 @@ TEST_F(HostileFilesTest, WorkersEndWithTheirBatchAndWriteNothingAfterIt) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ::kill(batch, SIGKILL);
   ::waitpid(batch, nullptr, 0);
-  std::vector<std::string> atTheKill;
-  for (const auto& entry : fs::directory_iterator(folder_ / "o")) {
-    atTheKill.push_back(entry.path().filename().string());
-  }
 
-  // No worker of this batch is left, and no output appears later. Its workers are told by their
-  // command line, which names the batch: other tests may run batches of their own meanwhile.
+  // No worker of this batch is left, and no output appears after they have gone (a save already
+  // under way when the batch died may still land in the moment before its worker does). Its
+  // workers are told by their command line, which names the batch: other tests may run batches
+  // of their own meanwhile.
   const std::string workerOfBatch = "--worker" + std::string(1, '\0') + std::to_string(batch);
   const auto workersGone = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   auto workersLeft = [&] {
@@ -345,12 +344,16 @@ TEST_F(HostileFilesTest, WorkersEndWithTheirBatchAndWriteNothingAfterIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_EQ(workersLeft(), 0);
+  auto outputs = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_ / "o"))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> whenGone = outputs();
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  std::vector<std::string> later;
-  for (const auto& entry : fs::directory_iterator(folder_ / "o")) {
-    later.push_back(entry.path().filename().string());
-  }
-  EXPECT_EQ(later, atTheKill);
+  EXPECT_EQ(outputs(), whenGone);
 }
 
 }  // namespace

@@ -286,6 +286,36 @@ TEST(PictureFileTest, PixelCountsBeyondTheRangeOfIntAreDecodedScaled) {
   EXPECT_EQ(loaded.size(), QSize(4 * kGridWidth, 4 * kGridHeight));
 }
 
+// A GIF whose reader tells a picture of 1026 x 289 from its first frame but decodes the whole
+// screen, 65535 x 289 (found by the fuzzer, then widened): with a small budget the load fails
+// instead of taking its 76 MB; with the usual budget, it loads.
+constexpr char kWideScreenGifBytes[] =
+    "\x47\x49\x46\x38\x37\x61\xFF\xFF\x21\x01\x00\x00\x00\x2C\x01\x00"
+    "\x40\x01\x01\x04\x00\x01\x00\x00\x00\xFA\x00\x03\xF7\x02\x01\x03"
+    "\x00\x01\x00\x00\x00\x08\x00\x00\x00\x55\x01\x03\x00\x01\x00\x00"
+    "\x00\x08\x00\x00\x00\x06\x01\x03\x00\x01\x00\x00\x00\x01\x00\x00"
+    "\x00\x11\x01\x04\x00\x03\x00\x00\x00\x7A\x00\x00\x00\x2B\x01\x03"
+    "\x00\x00\x03\x00\x00\x00\x86\x7A\x00\x00\x00\x2B\x01\x03\x00\x00"
+    "\x03\x00\x00\x00\x86\x00\x00\x00\x01\x00\x00\x21\x22\x22\x22\xE7"
+    "\xE7\x41\xE7\x00\x3B";
+const std::string kWideScreenGif(kWideScreenGifBytes, sizeof kWideScreenGifBytes - 1);
+
+TEST(PictureFileTest, APictureLargerThanItsHeaderSaysIsHeldToTheBudget) {
+  ScratchFolder folder;
+  folder.Write("wide.gif", kWideScreenGif);
+  QImage picture;
+  constexpr qint64 kSmallBudget = qint64(16) << 20;
+  const Status status = LoadPicture(folder / "wide.gif", &picture, kSmallBudget);
+  EXPECT_FALSE(status.ok());
+  EXPECT_TRUE(
+      status.message().starts_with((folder / "wide.gif").string() + " (1026 x 289 pixels): "))
+      << status.message();
+  EXPECT_TRUE(picture.isNull());
+
+  ASSERT_TRUE(LoadPicture(folder / "wide.gif", &picture).ok());
+  EXPECT_EQ(picture.size(), QSize(65535, 289));
+}
+
 TEST(PictureFileTest, AStopRequestEndsTheLoad) {
   ScratchFolder folder;
   folder.Write("picture.png", testing::Encoded(DetailedPicture(640, 480), "png"));
