@@ -316,6 +316,33 @@ TEST(PictureFileTest, APictureLargerThanItsHeaderSaysIsHeldToTheBudget) {
   EXPECT_EQ(picture.size(), QSize(65535, 289));
 }
 
+// A TIFF of 300 x 250 pixels in 143 bytes (found by the fuzzer) whose one strip libtiff would
+// allocate and fill at 2.2 GB before decoding a pixel, outside Qt's allocation limit: refused from
+// its first directory, at once.
+constexpr char kHugeStripTiffBytes[] =
+    "\x49\x49\x2A\x00\x08\x00\x00\x00\x09\x00\x00\x01\x04\x00\x01\x00"
+    "\x00\x00\x2C\x01\x00\x00\x01\x01\x04\x00\x01\x00\x00\x00\xFA\x00"
+    "\x00\x00\x02\x01\x03\x00\x01\x00\x00\x00\x08\x00\x00\x00\x03\x01"
+    "\x03\x00\x01\x00\x00\x00\x08\x00\x00\x00\x06\x01\x03\x00\x01\x00"
+    "\x00\x00\x01\x00\x00\x00\x11\x01\x04\x00\x03\x00\x00\x00\x7A\x00"
+    "\x00\x00\x15\x01\x03\x00\x01\x00\x00\x00\x01\x78\xDA\xED\xC1\x31"
+    "\x01\x00\x00\x00\xC2\xA0\xF5\x4F\x6D\x09\x4F\xA0\x00\x00\x00\x00"
+    "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+    "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x3E\x06\x75\x30\x00\x01";
+const std::string kHugeStripTiff(kHugeStripTiffBytes, sizeof kHugeStripTiffBytes - 1);
+
+TEST(PictureFileTest, ATiffWhoseStripsWouldTakeMoreThanThePictureMayIsRefused) {
+  ScratchFolder folder;
+  folder.Write("strip.tiff", kHugeStripTiff);
+  QImage picture;
+  const Status status = LoadPicture(folder / "strip.tiff", &picture);
+  EXPECT_EQ(status.message(),
+            (folder / "strip.tiff").string() +
+                " (300 x 250 pixels): the picture file asks for 2197 MB of "
+                "memory for one strip or tile of it, more than a picture may take");
+  EXPECT_TRUE(picture.isNull());
+}
+
 TEST(PictureFileTest, AStopRequestEndsTheLoad) {
   ScratchFolder folder;
   folder.Write("picture.png", testing::Encoded(DetailedPicture(640, 480), "png"));
