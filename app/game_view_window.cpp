@@ -41,12 +41,7 @@ QCheckBox* MakeSwitch(QWidget* parent, const char* name, const char* caption, bo
 
 }  // namespace
 
-frmGameView::frmGameView(QWidget* owner)
-    // A dialog to the window system: owned by (transient for) the main window, so that it goes
-    // with it and shows on no task bar of its own; sizable, with all three boxes.
-    : QWidget(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
-      dlgPanorama_(this) {
+frmGameView::frmGameView(QWidget* owner) : QWidget(owner, kOwnedWindowFlags), dlgPanorama_(this) {
   setObjectName("frmGameView");
   setWindowTitle("Game View");
   setWindowIcon(WindowIcon());

@@ -59,12 +59,7 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
 
 }  // namespace
 
-frmPrepare::frmPrepare(frmMain* owner)
-    // A dialog to the window system: owned by (transient for) the main window, so that it goes
-    // with it and shows on no task bar of its own; sizable, with all three boxes.
-    : QWidget(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
-      owner_(owner) {
+frmPrepare::frmPrepare(frmMain* owner) : QWidget(owner, kOwnedWindowFlags), owner_(owner) {
   setObjectName("frmPrepare");
   setWindowTitle("Prepare Picture");
   setWindowIcon(WindowIcon());

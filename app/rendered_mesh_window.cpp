@@ -53,12 +53,7 @@ QString PsnrText(double psnr) {
 
 frmRenderedMesh::frmRenderedMesh(QWidget* owner, const PreviewRaster& raster,
                                  const std::vector<std::string>& notes)
-    // A dialog to the window system: owned by (transient for) the main window, so that it goes
-    // with it and shows on no task bar of its own; sizable, with all three boxes.
-    : QWidget(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
-      raster_(raster),
-      notes_(notes) {
+    : QWidget(owner, kOwnedWindowFlags), raster_(raster), notes_(notes) {
   setObjectName("frmRenderedMesh");
   setWindowTitle("Rendered Mesh");
   setWindowIcon(WindowIcon());

@@ -68,11 +68,7 @@ PictureView* MakeExample(QWidget* parent, int index, const QImage& picture) {
 }  // namespace
 
 frmtips::frmtips(QWidget* owner)
-    // A dialog to the window system: owned by (transient for) the main window, so that it stays
-    // above it and shows on no task bar of its own; sizable, with all three boxes.
-    : QWidget(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
-      background_(TipsBackground()) {
+    : QWidget(owner, kOwnedWindowFlags), background_(TipsBackground()) {
   setObjectName("frmtips");
   setWindowTitle("Skyloom V3 Tips");
   setWindowIcon(WindowIcon());

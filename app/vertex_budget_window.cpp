@@ -71,11 +71,7 @@ QLineSeries* MakeSeries(QChart* chart, const QString& name, const QColor& colour
 const std::vector<std::int64_t>& frmVertexBudget::Targets() { return kTargets; }
 
 frmVertexBudget::frmVertexBudget(QWidget* owner, const PreviewRaster& raster)
-    // A dialog to the window system: owned by (transient for) the main window, so that it goes
-    // with it and shows on no task bar of its own; sizable, with all three boxes.
-    : QWidget(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
-      raster_(raster) {
+    : QWidget(owner, kOwnedWindowFlags), raster_(raster) {
   setObjectName("frmVertexBudget");
   setWindowTitle("Vertex Budget Chart");
   setWindowIcon(WindowIcon());

@@ -13,6 +13,13 @@
 
 namespace skyloom {
 
+// The flags of a window owned by another: a dialog to the window system, owned by (transient for)
+// its owner, so that it goes with it, stays above it and shows on no task bar of its own; sizable,
+// with all three boxes.
+inline constexpr Qt::WindowFlags kOwnedWindowFlags =
+    Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+    Qt::WindowCloseButtonHint;
+
 // The frame arithmetic, in pixels: the client area that a frame of `margins` at `outerFrame`
 // holds, and the frame of `margins` around `client`.
 QRect ClientInFrame(const QRect& outerFrame, const QMargins& margins);

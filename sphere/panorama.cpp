@@ -58,17 +58,9 @@ Picture RenderPanorama(const PlainMesh& mesh, int width) {
       ray[2] = static_cast<float>(d.z);
     }
   }
-  const auto vertexCount = static_cast<std::int64_t>(mesh.vertices.size());
   SphereFace face;
   for (const PlainFace& corners : mesh.faces) {
-    if (std::any_of(std::begin(corners.corners), std::end(corners.corners),
-                    [&](std::int32_t k) { return k < 0 || k >= vertexCount; })) {
-      continue;
-    }
-    if (!face.Set(mesh.vertices[corners.corners[0]], mesh.vertices[corners.corners[1]],
-                  mesh.vertices[corners.corners[2]])) {
-      continue;
-    }
+    if (!face.Set(mesh, corners)) continue;
     const PanoramaBox box = BoundFace(face, width, height);
     for (int y = box.top; y <= box.bottom; ++y) {
       for (int column = box.left; column <= box.right; ++column) {

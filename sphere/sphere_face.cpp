@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace skyloom {
 namespace {
@@ -31,6 +32,16 @@ bool SphereFace::Set(const PlainVertex& a, const PlainVertex& b, const PlainVert
     for (int ch = 0; ch < 3; ++ch) colour_[i][ch] = std::clamp(channels[ch], 0, 255);
   }
   return covers;
+}
+
+bool SphereFace::Set(const PlainMesh& mesh, const PlainFace& face) {
+  const auto vertexCount = static_cast<std::int64_t>(mesh.vertices.size());
+  if (std::any_of(std::begin(face.corners), std::end(face.corners),
+                  [&](std::int32_t k) { return k < 0 || k >= vertexCount; })) {
+    return false;
+  }
+  return Set(mesh.vertices[face.corners[0]], mesh.vertices[face.corners[1]],
+             mesh.vertices[face.corners[2]]);
 }
 
 bool SphereFace::SetCorners(const Direction& a, const Direction& b, const Direction& c) {

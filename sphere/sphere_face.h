@@ -34,6 +34,8 @@ class SphereFace {
   // seen from the centre (its plane goes through the centre, or two corners are one point, as
   // at a pole): such a face covers nothing.
   bool Set(const PlainVertex& a, const PlainVertex& b, const PlainVertex& c);
+  // As Set, for the face `face` of `mesh`; false too when a corner names no vertex of the mesh.
+  bool Set(const PlainMesh& mesh, const PlainFace& face);
   // As Set, from the corners' unit directions (GridToDirection of their grid points), with black
   // corners: for a caller that keeps its vertices' directions and needs only where faces lie.
   bool SetCorners(const Direction& a, const Direction& b, const Direction& c);

@@ -121,17 +121,9 @@ bool MayBeSeen(const ViewCamera& camera, const SphereCap& cap) {
 
 Picture RenderView(const PlainMesh& mesh, const ViewCamera& camera) {
   Picture image(camera.width, camera.height);
-  const auto vertexCount = static_cast<std::int64_t>(mesh.vertices.size());
   SphereFace face;
   for (const PlainFace& corners : mesh.faces) {
-    if (std::any_of(std::begin(corners.corners), std::end(corners.corners),
-                    [&](std::int32_t k) { return k < 0 || k >= vertexCount; })) {
-      continue;
-    }
-    if (!face.Set(mesh.vertices[corners.corners[0]], mesh.vertices[corners.corners[1]],
-                  mesh.vertices[corners.corners[2]])) {
-      continue;
-    }
+    if (!face.Set(mesh, corners)) continue;
     if (!MayBeSeen(camera, face.Bounds())) continue;
     const PixelBox box = BoundFace(face, camera);
     for (int y = box.top; y <= box.bottom; ++y) {

@@ -7,22 +7,16 @@
 #include "mesh/mesh_tables.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/test_pictures.h"
 
 namespace skyloom {
 namespace {
 
 using testing::AnswerNextFileDialog;
 using testing::CloseNextMessageBox;
+using testing::HalvesPicture;
 using testing::MainWindowTest;
 using testing::ScratchFolder;
-
-// A picture split in a left red and a right blue half.
-QImage HalvesPicture(int width, int height) {
-  QImage picture(width, height, QImage::Format_RGB32);
-  picture.fill(Qt::red);
-  QPainter(&picture).fillRect(width / 2, 0, width - width / 2, height, Qt::blue);
-  return picture;
-}
 
 class LoadImageTest : public MainWindowTest {
  protected:

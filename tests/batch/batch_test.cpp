@@ -31,12 +31,14 @@
 #include "tests/support/process_state.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/small_file_system.h"
+#include "tests/support/test_pictures.h"
 
 namespace skyloom {
 namespace {
 
 using testing::Hex;
 using testing::Int32At;
+using testing::Nebula;
 using testing::ScratchFolder;
 
 struct RunResult {
@@ -71,18 +73,6 @@ class BatchTest : public ::testing::Test {
 
   ScratchFolder folder_;
 };
-
-QImage Nebula() {
-  QImage image(640, 480, QImage::Format_RGB32);
-  image.fill(Qt::black);
-  QPainter painter(&image);
-  QRadialGradient glow(QPointF(320, 240), 180);
-  glow.setColorAt(0, QColor(255, 220, 180));
-  glow.setColorAt(0.5, QColor(160, 60, 200));
-  glow.setColorAt(1, Qt::black);
-  painter.fillRect(image.rect(), glow);
-  return image;
-}
 
 QImage Solid(QColor color) {
   QImage image(640, 480, QImage::Format_RGB32);

@@ -27,9 +27,12 @@
 #include "tests/support/other_user.h"
 #include "tests/support/process_state.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/test_pictures.h"
 
 namespace skyloom {
 namespace {
+
+using testing::Nebula;
 
 namespace fs = std::filesystem;
 using testing::AsNobody;
@@ -51,18 +54,6 @@ class HostileFilesTest : public ::testing::Test {
     fs::permissions(folder_.path(), fs::perms::owner_all | fs::perms::group_exec |
                                         fs::perms::others_read | fs::perms::others_exec);
     folder_.Write("nebula.png", testing::Encoded(Nebula(), "png"));
-  }
-
-  static QImage Nebula() {
-    QImage image(640, 480, QImage::Format_RGB32);
-    image.fill(Qt::black);
-    QPainter painter(&image);
-    QRadialGradient glow(QPointF(320, 240), 180);
-    glow.setColorAt(0, QColor(255, 220, 180));
-    glow.setColorAt(0.5, QColor(160, 60, 200));
-    glow.setColorAt(1, Qt::black);
-    painter.fillRect(image.rect(), glow);
-    return image;
   }
 
   // Runs skyloom-batch with `arguments` (bytes, not text) in the program folder; with

@@ -17,19 +17,13 @@
 #include "platform/preview_raster.h"
 #include "tests/support/hostile_pictures.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/test_pictures.h"
 
 namespace skyloom {
 namespace {
 
+using testing::HalvesPicture;
 using testing::ScratchFolder;
-
-// A picture split in a left red and a right blue half.
-QImage HalvesPicture(int width, int height) {
-  QImage picture(width, height, QImage::Format_RGB32);
-  picture.fill(Qt::red);
-  QPainter(&picture).fillRect(width / 2, 0, width - width / 2, height, Qt::blue);
-  return picture;
-}
 
 // Light, colour and fine stripes that differ all over, so that any change of scaling shows.
 QImage DetailedPicture(int width, int height) {

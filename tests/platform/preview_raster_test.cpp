@@ -8,9 +8,12 @@
 #include <QPainter>
 
 #include "mesh/grid.h"
+#include "tests/support/test_pictures.h"
 
 namespace skyloom {
 namespace {
+
+using testing::HalvesPicture;
 
 // A 640 x 480 picture whose every pixel differs from its neighbours: red = x, green = y,
 // blue = (x + y) mod 256, so a wrong column or row shows at once.
@@ -24,14 +27,6 @@ QImage CoordinatePicture() {
 }
 
 ColorValue Expected(int x, int y) { return MakeColorValue(x % 256, y % 256, (x + y) % 256); }
-
-// A picture split in a left red and a right blue half.
-QImage HalvesPicture(int width, int height) {
-  QImage picture(width, height, QImage::Format_RGB32);
-  picture.fill(Qt::red);
-  QPainter(&picture).fillRect(width / 2, 0, width - width / 2, height, Qt::blue);
-  return picture;
-}
 
 TEST(PreviewRasterTest, GridPicturesAreUsedPixelForPixel) {
   const PreviewRaster raster(CoordinatePicture());
