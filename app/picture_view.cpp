@@ -29,6 +29,10 @@ void PictureView::resizeEvent(QResizeEvent* event) {
 
 void PictureView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  PaintPicture(painter);
+}
+
+void PictureView::PaintPicture(QPainter& painter) {
   const QRect inside = border_ ? rect().adjusted(1, 1, -1, -1) : rect();
   if (stretched_.isNull() && !picture_.isNull() && !inside.isEmpty()) {
     const qreal ratio = devicePixelRatioF();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QWidget>
 
@@ -23,6 +24,9 @@ class PictureView : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // What paintEvent draws, the picture and the border, into `painter`, which paints this view's
+  // rectangle at its device pixel ratio.
+  void PaintPicture(QPainter& painter);
 
  private:
   QImage picture_;

@@ -7,8 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <utility>
+#include <vector>
 
+#include "app/overlay_lines.h"
 #include "platform/twips.h"
 
 namespace skyloom {
@@ -49,91 +50,90 @@ class AxisPixels {
   std::vector<int> pixels_;
 };
 
-// `lines` (window twips) in the pixels of a widget at `place`, each line once. The raster engine
-// draws a one-pixel line the same from either end, so a line and its reverse cover the same
-// pixels; the overlay has every edge shared by two faces twice, once each way, and many short
-// edges fall on the same pixels too.
-std::vector<QLine> DistinctPixelLines(const std::vector<QLine>& lines, double twipsPerPixel,
-                                      QPoint place) {
-  int lowX = std::numeric_limits<int>::max(), highX = std::numeric_limits<int>::min();
-  int lowY = lowX, highY = highX;
-  for (const QLine& line : lines) {
-    lowX = std::min({lowX, line.x1(), line.x2()});
-    highX = std::max({highX, line.x1(), line.x2()});
-    lowY = std::min({lowY, line.y1(), line.y2()});
-    highY = std::max({highY, line.y1(), line.y2()});
-  }
-  const AxisPixels pixelX(lowX, highX, twipsPerPixel, place.x());
-  const AxisPixels pixelY(lowY, highY, twipsPerPixel, place.y());
-
-  // An open-addressed set of the lines kept, by index, at most two thirds full.
-  std::size_t capacity = 16;
-  while (2 * capacity < 3 * lines.size()) capacity *= 2;
-  const std::size_t mask = capacity - 1;
-  std::vector<std::int32_t> table(capacity, -1);
-  std::vector<QLine> kept;
-  kept.reserve(lines.size());
-  for (const QLine& line : lines) {
-    QPoint a(pixelX(line.x1()), pixelY(line.y1()));
-    QPoint b(pixelX(line.x2()), pixelY(line.y2()));
-    if (std::pair(b.x(), b.y()) < std::pair(a.x(), a.y())) std::swap(a, b);
-    const QLine pixels(a, b);
-    std::uint64_t hash = static_cast<std::uint32_t>(a.x()) * 0x9E3779B97F4A7C15u;
-    for (const int value : {a.y(), b.x(), b.y()})
-      hash = (hash ^ static_cast<std::uint32_t>(value)) * 0x9E3779B97F4A7C15u;
-    std::size_t slot = (hash >> 32) & mask;
-    while (table[slot] >= 0 && kept[static_cast<std::size_t>(table[slot])] != pixels)
-      slot = (slot + 1) & mask;
-    if (table[slot] < 0) {
-      table[slot] = static_cast<std::int32_t>(kept.size());
-      kept.push_back(pixels);
-    }
-  }
-  return kept;
-}
-
 }  // namespace
 
 PreviewWidget::PreviewWidget(QWidget* parent) : PictureView(parent) { SetSingleLineBorder(true); }
 
 void PreviewWidget::SetPicture(const QImage& picture) {
   overlayLines_.clear();
-  ForgetPixelLines();
+  overlaid_ = QImage();
   PictureView::SetPicture(picture);
   repaint();
 }
 
 void PreviewWidget::AddOverlayLines(const std::vector<QLine>& windowTwipLines) {
   overlayLines_.insert(overlayLines_.end(), windowTwipLines.begin(), windowTwipLines.end());
-  ForgetPixelLines();
+  overlaid_ = QImage();
   update();
 }
 
 void PreviewWidget::Refresh() {
   overlayLines_.clear();
-  ForgetPixelLines();
+  overlaid_ = QImage();
   repaint();
 }
 
-void PreviewWidget::ForgetPixelLines() {
-  pixelLines_.clear();
-  pixelLinesKnown_ = false;
+void PreviewWidget::DrawOverlaid() {
+  const qreal ratio = devicePixelRatioF();
+  overlaid_ = QImage(size() * ratio, QImage::Format_RGB32);
+  if (overlaid_.isNull()) return;
+  overlaid_.setDevicePixelRatio(ratio);
+  {
+    QPainter painter(&overlaid_);
+    PaintPicture(painter);
+  }
+
+  int lowX = std::numeric_limits<int>::max(), highX = std::numeric_limits<int>::min();
+  int lowY = lowX, highY = highX;
+  for (const QLine& line : overlayLines_) {
+    lowX = std::min({lowX, line.x1(), line.x2()});
+    highX = std::max({highX, line.x1(), line.x2()});
+    lowY = std::min({lowY, line.y1(), line.y2()});
+    highY = std::max({highY, line.y1(), line.y2()});
+  }
+  const AxisPixels pixelX(lowX, highX, overlaidTwipsPerPixel_, overlaidPlace_.x());
+  const AxisPixels pixelY(lowY, highY, overlaidTwipsPerPixel_, overlaidPlace_.y());
+
+  // The drawer takes the lines in whole device pixels that stay inside the preview; QPainter
+  // draws the others, which it clips, and every line at a device pixel ratio other than 1.
+  PixelLineDrawer drawer(overlaid_, kOverlayColour.rgb());
+  const bool wholePixels = ratio == 1.0;
+  std::vector<QLine> painted;
+  for (const QLine& line : overlayLines_) {
+    const QPoint a(pixelX(line.x1()), pixelY(line.y1()));
+    const QPoint b(pixelX(line.x2()), pixelY(line.y2()));
+    if (wholePixels && drawer.Contains(a) && drawer.Contains(b)) {
+      drawer.Draw(a, b);
+    } else {
+      painted.emplace_back(a, b);
+    }
+  }
+  if (!painted.empty()) {
+    QPainter painter(&overlaid_);
+    painter.setPen(QPen(kOverlayColour, 0, Qt::SolidLine));
+    painter.drawLines(painted.data(), static_cast<int>(painted.size()));
+  }
 }
 
 void PreviewWidget::paintEvent(QPaintEvent* event) {
-  PictureView::paintEvent(event);
-  if (overlayLines_.empty()) return;
-
+  if (overlayLines_.empty()) {
+    PictureView::paintEvent(event);
+    return;
+  }
   const double twipsPerPixel = TwipsPerPixel();
-  if (!pixelLinesKnown_ || pixelLinesPlace_ != pos() || pixelLinesTwipsPerPixel_ != twipsPerPixel) {
-    pixelLines_ = DistinctPixelLines(overlayLines_, twipsPerPixel, pos());
-    pixelLinesKnown_ = true;
-    pixelLinesPlace_ = pos();
-    pixelLinesTwipsPerPixel_ = twipsPerPixel;
+  if (overlaid_.isNull() || overlaidPlace_ != pos() || overlaidTwipsPerPixel_ != twipsPerPixel ||
+      overlaid_.devicePixelRatio() != devicePixelRatioF() ||
+      overlaid_.deviceIndependentSize() != QSizeF(size())) {
+    overlaidPlace_ = pos();
+    overlaidTwipsPerPixel_ = twipsPerPixel;
+    DrawOverlaid();
   }
   QPainter painter(this);
-  painter.setPen(QPen(kOverlayColour, 0, Qt::SolidLine));
-  painter.drawLines(pixelLines_.data(), static_cast<int>(pixelLines_.size()));
+  if (overlaid_.isNull()) {
+    PaintPicture(painter);  // no memory for the overlay
+  } else {
+    painter.drawImage(0, 0, overlaid_);
+  }
 }
 
 }  // namespace skyloom

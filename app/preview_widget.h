@@ -1,6 +1,7 @@
 // The preview Image1: the current picture, stretched, with the mesh overlay drawn over it.
 #pragma once
 
+#include <QImage>
 #include <QLine>
 #include <QPoint>
 #include <vector>
@@ -34,16 +35,14 @@ class PreviewWidget : public PictureView {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  // Drops the overlay's lines in pixels, which the next paint works out again.
-  void ForgetPixelLines();
+  // The picture with the overlay over it, drawn whole when the overlay changes, or the preview's
+  // place, size or scale; repaints then only copy it.
+  void DrawOverlaid();
 
   std::vector<QLine> overlayLines_;
-  // overlayLines_ in this widget's pixels, each line once, as worked out for the widget's place
-  // and the twips per pixel then; worked out again when any of them changes.
-  std::vector<QLine> pixelLines_;
-  bool pixelLinesKnown_ = false;
-  QPoint pixelLinesPlace_;
-  double pixelLinesTwipsPerPixel_ = 0;
+  QImage overlaid_;  // null while it is to be drawn again
+  QPoint overlaidPlace_;
+  double overlaidTwipsPerPixel_ = 0;
 };
 
 }  // namespace skyloom

@@ -82,8 +82,8 @@ TEST_F(PreviewWidgetTest, PictureIsStretchedInsideASingleLineBorder) {
 }
 
 // A mesh's overlay as the preview shows it: every line drawn over the picture, as one QPainter
-// draws the lines one by one from twips, in the order and direction given. The preview draws each
-// line once, however many times and in whichever direction it was given.
+// draws the lines one by one from twips, in the order and direction given, lines that leave the
+// preview and lines of one pixel included.
 TEST(PreviewOverlayTest, ShowsEveryLineAsDrawingEachOneWould) {
   ASSERT_EQ(TwipsPerPixel(), 15);
   QImage picture(640, 480, QImage::Format_RGB32);
