@@ -112,16 +112,16 @@ class WindowHost : public MeshCommandHost {
   // Corner 0 to 1, 1 to 2 and 0 to 2 of every face, in face order.
   void DrawMeshOverlay() override {
     const MeshTables& mesh = Mesh();
-    std::vector<QLine> lines;
-    lines.reserve(3 * static_cast<std::size_t>(mesh.faceCount));
-    for (int f = 1; f <= mesh.faceCount; ++f) {
-      const std::int32_t* corners = mesh.FaceTable[f];
-      const QPoint a = WindowPoint(corners[0]);
-      const QPoint b = WindowPoint(corners[1]);
-      const QPoint c = WindowPoint(corners[2]);
-      lines.insert(lines.end(), {QLine(a, b), QLine(b, c), QLine(a, c)});
-    }
-    window_.preview().AddOverlayLines(lines);
+    window_.preview().AppendOverlayLines([&](std::vector<QLine>& lines) {
+      lines.reserve(lines.size() + 3 * static_cast<std::size_t>(mesh.faceCount));
+      for (int f = 1; f <= mesh.faceCount; ++f) {
+        const std::int32_t* corners = mesh.FaceTable[f];
+        const QPoint a = WindowPoint(corners[0]);
+        const QPoint b = WindowPoint(corners[1]);
+        const QPoint c = WindowPoint(corners[2]);
+        lines.insert(lines.end(), {QLine(a, b), QLine(b, c), QLine(a, c)});
+      }
+    });
   }
 
  private:
@@ -149,7 +149,7 @@ class WindowHost : public MeshCommandHost {
 
 void frmMain::mnuFileClose_Click() {
   if (meshRunning_) return;  // no nested run while the mesher works
-  const std::vector<QLine> shownOverlay = Image1_->overlayLines();
+  const bool overlayShown = !Image1_->overlayLines().empty();
   RunOutcome result;
   {
     MeshRunScope run(*this, meshRunning_);
@@ -159,10 +159,10 @@ void frmMain::mnuFileClose_Click() {
   }
   if (result.finished()) {
     meshNotes_.clear();  // a new mesh was read
-  } else if (HasMesh() && Image1_->overlayLines().empty()) {
+  } else if (overlayShown && HasMesh() && Image1_->overlayLines().empty()) {
     // Cancelled, or failed before a mesh was read: the mesh in memory is the one shown before,
     // and its overlay, wiped by the export's repaint, is drawn again.
-    Image1_->AddOverlayLines(shownOverlay);
+    WindowHost(*this).DrawMeshOverlay();
   }
   emit meshChanged();
   if (!result.status.ok() && !closing_) ShowFailure(this, result.status, "Generate Error ");

@@ -14,7 +14,8 @@ class PixelLineDrawer {
  public:
   PixelLineDrawer(QImage& image, QRgb colour);
 
-  // Whether a point is a pixel of the image: Draw takes lines between two such points only.
+  // Whether a point is a pixel of the image, and within the first kMostPixels of both axes:
+  // Draw takes lines between two such points only.
   bool Contains(QPoint point) const {
     return point.x() >= 0 && point.y() >= 0 && point.x() < width_ && point.y() < height_;
   }
@@ -23,6 +24,8 @@ class PixelLineDrawer {
   void Draw(QPoint a, QPoint b);
 
  private:
+  static constexpr int kMostPixels = 1 << 15;
+
   QRgb* Pixel(int x, int y) const { return first_ + static_cast<std::ptrdiff_t>(y) * stride_ + x; }
 
   QRgb* first_;

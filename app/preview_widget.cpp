@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 #include "app/overlay_lines.h"
@@ -56,43 +55,45 @@ PreviewWidget::PreviewWidget(QWidget* parent) : PictureView(parent) { SetSingleL
 
 void PreviewWidget::SetPicture(const QImage& picture) {
   overlayLines_.clear();
-  overlaid_ = QImage();
+  overlaidKnown_ = false;
   PictureView::SetPicture(picture);
   repaint();
 }
 
 void PreviewWidget::AddOverlayLines(const std::vector<QLine>& windowTwipLines) {
-  overlayLines_.insert(overlayLines_.end(), windowTwipLines.begin(), windowTwipLines.end());
-  overlaid_ = QImage();
-  update();
+  AppendOverlayLines([&](std::vector<QLine>& lines) {
+    lines.insert(lines.end(), windowTwipLines.begin(), windowTwipLines.end());
+  });
 }
 
 void PreviewWidget::Refresh() {
   overlayLines_.clear();
-  overlaid_ = QImage();
+  overlaidKnown_ = false;
   repaint();
 }
 
 void PreviewWidget::DrawOverlaid() {
   const qreal ratio = devicePixelRatioF();
-  overlaid_ = QImage(size() * ratio, QImage::Format_RGB32);
-  if (overlaid_.isNull()) return;
+  overlaidKnown_ = false;
+  if (overlaid_.size() != size() * ratio) {
+    overlaid_ = QImage(size() * ratio, QImage::Format_RGB32);
+    if (overlaid_.isNull()) return;
+  }
   overlaid_.setDevicePixelRatio(ratio);
+  overlaidKnown_ = true;
   {
     QPainter painter(&overlaid_);
     PaintPicture(painter);
   }
 
-  int lowX = std::numeric_limits<int>::max(), highX = std::numeric_limits<int>::min();
-  int lowY = lowX, highY = highX;
-  for (const QLine& line : overlayLines_) {
-    lowX = std::min({lowX, line.x1(), line.x2()});
-    highX = std::max({highX, line.x1(), line.x2()});
-    lowY = std::min({lowY, line.y1(), line.y2()});
-    highY = std::max({highY, line.y1(), line.y2()});
-  }
-  const AxisPixels pixelX(lowX, highX, overlaidTwipsPerPixel_, overlaidPlace_.x());
-  const AxisPixels pixelY(lowY, highY, overlaidTwipsPerPixel_, overlaidPlace_.y());
+  // Twips whose pixels are the preview's are looked up; the others are worked out when met.
+  const auto axis = [&](int place, int extent) {
+    return AxisPixels(static_cast<int>(std::floor(place * overlaidTwipsPerPixel_)),
+                      static_cast<int>(std::ceil((place + extent) * overlaidTwipsPerPixel_)),
+                      overlaidTwipsPerPixel_, place);
+  };
+  const AxisPixels pixelX = axis(overlaidPlace_.x(), width());
+  const AxisPixels pixelY = axis(overlaidPlace_.y(), height());
 
   // The drawer takes the lines in whole device pixels that stay inside the preview; QPainter
   // draws the others, which it clips, and every line at a device pixel ratio other than 1.
@@ -121,7 +122,7 @@ void PreviewWidget::paintEvent(QPaintEvent* event) {
     return;
   }
   const double twipsPerPixel = TwipsPerPixel();
-  if (overlaid_.isNull() || overlaidPlace_ != pos() || overlaidTwipsPerPixel_ != twipsPerPixel ||
+  if (!overlaidKnown_ || overlaidPlace_ != pos() || overlaidTwipsPerPixel_ != twipsPerPixel ||
       overlaid_.devicePixelRatio() != devicePixelRatioF() ||
       overlaid_.deviceIndependentSize() != QSizeF(size())) {
     overlaidPlace_ = pos();
@@ -129,7 +130,7 @@ void PreviewWidget::paintEvent(QPaintEvent* event) {
     DrawOverlaid();
   }
   QPainter painter(this);
-  if (overlaid_.isNull()) {
+  if (!overlaidKnown_) {
     PaintPicture(painter);  // no memory for the overlay
   } else {
     painter.drawImage(0, 0, overlaid_);

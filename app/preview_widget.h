@@ -26,6 +26,14 @@ class PreviewWidget : public PictureView {
   // points are in twips of the main window's client area, e.g. (kPreviewLeft + 10 * x,
   // kPreviewTop + 10 * y) for grid point (x, y).
   void AddOverlayLines(const std::vector<QLine>& windowTwipLines);
+  // The same for the lines that `append` appends to the vector it is given, which holds the
+  // overlay's lines so far: a mesh's lines go straight into the overlay's memory.
+  template <typename Append>
+  void AppendOverlayLines(Append&& append) {
+    append(overlayLines_);
+    overlaidKnown_ = false;
+    update();
+  }
   const std::vector<QLine>& overlayLines() const { return overlayLines_; }
 
   // Wipes the overlay and paints the bare picture at once.
@@ -36,11 +44,12 @@ class PreviewWidget : public PictureView {
 
  private:
   // The picture with the overlay over it, drawn whole when the overlay changes, or the preview's
-  // place, size or scale; repaints then only copy it.
+  // place, size or scale; repaints then only copy it. Its memory is kept for the next overlay.
   void DrawOverlaid();
 
   std::vector<QLine> overlayLines_;
-  QImage overlaid_;  // null while it is to be drawn again
+  QImage overlaid_;
+  bool overlaidKnown_ = false;  // whether overlaid_ shows overlayLines_
   QPoint overlaidPlace_;
   double overlaidTwipsPerPixel_ = 0;
 };
