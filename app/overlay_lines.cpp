@@ -19,7 +19,8 @@ PixelLineDrawer::PixelLineDrawer(QImage& image, QRgb colour)
 // the slope, truncated towards zero; a line rising along it starts half a step in, rounded up,
 // and any other line at its first point. These are the raster engine's choices for a
 // square-capped cosmetic pen, and the tests hold this to its pixels. Both axes are walked as
-// steps through memory, so the loop is the same for either.
+// steps through memory, so the loop is the same for either. 32 bits hold the fixed-point values,
+// as no coordinate reaches kMostPixels.
 void PixelLineDrawer::Draw(QPoint a, QPoint b) {
   const int dx = b.x() - a.x(), dy = b.y() - a.y();
   const bool alongX = std::abs(dx) >= std::abs(dy);
