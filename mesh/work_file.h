@@ -8,8 +8,9 @@
 
 namespace skyloom {
 
-// Creates `file` anew (an older file of that name is replaced whole), writes `bytes` in one go
-// and closes it. A failure to create, write or close returns an error naming the file and why.
+// Makes `bytes` the whole of `file`: a missing file is created, an older one written over and cut
+// to the new length. A failure to create, write or close returns an error naming the file and
+// why.
 Status WriteWorkFile(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace skyloom
