@@ -10,13 +10,17 @@ RgbImage RgbImageOf(const QImage& raster) {
   const QImage sized = raster.size() == grid
                            ? raster
                            : raster.scaled(grid, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  // Read pixel by pixel rather than through a converted copy, which could fail for want of memory;
-  // a scale that did leaves a black image.
+  // Read in place rather than through a converted copy, which could fail for want of memory; a
+  // scale that did leaves a black image. A 32-bit opaque or straight-alpha line holds the values
+  // that pixel() returns, which every other format is read through.
   RgbImage image;
   if (sized.isNull()) return image;
+  const bool inPlace =
+      sized.format() == QImage::Format_RGB32 || sized.format() == QImage::Format_ARGB32;
   for (int y = 0; y < RgbImage::kHeight; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(sized.constScanLine(y));
     for (int x = 0; x < RgbImage::kWidth; ++x) {
-      const QRgb pixel = sized.pixel(x, y);
+      const QRgb pixel = inPlace ? line[x] : sized.pixel(x, y);
       std::uint8_t* out = image.Pixel(x, y);
       out[0] = static_cast<std::uint8_t>(qRed(pixel));
       out[1] = static_cast<std::uint8_t>(qGreen(pixel));

@@ -27,7 +27,12 @@ TEST(RasterImageTest, PixelsKeepTheirPlaceAndColourBothWays) {
   const QImage qt = QImageOf(pattern);
   ASSERT_EQ(qt.size(), QSize(640, 480));
   EXPECT_EQ(qt.pixel(300, 7), qRgb(300 & 255, 7, 300 ^ 7));
-  EXPECT_EQ(RgbImageOf(qt.convertToFormat(QImage::Format_RGB32)), pattern);
+  // Read in place from 32-bit lines, through pixel() from others.
+  for (const QImage::Format format :
+       {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied,
+        QImage::Format_RGB888, QImage::Format_RGBX8888}) {
+    EXPECT_EQ(RgbImageOf(qt.convertToFormat(format)), pattern) << format;
+  }
   // Another size is scaled to the grid first.
   QImage small(64, 48, QImage::Format_RGB32);
   small.fill(qRgb(10, 20, 30));
