@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <utility>
 
 #include "mesh/grid.h"
@@ -18,7 +19,9 @@ QImage OpaquePicture(QImage picture) {
   return opaque;
 }
 
-PreviewRaster::PreviewRaster() : raster_(kGridWidth, kGridHeight, QImage::Format_RGB32) {
+PreviewRaster::PreviewRaster()
+    : raster_(kGridWidth, kGridHeight, QImage::Format_RGB32),
+      columns_(std::size_t{kGridWidth} * kGridHeight, MakeColorValue(0, 0, 0)) {
   raster_.fill(Qt::black);
   pixels_ = reinterpret_cast<const QRgb*>(raster_.constBits());
 }
@@ -39,8 +42,22 @@ bool PreviewRaster::SetPicture(const QImage& picture) {
                        .convertToFormat(QImage::Format_RGB32);
   }
   if (raster.isNull()) return false;
+  std::vector<ColorValue> columns;
+  try {
+    columns.resize(std::size_t{kGridWidth} * kGridHeight);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (int y = 0; y < kGridHeight; ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(raster.constScanLine(y));
+    for (int x = 0; x < kGridWidth; ++x) {
+      columns[std::size_t{kGridHeight} * x + y] =
+          MakeColorValue(qRed(row[x]), qGreen(row[x]), qBlue(row[x]));
+    }
+  }
   raster_ = raster;
   pixels_ = reinterpret_cast<const QRgb*>(raster_.constBits());
+  columns_ = std::move(columns);
   return true;
 }
 
@@ -52,12 +69,10 @@ ColorValue PreviewRaster::ColorAt(int twipX, int twipY) const {
 }
 
 void PreviewRaster::ColumnAt(int twipX, const int* twipYs, int count, ColorValue* out) const {
-  const QRgb* column = pixels_ + GridUnit(twipX, kPreviewLeft, kGridWidth - 1);
-  for (int k = 0; k < count; ++k) {
-    const QRgb pixel =
-        column[std::size_t{kGridWidth} * GridUnit(twipYs[k], kPreviewTop, kGridHeight - 1)];
-    out[k] = MakeColorValue(qRed(pixel), qGreen(pixel), qBlue(pixel));
-  }
+  const ColorValue* column =
+      columns_.data() + std::size_t{kGridHeight} * GridUnit(twipX, kPreviewLeft, kGridWidth - 1);
+  for (int k = 0; k < count; ++k)
+    out[k] = column[GridUnit(twipYs[k], kPreviewTop, kGridHeight - 1)];
 }
 
 }  // namespace skyloom

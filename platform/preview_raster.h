@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QImage>
+#include <vector>
 
 #include "mesh/color_source.h"
 
@@ -32,6 +33,9 @@ class PreviewRaster : public ColorSource {
   // raster_'s pixels, row after row with no padding (a 640-pixel RGB32 row is 2560 bytes, which
   // QImage's 4-byte row alignment leaves as it is); set again whenever raster_ changes.
   const QRgb* pixels_ = nullptr;
+  // raster_'s colour values column after column, for ColumnAt: the export reads the raster a
+  // column at a time, which row after row would take from a new cache line at every pixel.
+  std::vector<ColorValue> columns_;
 };
 
 // `picture` laid over black, so that what the preview shows and what the raster holds agree

@@ -52,19 +52,24 @@ TEST(PreviewRasterTest, PointsBeyondTheGridReadTheNearestEdge) {
 }
 
 // A column read at once gives what point after point gives, on the grid, between its points and
-// beyond its edges.
+// beyond its edges: for the black raster, a picture, and a picture set over another.
 TEST(PreviewRasterTest, AColumnReadsAsItsPoints) {
-  const PreviewRaster raster(CoordinatePicture());
+  PreviewRaster black, picture(CoordinatePicture()), replaced(CoordinatePicture());
+  ASSERT_TRUE(replaced.SetPicture(HalvesPicture(300, 200)));
   std::vector<int> twipYs;
   for (int twipY = kPreviewTop - 25; twipY <= kPreviewTop + kPreviewHeight + 25; twipY += 7)
     twipYs.push_back(twipY);
   std::vector<ColorValue> column(twipYs.size());
-  for (const int twipX : {0, kPreviewLeft, kPreviewLeft + 9, kPreviewLeft + 3195,
-                          kPreviewLeft + kPreviewWidth, kPreviewLeft + kPreviewWidth + 400}) {
-    raster.ColumnAt(twipX, twipYs.data(), static_cast<int>(twipYs.size()), column.data());
-    for (std::size_t k = 0; k < twipYs.size(); ++k)
-      ASSERT_EQ(column[k], raster.ColorAt(twipX, twipYs[k])) << twipX << "," << twipYs[k];
+  for (const PreviewRaster* raster : {&black, &picture, &replaced}) {
+    for (const int twipX : {0, kPreviewLeft, kPreviewLeft + 9, kPreviewLeft + 3195,
+                            kPreviewLeft + kPreviewWidth, kPreviewLeft + kPreviewWidth + 400}) {
+      raster->ColumnAt(twipX, twipYs.data(), static_cast<int>(twipYs.size()), column.data());
+      for (std::size_t k = 0; k < twipYs.size(); ++k)
+        ASSERT_EQ(column[k], raster->ColorAt(twipX, twipYs[k])) << twipX << "," << twipYs[k];
+    }
   }
+  EXPECT_NE(replaced.ColorAt(kPreviewLeft, kPreviewTop),
+            replaced.ColorAt(kPreviewLeft + kPreviewWidth, kPreviewTop));
 }
 
 TEST(PreviewRasterTest, ColourValuesHoldRedInTheLowByte) {
