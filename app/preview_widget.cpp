@@ -18,8 +18,8 @@ const QColor kOverlayColour(200, 200, 200);
 
 // Window twips to a widget's pixels along one axis: the whole pixel floor(twip / twipsPerPixel)
 // of the window, less the widget's offset. A mesh's lines use a few thousand twips per axis,
-// each many times, so the pixel of every twip between the lowest and the highest used is worked
-// out once (up to kMostKept of them; beyond that each is worked out when asked).
+// each many times, so the pixel of every twip from `low` to `high` is worked out once (up to
+// kMostKept of them); any other twip is worked out when asked.
 class AxisPixels {
  public:
   AxisPixels(int low, int high, double twipsPerPixel, int offset)
