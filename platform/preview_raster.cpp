@@ -23,7 +23,6 @@ PreviewRaster::PreviewRaster()
     : raster_(kGridWidth, kGridHeight, QImage::Format_RGB32),
       columns_(std::size_t{kGridWidth} * kGridHeight, MakeColorValue(0, 0, 0)) {
   raster_.fill(Qt::black);
-  pixels_ = reinterpret_cast<const QRgb*>(raster_.constBits());
 }
 
 PreviewRaster::PreviewRaster(const QImage& picture) : PreviewRaster() { SetPicture(picture); }
@@ -56,7 +55,6 @@ bool PreviewRaster::SetPicture(const QImage& picture) {
     }
   }
   raster_ = raster;
-  pixels_ = reinterpret_cast<const QRgb*>(raster_.constBits());
   columns_ = std::move(columns);
   return true;
 }
@@ -64,8 +62,7 @@ bool PreviewRaster::SetPicture(const QImage& picture) {
 ColorValue PreviewRaster::ColorAt(int twipX, int twipY) const {
   const int x = GridUnit(twipX, kPreviewLeft, kGridWidth - 1);
   const int y = GridUnit(twipY, kPreviewTop, kGridHeight - 1);
-  const QRgb pixel = pixels_[std::size_t{kGridWidth} * y + x];
-  return MakeColorValue(qRed(pixel), qGreen(pixel), qBlue(pixel));
+  return columns_[std::size_t{kGridHeight} * x + y];
 }
 
 void PreviewRaster::ColumnAt(int twipX, const int* twipYs, int count, ColorValue* out) const {

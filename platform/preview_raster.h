@@ -30,11 +30,8 @@ class PreviewRaster : public ColorSource {
 
  private:
   QImage raster_;
-  // raster_'s pixels, row after row with no padding (a 640-pixel RGB32 row is 2560 bytes, which
-  // QImage's 4-byte row alignment leaves as it is); set again whenever raster_ changes.
-  const QRgb* pixels_ = nullptr;
-  // raster_'s colour values column after column, for ColumnAt: the export reads the raster a
-  // column at a time, which row after row would take from a new cache line at every pixel.
+  // raster_'s colour values column after column, which ColorAt and ColumnAt read: the export
+  // reads a column at a time, which row after row would take from a new cache line at every pixel.
   std::vector<ColorValue> columns_;
 };
 
