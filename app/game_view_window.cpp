@@ -11,12 +11,9 @@
 #include "app/message_box.h"
 #include "app/window_placement.h"
 #include "mesh/mesh_tables.h"
+#include "pipeline/mesh_views.h"
 #include "platform/display_opengl.h"
 #include "platform/fonts.h"
-#include "platform/raster_image.h"
-#include "render/mesh_render.h"
-#include "sphere/panorama.h"
-#include "sphere/seam_poles.h"
 
 namespace skyloom {
 namespace {
@@ -135,15 +132,11 @@ void frmGameView::Refresh() {
   }
   // The figures of the flat render: its columns 0 and 639 meet behind the viewer, its first and
   // last 40 rows lie round the poles.
-  RgbImage render;
-  RenderMesh(mesh_, &render);
-  const SeamFigures seam = MeasureSeam(render);
-  const PoleFigures poles = MeasurePoles(render);
-  lblFigures_->setText(QString::fromStdString(SeamLine(seam) + "    " + PolesLine(poles)));
+  const MeshFigures figures = MeasureMesh(mesh_, nullptr);
+  lblFigures_->setText(QString::fromStdString(SphereFiguresLine(figures.seam, figures.poles)));
   QStringList hints;
-  for (const std::string& hint : {SeamHint(seam), PolesHint(poles)}) {
-    if (!hint.empty()) hints << QString::fromStdString(hint);
-  }
+  for (const std::string& hint : SphereHints(figures.seam, figures.poles))
+    hints << QString::fromStdString(hint);
   lblHints_->setText(hints.join("\n"));
 }
 
@@ -164,7 +157,7 @@ void frmGameView::SavePanorama() {
   const QString path = dlgPanorama_.ShowSave();
   if (path.isEmpty()) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const Status saved = SavePng(RenderPanorama(mesh_), QFile::encodeName(path).toStdString());
+  const Status saved = SavePanorama(mesh_, QFile::encodeName(path).toStdString());
   QApplication::restoreOverrideCursor();
   if (!saved.ok()) {
     ShowMessage(this, " Could not save the panorama: " + QString::fromStdString(saved.message()),

@@ -2,7 +2,7 @@
 #include "app/rendered_mesh_window.h"
 
 #include <QShowEvent>
-#include <cmath>
+#include <utility>
 
 #include "app/art.h"
 #include "app/twips_layout.h"
@@ -11,11 +11,10 @@
 #include "mesh/grid.h"
 #include "mesh/mesh_tables.h"
 #include "mesh/plain_mesh.h"
+#include "pipeline/mesh_views.h"
 #include "platform/fonts.h"
 #include "platform/raster_image.h"
 #include "render/image_error.h"
-#include "render/mesh_render.h"
-#include "sphere/seam_poles.h"
 
 namespace skyloom {
 namespace {
@@ -44,10 +43,6 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text) {
   return label;
 }
 
-QString PsnrText(double psnr) {
-  return std::isinf(psnr) ? QString("PSNR: infinite (identical)")
-                          : QString("PSNR: %1 dB").arg(psnr, 0, 'f', 2);
-}
 
 }  // namespace
 
@@ -122,24 +117,21 @@ void frmRenderedMesh::Refresh() {
 
   // Render, measure, and the figures of the mesh.
   const RgbImage picture = RgbImageOf(raster_.raster());
-  RenderMesh(CopyMeshTables(), &render_);
-  const ErrorFigures figures = MeasureError(render_, picture);
+  MeshFigures figures = MeasureMesh(CopyMeshTables(), &picture);
+  render_ = std::move(figures.render);
   heatMap_ = ErrorHeatMap(render_, picture);
   const MeshTables& mesh = Mesh();
   lblFigures_->setText(
-      QString("Vertices: %1    Polygons: %2    File size: %3 bytes    %4    Mean error: %5")
+      QString("Vertices: %1    Polygons: %2    File size: %3 bytes    PSNR: %4    Mean error: %5")
           .arg(mesh.vertexCount)
           .arg(mesh.faceCount)
           .arg(BtgFileSize(mesh.vertexCount, mesh.faceCount))
-          .arg(PsnrText(figures.psnr))
-          .arg(figures.meanAbsoluteError, 0, 'f', 2));
+          .arg(QString::fromStdString(PsnrText(figures.error.psnr)))
+          .arg(figures.error.meanAbsoluteError, 0, 'f', 2));
   // Where the sides meet on the game's sphere and how much reaches its poles, with the hints.
-  const SeamFigures seam = MeasureSeam(render_);
-  const PoleFigures poles = MeasurePoles(render_);
-  QStringList sphere = {QString::fromStdString(SeamLine(seam) + "    " + PolesLine(poles))};
-  for (const std::string& hint : {SeamHint(seam), PolesHint(poles)}) {
-    if (!hint.empty()) sphere << QString::fromStdString(hint);
-  }
+  QStringList sphere = {QString::fromStdString(SphereFiguresLine(figures.seam, figures.poles))};
+  for (const std::string& hint : SphereHints(figures.seam, figures.poles))
+    sphere << QString::fromStdString(hint);
   lblSphere_->setText(sphere.join("\n"));
   QStringList notes;
   for (const std::string& note : notes_) notes << QString::fromStdString(note);

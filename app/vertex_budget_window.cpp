@@ -15,6 +15,7 @@
 #include "app/twips_layout.h"
 #include "app/window_placement.h"
 #include "mesh/color_map.h"
+#include "pipeline/mesh_views.h"
 #include "platform/fonts.h"
 
 namespace skyloom {
@@ -53,10 +54,6 @@ const QColor kMarkerColour(120, 120, 120);
 double ChartX(double target) { return std::log10(target); }
 
 double ChartY(double psnr) { return std::isinf(psnr) ? kIdenticalPsnr : psnr; }
-
-QString PsnrText(double psnr) {
-  return std::isinf(psnr) ? QString("identical") : QString("%1 dB").arg(psnr, 0, 'f', 2);
-}
 
 QLineSeries* MakeSeries(QChart* chart, const QString& name, const QColor& colour) {
   auto* series = new QLineSeries(chart);
@@ -260,9 +257,9 @@ void frmVertexBudget::ShowPointFigures(const QPointF& point, bool hovering) {
       QCursor::pos(),
       QString("%1 vertices\nStandard: %2, %3 polygons\nBest quality: %4, %5 polygons")
           .arg(nearest->target)
-          .arg(PsnrText(nearest->standard.psnr))
+          .arg(QString::fromStdString(PsnrText(nearest->standard.psnr)))
           .arg(nearest->standard.polygons)
-          .arg(PsnrText(nearest->best.psnr))
+          .arg(QString::fromStdString(PsnrText(nearest->best.psnr)))
           .arg(nearest->best.polygons),
       chartView_);
 }

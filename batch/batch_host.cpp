@@ -7,24 +7,20 @@
 
 namespace skyloom {
 
-ExportProgress BatchHost::Progress() {
-  ExportProgress progress;
-  if (!showProgress_) return progress;
-  progress.setProgressBar1 = [](int columns) {
-    if (columns % 64 == 1 || columns == 641) std::fprintf(stderr, "\rsampling %3d/641", columns);
-  };
-  // The last row written is where the mesher's turn begins.
-  progress.setProgressBar2 = [](int row) {
-    if (row % 48 == 0 || row == 479) std::fprintf(stderr, "\rwriting  %3d/479", row);
-    if (row == 479) std::fprintf(stderr, "\rmeshing...      \n");
-  };
-  return progress;
-}
-
-WaitCallbacks BatchHost::Wait() {
-  WaitCallbacks callbacks;
-  callbacks.cancelRequested = [] { return InterruptWatch::Received() != 0; };
-  callbacks.timeLimit = std::chrono::duration_cast<std::chrono::milliseconds>(waitLimit_);
+ConversionCallbacks BatchCallbacks(bool showProgress, std::chrono::seconds waitLimit) {
+  ConversionCallbacks callbacks;
+  if (showProgress) {
+    callbacks.progress.setProgressBar1 = [](int columns) {
+      if (columns % 64 == 1 || columns == 641) std::fprintf(stderr, "\rsampling %3d/641", columns);
+    };
+    // The last row written is where the mesher's turn begins.
+    callbacks.progress.setProgressBar2 = [](int row) {
+      if (row % 48 == 0 || row == 479) std::fprintf(stderr, "\rwriting  %3d/479", row);
+      if (row == 479) std::fprintf(stderr, "\rmeshing...      \n");
+    };
+  }
+  callbacks.wait.cancelRequested = [] { return InterruptWatch::Received() != 0; };
+  callbacks.wait.timeLimit = std::chrono::duration_cast<std::chrono::milliseconds>(waitLimit);
   return callbacks;
 }
 

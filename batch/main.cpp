@@ -13,18 +13,20 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 
-#include "batch/convert.h"
+#include "batch/batch_host.h"
 #include "batch/exit_codes.h"
 #include "batch/interrupt_watch.h"
 #include "batch/options.h"
 #include "batch/picture_batch.h"
-#include "batch/render_output.h"
 #include "batch/same_files.h"
 #include "batch/show_btg.h"
 #include "batch/worker.h"
+#include "pipeline/conversion.h"
+#include "platform/command_file.h"
 #include "platform/large_pages.h"
 #include "platform/program_folder.h"
 #include "platform/work_folder.h"
@@ -67,8 +69,8 @@ int main(int argc, char** argv) {
 
   // One picture, in the work folder given, else in the program folder or, where that cannot be
   // written, this user's own.
-  std::filesystem::path workFolder = options.workFolder;
-  if (workFolder.empty()) {
+  ConversionRequest request = RequestOf(options);
+  if (request.workFolder.empty()) {
     const Result<WorkFolder> chosen = ChooseWorkFolder(ProgramFolder(), CacheHome());
     if (!chosen.ok()) {
       std::fprintf(stderr, "skyloom-batch: %s\n", chosen.status().message().c_str());
@@ -77,32 +79,22 @@ int main(int argc, char** argv) {
     if (options.verbose && !chosen->notice.empty()) {
       std::fprintf(stderr, "skyloom-batch: %s\n", chosen->notice.c_str());
     }
-    workFolder = chosen->path;
+    request.workFolder = chosen->path;
   }
-  ConversionRequest request;
-  request.picture = options.pictures.front();
-  request.output = options.output;
-  request.vertexTarget = options.vertexTarget;
-  request.redraw = options.redraw;
-  request.bestQuality = options.bestQuality;
-  request.workFolder = workFolder;
-  request.timeoutSeconds = options.timeoutSeconds;
-  request.showProgress = ::isatty(STDERR_FILENO) == 1;
-  request.renderPng = options.renderPng;
-  request.errorsPng = options.errorsPng;
-  if (options.prepare) request.prepare = options.preparation;
-  request.savePrepared = options.savePrepared;
-  request.sphereFiles = options.sphereFiles;
   // An interrupt stops the mesher rather than leaving it running, then ends the program by it.
   const InterruptWatch watch;
-  const Result<ConvertedMesh> conversion = ConvertPicture(request);
+  const Result<ConvertedMesh> conversion =
+      ConvertPicture(request,
+                     BatchCallbacks(::isatty(STDERR_FILENO) == 1,
+                                    std::chrono::seconds(options.timeoutSeconds)),
+                     SystemProcesses());
   if (!conversion.ok()) {
     std::fprintf(stderr, "%s\n", conversion.status().message().c_str());
     if (InterruptWatch::Received() != 0) InterruptWatch::EndBySignal(InterruptWatch::Received());
     return conversion.status().badInput() ? kExitUsage : kExitFailure;
   }
-  std::printf("Vertices: %d\nPolygons: %d\n%s\n%s\n%s\n", conversion->vertexCount,
-              conversion->faceCount, PsnrLine(conversion->psnr).c_str(),
+  std::printf("Vertices: %d\nPolygons: %d\nPSNR: %s\n%s\n%s\n", conversion->vertexCount,
+              conversion->faceCount, PsnrText(conversion->psnr).c_str(),
               SeamLine(conversion->seam).c_str(), PolesLine(conversion->poles).c_str());
   return kExitSuccess;
 }

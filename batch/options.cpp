@@ -389,4 +389,18 @@ ParsedCommandLine ParseOptions(int argc, const char* const* argv) {
   return parsed;
 }
 
+ConversionRequest RequestOf(const Options& options) {
+  ConversionRequest request;
+  if (!options.pictures.empty()) request.picture = options.pictures.front();
+  request.output = options.output;
+  request.vertexTarget = options.vertexTarget;
+  request.redraw = options.redraw;
+  request.quality = options.bestQuality ? MeshQuality::kBest : MeshQuality::kStandard;
+  request.workFolder = options.workFolder;
+  if (options.prepare) request.prepare = options.preparation;
+  request.savePrepared = options.savePrepared;
+  request.views = {options.renderPng, options.errorsPng, options.sphereFiles};
+  return request;
+}
+
 }  // namespace skyloom

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "batch/render_output.h"
+#include "pipeline/conversion.h"
+#include "pipeline/mesh_views.h"
 #include "prepare/prepare_settings.h"
 
 namespace skyloom {
@@ -52,5 +53,10 @@ ParsedCommandLine ParseOptions(int argc, const char* const* argv);
 
 // The text printed by --help, and after a usage error.
 extern const char* const kUsage;
+
+// The conversion `options` ask for, made once per process: the first picture to the output, in
+// options.workFolder (empty: the caller chooses one). A worker sets each job's picture, output,
+// work folder and prepared-picture file in a copy.
+ConversionRequest RequestOf(const Options& options);
 
 }  // namespace skyloom

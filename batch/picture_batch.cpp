@@ -22,6 +22,7 @@
 #include "batch/private_folder.h"
 #include "batch/same_files.h"
 #include "batch/worker.h"
+#include "pipeline/conversion.h"
 #include "platform/child_process.h"
 #include "platform/program_folder.h"
 
@@ -54,8 +55,7 @@ Status PlanOutputs(const Options& options, std::vector<BatchPicture>* pictures) 
     outputs.push_back({picture.output.string(), "the output " + picture.output.string()});
     if (!options.savePrepared.empty()) {
       const std::string prepared =
-          (std::filesystem::path(options.savePrepared) / picture.output.stem().concat(".png"))
-              .string();
+          PreparedPicturePath(options.savePrepared, picture.output.string());
       outputs.push_back({prepared, "the prepared picture " + prepared});
     }
   }

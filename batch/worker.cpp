@@ -8,16 +8,17 @@
 #include <QString>
 #include <QStringList>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 
-#include "batch/convert.h"
+#include "batch/batch_host.h"
 #include "batch/exit_codes.h"
 #include "batch/interrupt_watch.h"
-#include "batch/render_output.h"
+#include "pipeline/conversion.h"
+#include "platform/command_file.h"
 
 namespace skyloom {
 namespace {
@@ -91,34 +92,30 @@ int RunWorker(const Options& options) {
   // batch gone before that was asked leaves this process another parent.
   ::prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (::getppid() != options.workerOf) return kExitFailure;
+  const ConversionRequest request = RequestOf(options);
+  const ConversionCallbacks callbacks =
+      BatchCallbacks(false, std::chrono::seconds(options.timeoutSeconds));
   for (;;) {
     std::optional<std::string> fields[3];
     for (std::optional<std::string>& field : fields) field = ReadField();
     if (InterruptWatch::Received() != 0) InterruptWatch::EndBySignal(InterruptWatch::Received());
     if (!fields[0] || !fields[1] || !fields[2]) return kExitSuccess;
 
-    ConversionRequest request;
-    request.workFolder = *fields[0];
-    request.picture = *fields[1];
-    request.output = *fields[2];
-    request.vertexTarget = options.vertexTarget;
-    request.bestQuality = options.bestQuality;
-    request.timeoutSeconds = options.timeoutSeconds;
-    if (options.prepare) request.prepare = options.preparation;
+    ConversionRequest job = request;
+    job.workFolder = *fields[0];
+    job.picture = *fields[1];
+    job.output = *fields[2];
     if (!options.savePrepared.empty())
-      request.savePrepared = (std::filesystem::path(options.savePrepared) /
-                              std::filesystem::path(request.output).stem().concat(".png"))
-                                 .string();
-    const Result<ConvertedMesh> conversion = ConvertPicture(request);
+      job.savePrepared = PreparedPicturePath(options.savePrepared, job.output);
+    const Result<ConvertedMesh> conversion = ConvertPicture(job, callbacks, SystemProcesses());
     if (InterruptWatch::Received() != 0) InterruptWatch::EndBySignal(InterruptWatch::Received());
     if (!conversion.ok()) {
       Answer(Status::Error(OneLine(conversion.status().message())));
       continue;
     }
-    std::string psnr = PsnrLine(conversion->psnr);  // "PSNR: 31.52 dB"
-    psnr.erase(psnr.find(':'), 1);
     Answer(std::to_string(conversion->vertexCount) + " vertices, " +
-           std::to_string(conversion->faceCount) + " polygons, " + psnr);
+           std::to_string(conversion->faceCount) + " polygons, PSNR " +
+           PsnrText(conversion->psnr));
   }
 }
 

@@ -18,8 +18,7 @@ Status ReadColourAndCull(MeshCommandHost& host, const std::filesystem::path& pro
   Status read = ReadMeshFile(programFolder);
   host.RepaintWindowAndPreview();
   if (!read.ok()) return read;
-  ColorAndCullTables(host.Colors(), quality, standard);
-  return Status::Ok();
+  return ColorAndCullTables(host.Colors(), quality, standard);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and back.
 #include "pipeline/table_coloring.h"
 
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -17,6 +18,9 @@
 namespace skyloom {
 namespace {
 
+// A count runs on a thread of its own, or, where no thread can be started, when it is asked for.
+constexpr std::launch kThreadIfAny = std::launch::async | std::launch::deferred;
+
 // Best quality's colouring and culling of `mesh` against the grid picture shown by `colors`.
 void FitAndCull(const ColorSource& colors, std::future<StandardPolygons>* standard,
                 PlainMesh* mesh) {
@@ -29,7 +33,7 @@ void FitAndCull(const ColorSource& colors, std::future<StandardPolygons>* standa
   if (standard != nullptr && standard->valid()) known = standard->get();
   std::future<StandardCount> counted;
   if (!known || known->vertexCount != vertexCount) {
-    counted = std::async(std::launch::async, [&picture, vertexCount] {
+    counted = std::async(kThreadIfAny, [&picture, vertexCount] {
       return CountOf(StandardMesh(picture, vertexCount));
     });
   }
@@ -42,24 +46,31 @@ void FitAndCull(const ColorSource& colors, std::future<StandardPolygons>* standa
 }  // namespace
 
 std::future<StandardPolygons> CountStandardPolygons(RgbImage picture, double vertexTarget) {
-  return std::async(std::launch::async,
+  return std::async(kThreadIfAny,
                     [picture = std::move(picture), count = GridVertexCount(vertexTarget)] {
                       return StandardPolygons{count, CountOf(StandardMesh(picture, count))};
                     });
 }
 
-void ColorAndCullTables(const ColorSource& colors, MeshQuality quality,
-                        std::future<StandardPolygons>* standard) {
+Status ColorAndCullTables(const ColorSource& colors, MeshQuality quality,
+                          std::future<StandardPolygons>* standard) {
   PlainMesh mesh = CopyMeshTables();
-  if (quality == MeshQuality::kBest) {
-    // Best fits nothing to a mesh without vertices: the tables stay as they are.
-    if (mesh.vertices.empty()) return;
-    FitAndCull(colors, standard, &mesh);
-  } else {
-    ColorVertices(colors, &mesh);
-    CullBlackFaces(&mesh);
+  // The fit and the counts take memory in proportion to the mesh; running out of it leaves the
+  // tables as they were.
+  try {
+    if (quality == MeshQuality::kBest) {
+      // Best fits nothing to a mesh without vertices: the tables stay as they are.
+      if (mesh.vertices.empty()) return Status::Ok();
+      FitAndCull(colors, standard, &mesh);
+    } else {
+      ColorVertices(colors, &mesh);
+      CullBlackFaces(&mesh);
+    }
+  } catch (const std::bad_alloc&) {
+    return Status::Error("There is not enough memory to colour the mesh.");
   }
   ReplaceMeshTables(mesh);
+  return Status::Ok();
 }
 
 }  // namespace skyloom

@@ -9,6 +9,7 @@
 
 #include "mesh/color_source.h"
 #include "mesh/rgb_image.h"
+#include "mesh/status.h"
 #include "quality/standard_mesh.h"
 
 namespace skyloom {
@@ -25,9 +26,9 @@ struct StandardPolygons {
   StandardCount count;
 };
 
-// Counts, on a second thread, the standard pipeline's polygons of `picture` (the grid picture, as
-// SampleGridPicture gives it) at the vertex count terra makes of `vertexTarget` (StandardMesh
-// made in memory). Generate BTG starts it before the mesher runs, with the picture its export
+// Counts, on a second thread (or, where none can be started, when the count is asked for), the
+// standard pipeline's polygons of `picture` (the grid picture, as SampleGridPicture gives it) at
+// the vertex count terra makes of `vertexTarget` (StandardMesh made in memory). Generate BTG starts it before the mesher runs, with the picture its export
 // sampled, so that the count is ready when the mesh is read.
 std::future<StandardPolygons> CountStandardPolygons(RgbImage picture, double vertexTarget);
 
@@ -42,7 +43,8 @@ std::future<StandardPolygons> CountStandardPolygons(RgbImage picture, double ver
 //  made in memory, StandardMesh), so Best never has more polygons than Generate BTG would give the
 //  same picture in the standard way with as many vertices. That count is taken from `standard` when
 //  it is given and counted at the tables' vertex count, else counted here beside the fit.
-void ColorAndCullTables(const ColorSource& colors, MeshQuality quality,
-                        std::future<StandardPolygons>* standard = nullptr);
+// When memory runs out on the way, the tables stay as they were and the status says so.
+Status ColorAndCullTables(const ColorSource& colors, MeshQuality quality,
+                          std::future<StandardPolygons>* standard = nullptr);
 
 }  // namespace skyloom

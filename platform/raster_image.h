@@ -1,5 +1,5 @@
 // The grid images of the renderer, and images of any size (views of the sphere, panoramas), as Qt
-// images: from the preview raster, for showing, and as PNG.
+// images: from the preview raster, for showing, and as PNG (platform/png_files.h).
 #pragma once
 
 #include <QImage>
@@ -9,6 +9,7 @@
 #include "mesh/rgb_image.h"
 #include "mesh/status.h"
 #include "platform/picture_image.h"
+#include "platform/png_files.h"
 
 namespace skyloom {
 
@@ -18,10 +19,5 @@ RgbImage RgbImageOf(const QImage& raster);
 
 // `image` as a 640 x 480 Qt image (QImage::Format_RGB888), pixel for pixel.
 QImage QImageOf(const RgbImage& image);
-
-// Writes `image` as a PNG file at `path` (SaveImagePng): a failed save leaves any file of that
-// name whole. The status names the file and the reason.
-Status SavePng(const RgbImage& image, const std::filesystem::path& path);
-Status SavePng(const Picture& image, const std::filesystem::path& path);
 
 }  // namespace skyloom

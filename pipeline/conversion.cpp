@@ -1,0 +1,131 @@
+// One picture to one BTG file, and a BTG file read back, as pipelines of named steps.
+#include "pipeline/conversion.h"
+
+#include <utility>
+
+#include "btg/btg_reader.h"
+#include "btg/btg_writer.h"
+#include "mesh/mesh_tables.h"
+#include "mesh/plain_mesh.h"
+#include "pipeline/mesh_commands.h"
+#include "platform/picture_desk.h"
+#include "platform/png_files.h"
+#include "prepare/prepare_picture.h"
+
+namespace skyloom {
+namespace {
+
+// A conversion stopped by a signal after the mesher had ended: nothing is written after it.
+constexpr char kInterrupted[] = "Interrupted: nothing was saved.";
+
+// The mesh commands' host of a conversion: colours from the desk's raster, the program's
+// progress and wait, nothing to repaint or draw.
+class DeskHost : public MeshCommandHost {
+ public:
+  DeskHost(const PictureDesk& desk, const ConversionCallbacks& callbacks)
+      : desk_(desk), callbacks_(callbacks) {}
+
+  const ColorSource& Colors() const override { return desk_.Colors(); }
+  ExportProgress Progress() override { return callbacks_.progress; }
+  WaitCallbacks Wait() override { return callbacks_.wait; }
+  void RepaintWindowAndPreview() override {}
+  void RepaintPreview() override {}
+  void DrawMeshOverlay() override {}
+
+ private:
+  const PictureDesk& desk_;
+  const ConversionCallbacks& callbacks_;
+};
+
+// Prepare Picture's Apply, and the prepared picture saved, or the loaded picture shown as it is.
+// The prepared picture is saved before anything is meshed, so a PNG that cannot be written leaves
+// the output as it was.
+Status ShowPicture(const ConversionRequest& request, PictureDesk* desk) {
+  if (!request.prepare) return desk->ShowLoaded();
+  const Result<PreparedPicture> prepared = PreparePicture(desk->Loaded(), *request.prepare);
+  if (!prepared.ok()) return prepared.status();
+  if (!request.savePrepared.empty()) {
+    const Status saved = SavePng(prepared->picture, request.savePrepared);
+    if (!saved.ok()) return Status::Error("Could not save the prepared picture: " + saved.message());
+  }
+  return desk->Show(prepared->picture);
+}
+
+}  // namespace
+
+Result<ConvertedMesh> ConvertPicture(const ConversionRequest& request,
+                                     const ConversionCallbacks& callbacks,
+                                     FolderProcesses& processes) {
+  const auto interrupted = [&callbacks] {
+    return callbacks.wait.cancelRequested && callbacks.wait.cancelRequested();
+  };
+  // Load Image, and Prepare Picture's Apply.
+  PictureDesk desk;
+  if (const Status loaded = desk.Load(request.picture, interrupted); !loaded.ok()) return loaded;
+  if (const Status shown = ShowPicture(request, &desk); !shown.ok()) return shown;
+
+  // Generate BTG, or the reading half of Redraw Mesh.
+  DeskHost host(desk, callbacks);
+  const RunOutcome result =
+      request.redraw ? RedrawMesh(host, request.workFolder, request.quality)
+                     : GenerateBtg(host, request.workFolder, request.vertexTarget, processes,
+                                   IfFolderBusy::kWait, request.quality);
+  if (!result.status.ok()) return result.status;
+  if (result.end == RunEnd::kCancelled) return Status::Error("Interrupted: the mesher was stopped.");
+  if (!HasMesh()) return Status::Error(" No Mesh to save ");
+  if (interrupted()) return Status::Error(kInterrupted);
+
+  // The render against the picture, and its files: before the save, so that a render file that
+  // cannot be written leaves the output as it was.
+  const PlainMesh mesh = CopyMeshTables();
+  const RgbImage shown = desk.Shown();
+  const MeshFigures figures = MeasureMesh(mesh, &shown);
+  if (const Status written = SaveViewFiles(mesh, figures, &shown, request.views); !written.ok())
+    return written;
+
+  // Save BTG As.
+  if (interrupted()) return Status::Error(kInterrupted);
+  const Status saved = WriteBtgFile(request.output, mesh);
+  if (!saved.ok()) return Status::Error(" Could not save the BTG file: " + saved.message());
+
+  // BTG Mesh Properties.
+  return ConvertedMesh{Mesh().vertexCount, Mesh().faceCount, figures.error.psnr, figures.seam,
+                       figures.poles};
+}
+
+std::string PreparedPicturePath(const std::string& folder, const std::string& output) {
+  return (std::filesystem::path(folder) / std::filesystem::path(output).stem().concat(".png"))
+      .string();
+}
+
+Result<ShownBtg> ShowBtgFile(const std::string& btgFile, const std::string& picture,
+                             const ViewFiles& views) {
+  BtgContents contents;
+  // A file that cannot be read fails the call, not its usage: it is never bad input.
+  if (const Status read = ReadBtgFile(btgFile, &contents); !read.ok())
+    return Status::Error(read.message());
+
+  // The picture to compare with, as the window would show it.
+  RgbImage shown;
+  if (!picture.empty()) {
+    PictureDesk desk;
+    if (const Status loaded = desk.Load(picture, {}); !loaded.ok()) return loaded;
+    if (const Status held = desk.ShowLoaded(); !held.ok()) return held;
+    shown = desk.Shown();
+  }
+  const RgbImage* against = picture.empty() ? nullptr : &shown;
+
+  ShownBtg result;
+  result.figures = MeasureMesh(contents.mesh, against);
+  if (const Status written = SaveViewFiles(contents.mesh, result.figures, against, views);
+      !written.ok())
+    return written;
+  result.vertexCount = contents.mesh.vertices.size();
+  result.faceCount = contents.mesh.faces.size();
+  result.fileSize = contents.fileSize;
+  result.hasPicture = against != nullptr;
+  result.notes = std::move(contents.notes);
+  return result;
+}
+
+}  // namespace skyloom

@@ -1,0 +1,180 @@
+// The route of a conversion: the order of its steps as the program's callbacks and the mesher's
+// stand-in see them, and that a failed step leaves every later output unwritten.
+#include "pipeline/conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/scratch_folder.h"
+
+namespace skyloom {
+namespace {
+
+using testing::ScratchFolder;
+
+// Two triangles over the whole grid: what terra writes for a flat picture and a target of 4.
+constexpr char kFlatMesh[] = "v 0 0 0\nv 639 0 0\nv 639 479 0\nv 0 479 0\nf 1 3 2\nf 1 4 3\n";
+
+// Records every step the conversion asks of the program and of the operating system, with which
+// of the conversion's outputs existed when the mesher was started.
+class Recorder : public FolderProcesses {
+ public:
+  explicit Recorder(const ScratchFolder& folder) : folder_(folder) {}
+
+  std::vector<std::string> steps;
+  std::vector<std::filesystem::path> outputs;  // watched when the mesher starts
+
+  ConversionCallbacks Callbacks() {
+    ConversionCallbacks callbacks;
+    callbacks.progress.setProgressBar1 = [this](int) { Once("sample the picture"); };
+    callbacks.progress.setProgressBar2 = [this](int) { Once("write the height map"); };
+    callbacks.wait.cancelRequested = [this] {
+      Once("ask whether to stop");
+      return false;
+    };
+    return callbacks;
+  }
+
+  LockAttempt TryLock(const std::filesystem::path&) override {
+    steps.push_back("take the folder");
+    return {std::make_unique<Lock>(*this)};
+  }
+
+ private:
+  // A step that repeats (progress, polls) is recorded when it first follows another step.
+  void Once(const std::string& step) {
+    if (steps.empty() || steps.back() != step) steps.push_back(step);
+  }
+
+  class Lock : public FolderLock {
+   public:
+    explicit Lock(Recorder& recorder) : recorder_(recorder) {}
+    Result<std::unique_ptr<CommandFileRun>> StartCommandFile(
+        const std::filesystem::path&) override {
+      std::string step = "start the mesher with";
+      for (const std::filesystem::path& output : recorder_.outputs) {
+        if (std::filesystem::exists(output)) step += " " + output.filename().string();
+      }
+      recorder_.steps.push_back(step);
+      recorder_.folder_.Write("temp.obj", kFlatMesh);
+      recorder_.folder_.Write("wait.tmp", "1");
+      return std::unique_ptr<CommandFileRun>(std::make_unique<Ended>());
+    }
+
+   private:
+    struct Ended : CommandFileRun {
+      CommandFileState Poll() override { return {true, {0, 0}, ""}; }
+      void Stop() override {}
+    };
+    Recorder& recorder_;
+  };
+
+  const ScratchFolder& folder_;
+};
+
+class ConversionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QImage grey(64, 48, QImage::Format_RGB32);
+    grey.fill(qRgb(90, 120, 150));
+    ASSERT_TRUE(grey.save(QString::fromStdString((pictures_ / "grey.png").string())));
+    request_.picture = (pictures_ / "grey.png").string();
+    request_.output = (outputs_ / "grey.BTG").string();
+    request_.vertexTarget = 4;
+    request_.workFolder = work_.path();
+    request_.prepare = PrepareSettings();
+    request_.savePrepared = (outputs_ / "prepared.png").string();
+    request_.views.renderPng = (outputs_ / "render.png").string();
+    recorder_.outputs = {request_.savePrepared, request_.views.renderPng, request_.output};
+  }
+
+  ScratchFolder pictures_, outputs_, work_;
+  ConversionRequest request_;
+  Recorder recorder_{work_};
+};
+
+TEST_F(ConversionTest, StepsRunInTheWindowsOrderAndTheBtgIsSavedLast) {
+  const Result<ConvertedMesh> converted =
+      ConvertPicture(request_, recorder_.Callbacks(), recorder_);
+  ASSERT_TRUE(converted.ok()) << converted.status().message();
+
+  // The load stops when asked (the first question); the prepared picture is saved before
+  // anything is meshed, the render and the BTG file only once the mesh is read.
+  EXPECT_EQ(recorder_.steps,
+            (std::vector<std::string>{"ask whether to stop", "take the folder",
+                                      "sample the picture", "write the height map",
+                                      "start the mesher with prepared.png", "ask whether to stop"}));
+  for (const std::filesystem::path& output : recorder_.outputs)
+    EXPECT_TRUE(std::filesystem::exists(output)) << output;
+  EXPECT_EQ(converted->vertexCount, 4);
+  EXPECT_EQ(converted->faceCount, 2);
+  EXPECT_GT(converted->psnr, 40);
+}
+
+TEST_F(ConversionTest, AFailedStepLeavesEveryLaterOutputUnwritten) {
+  const struct {
+    const char* name;
+    std::string ConversionRequest::*file;  // made a folder, so that it cannot be written
+    std::vector<std::string> written;
+    bool meshed;
+  } cases[] = {
+      {"prepared picture", &ConversionRequest::savePrepared, {}, false},
+      {"render", nullptr, {"prepared.png"}, true},
+      {"BTG file", &ConversionRequest::output, {"prepared.png", "render.png"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder outputs;
+    ConversionRequest request = request_;
+    request.savePrepared = (outputs / "prepared.png").string();
+    request.views.renderPng = (outputs / "render.png").string();
+    request.output = (outputs / "grey.BTG").string();
+    std::string* blocked = c.file != nullptr ? &(request.*c.file) : &request.views.renderPng;
+    std::filesystem::create_directory(*blocked);
+    Recorder recorder(work_);
+
+    EXPECT_FALSE(ConvertPicture(request, recorder.Callbacks(), recorder).ok());
+
+    std::vector<std::string> written;
+    for (const char* name : {"prepared.png", "render.png", "grey.BTG"}) {
+      if (std::filesystem::is_regular_file(outputs / name)) written.push_back(name);
+    }
+    EXPECT_EQ(written, c.written);
+    EXPECT_EQ(std::find(recorder.steps.begin(), recorder.steps.end(), "take the folder") !=
+                  recorder.steps.end(),
+              c.meshed);
+  }
+}
+
+TEST_F(ConversionTest, APictureThatCannotBeReadIsBadInputAndNothingRuns) {
+  request_.picture = (pictures_ / "missing.png").string();
+  const Result<ConvertedMesh> converted =
+      ConvertPicture(request_, recorder_.Callbacks(), recorder_);
+  ASSERT_FALSE(converted.ok());
+  EXPECT_TRUE(converted.status().badInput());
+  EXPECT_EQ(converted.status().message().rfind(" Not a valid image file \n", 0), 0u)
+      << converted.status().message();
+  EXPECT_EQ(recorder_.steps, std::vector<std::string>{});
+}
+
+TEST(PsnrText, OneWordingForEveryProgram) {
+  EXPECT_EQ(PsnrText(31.519), "31.52 dB");
+  EXPECT_EQ(PsnrText(0), "0.00 dB");
+  EXPECT_EQ(PsnrText(std::numeric_limits<double>::infinity()), "inf dB");
+}
+
+TEST(PreparedPicturePath, TheOutputsNameWithPngInPlaceOfItsExtension) {
+  EXPECT_EQ(PreparedPicturePath("out", "meshes/moon.BTG"), "out/moon.png");
+  EXPECT_EQ(PreparedPicturePath("out", "meshes/a.b.BTG"), "out/a.b.png");
+  EXPECT_EQ(PreparedPicturePath("out/", "noextension"), "out/noextension.png");
+}
+
+}  // namespace
+}  // namespace skyloom
