@@ -157,7 +157,7 @@ void frmGameView::SavePanorama() {
   const QString path = dlgPanorama_.ShowSave();
   if (path.isEmpty()) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const Status saved = SavePanorama(mesh_, QFile::encodeName(path).toStdString());
+  const Status saved = skyloom::SavePanorama(mesh_, QFile::encodeName(path).toStdString());
   QApplication::restoreOverrideCursor();
   if (!saved.ok()) {
     ShowMessage(this, " Could not save the panorama: " + QString::fromStdString(saved.message()),

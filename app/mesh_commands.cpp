@@ -73,44 +73,51 @@ class MeshRunScope {
   bool cancelled_ = false;
 };
 
-// The main window's side of the shared mesh commands. `run` is the Generate BTG being run, if
-// any: its wait can be cancelled.
-class WindowHost : public MeshCommandHost {
+// The main window's side of the shared mesh commands: progress bars, events, repaints, the
+// overlay. `run` is the Generate BTG being run, if any: its wait can be cancelled.
+class WindowHost {
  public:
   explicit WindowHost(frmMain& window, MeshRunScope* run = nullptr) : window_(window), run_(run) {}
 
-  const ColorSource& Colors() const override { return window_.previewColors(); }
-
-  ExportProgress Progress() override {
-    ExportProgress progress;
+  MeshCommandHost Lent() {
+    MeshCommandHost host;
     shown_.start();
-    progress.setProgressBar1 = [this](int value) { SetProgress(window_.progressBar1(), value); };
-    progress.setProgressBar2 = [this](int value) { SetProgress(window_.progressBar2(), value); };
-    progress.repaintPreview = [this] { window_.preview().Refresh(); };
-    progress.runEvents = [] { QCoreApplication::processEvents(); };
-    return progress;
-  }
-
-  WaitCallbacks Wait() override {
-    WaitCallbacks wait;
-    wait.runEvents = [this] {
+    host.progress.setProgressBar1 = [this](int value) {
+      SetProgress(window_.progressBar1(), value);
+    };
+    host.progress.setProgressBar2 = [this](int value) {
+      SetProgress(window_.progressBar2(), value);
+    };
+    host.progress.repaintPreview = [this] { window_.preview().Refresh(); };
+    host.progress.runEvents = [] { QCoreApplication::processEvents(); };
+    host.wait.runEvents = [this] {
       if (run_ != nullptr) run_->OfferCancel();
       QCoreApplication::processEvents();
     };
-    wait.abandonRequested = [this] { return window_.closing(); };
-    wait.cancelRequested = [this] { return run_ != nullptr && run_->cancelled(); };
-    return wait;
+    host.wait.abandonRequested = [this] { return window_.closing(); };
+    host.wait.cancelRequested = [this] { return run_ != nullptr && run_->cancelled(); };
+    host.show = [this](MeshShowing stage) { Show(stage); };
+    return host;
   }
 
-  void RepaintWindowAndPreview() override {
-    window_.repaint();
-    window_.preview().Refresh();
+  void Show(MeshShowing stage) {
+    switch (stage) {
+      case MeshShowing::kMeshRead:
+        window_.repaint();
+        window_.preview().Refresh();
+        return;
+      case MeshShowing::kMeshColoured:
+        window_.preview().Refresh();
+        return;
+      case MeshShowing::kOverlay:
+        DrawMeshOverlay();
+        return;
+    }
   }
 
-  void RepaintPreview() override { window_.preview().Refresh(); }
-
+ private:
   // Corner 0 to 1, 1 to 2 and 0 to 2 of every face, in face order.
-  void DrawMeshOverlay() override {
+  void DrawMeshOverlay() {
     const MeshTables& mesh = Mesh();
     window_.preview().AppendOverlayLines([&](std::vector<QLine>& lines) {
       lines.reserve(lines.size() + 3 * static_cast<std::size_t>(mesh.faceCount));
@@ -124,7 +131,6 @@ class WindowHost : public MeshCommandHost {
     });
   }
 
- private:
   // Sets a progress bar's value, painting it at once at most once a frame. A progress bar paints
   // itself at once whenever its value moves it by a pixel, which for the export's 1121 steps
   // took longer than the export; a value set between frames is painted with the next events.
@@ -154,15 +160,15 @@ void frmMain::mnuFileClose_Click() {
   {
     MeshRunScope run(*this, meshRunning_);
     WindowHost host(*this, &run);
-    result = GenerateBtg(host, workFolder_, vertexTarget_, SystemProcesses(), IfFolderBusy::kFail,
-                         meshQuality());
+    result = GenerateBtg(raster_, host.Lent(), workFolder_, vertexTarget_, SystemProcesses(),
+                         IfFolderBusy::kFail, meshQuality());
   }
   if (result.finished()) {
     meshNotes_.clear();  // a new mesh was read
   } else if (overlayShown && HasMesh() && Image1_->overlayLines().empty()) {
     // Cancelled, or failed before a mesh was read: the mesh in memory is the one shown before,
     // and its overlay, wiped by the export's repaint, is drawn again.
-    WindowHost(*this).DrawMeshOverlay();
+    WindowHost(*this).Show(MeshShowing::kOverlay);
   }
   emit meshChanged();
   if (!result.status.ok() && !closing_) ShowFailure(this, result.status, "Generate Error ");
@@ -175,7 +181,7 @@ void frmMain::Command2_Click() {
     return;
   }
   WindowHost host(*this);
-  const RunOutcome result = RedrawMesh(host, workFolder_, meshQuality());
+  const RunOutcome result = RedrawMesh(raster_, host.Lent(), workFolder_, meshQuality());
   if (result.finished()) meshNotes_.clear();  // a new mesh was read
   emit meshChanged();
   if (!result.status.ok()) ShowFailure(this, result.status, "Redraw Error ");
@@ -226,8 +232,8 @@ void frmMain::OpenBtg(const QString& file) {
   }
   meshNotes_ = std::move(contents.notes);
   WindowHost host(*this);
-  host.RepaintPreview();
-  host.DrawMeshOverlay();
+  host.Show(MeshShowing::kMeshColoured);
+  host.Show(MeshShowing::kOverlay);
   emit meshChanged();
 }
 

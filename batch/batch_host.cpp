@@ -7,8 +7,8 @@
 
 namespace skyloom {
 
-ConversionCallbacks BatchCallbacks(bool showProgress, std::chrono::seconds waitLimit) {
-  ConversionCallbacks callbacks;
+MeshCommandHost BatchHost(bool showProgress, std::chrono::seconds waitLimit) {
+  MeshCommandHost callbacks;
   if (showProgress) {
     callbacks.progress.setProgressBar1 = [](int columns) {
       if (columns % 64 == 1 || columns == 641) std::fprintf(stderr, "\rsampling %3d/641", columns);

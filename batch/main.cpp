@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   const InterruptWatch watch;
   const Result<ConvertedMesh> conversion =
       ConvertPicture(request,
-                     BatchCallbacks(::isatty(STDERR_FILENO) == 1,
+                     BatchHost(::isatty(STDERR_FILENO) == 1,
                                     std::chrono::seconds(options.timeoutSeconds)),
                      SystemProcesses());
   if (!conversion.ok()) {

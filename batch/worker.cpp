@@ -93,8 +93,8 @@ int RunWorker(const Options& options) {
   ::prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (::getppid() != options.workerOf) return kExitFailure;
   const ConversionRequest request = RequestOf(options);
-  const ConversionCallbacks callbacks =
-      BatchCallbacks(false, std::chrono::seconds(options.timeoutSeconds));
+  const MeshCommandHost host =
+      BatchHost(false, std::chrono::seconds(options.timeoutSeconds));
   for (;;) {
     std::optional<std::string> fields[3];
     for (std::optional<std::string>& field : fields) field = ReadField();
@@ -107,7 +107,7 @@ int RunWorker(const Options& options) {
     job.output = *fields[2];
     if (!options.savePrepared.empty())
       job.savePrepared = PreparedPicturePath(options.savePrepared, job.output);
-    const Result<ConvertedMesh> conversion = ConvertPicture(job, callbacks, SystemProcesses());
+    const Result<ConvertedMesh> conversion = ConvertPicture(job, host, SystemProcesses());
     if (InterruptWatch::Received() != 0) InterruptWatch::EndBySignal(InterruptWatch::Received());
     if (!conversion.ok()) {
       Answer(Status::Error(OneLine(conversion.status().message())));

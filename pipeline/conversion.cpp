@@ -7,7 +7,6 @@
 #include "btg/btg_writer.h"
 #include "mesh/mesh_tables.h"
 #include "mesh/plain_mesh.h"
-#include "pipeline/mesh_commands.h"
 #include "platform/picture_desk.h"
 #include "platform/png_files.h"
 #include "prepare/prepare_picture.h"
@@ -17,25 +16,6 @@ namespace {
 
 // A conversion stopped by a signal after the mesher had ended: nothing is written after it.
 constexpr char kInterrupted[] = "Interrupted: nothing was saved.";
-
-// The mesh commands' host of a conversion: colours from the desk's raster, the program's
-// progress and wait, nothing to repaint or draw.
-class DeskHost : public MeshCommandHost {
- public:
-  DeskHost(const PictureDesk& desk, const ConversionCallbacks& callbacks)
-      : desk_(desk), callbacks_(callbacks) {}
-
-  const ColorSource& Colors() const override { return desk_.Colors(); }
-  ExportProgress Progress() override { return callbacks_.progress; }
-  WaitCallbacks Wait() override { return callbacks_.wait; }
-  void RepaintWindowAndPreview() override {}
-  void RepaintPreview() override {}
-  void DrawMeshOverlay() override {}
-
- private:
-  const PictureDesk& desk_;
-  const ConversionCallbacks& callbacks_;
-};
 
 // Prepare Picture's Apply, and the prepared picture saved, or the loaded picture shown as it is.
 // The prepared picture is saved before anything is meshed, so a PNG that cannot be written leaves
@@ -53,11 +33,10 @@ Status ShowPicture(const ConversionRequest& request, PictureDesk* desk) {
 
 }  // namespace
 
-Result<ConvertedMesh> ConvertPicture(const ConversionRequest& request,
-                                     const ConversionCallbacks& callbacks,
+Result<ConvertedMesh> ConvertPicture(const ConversionRequest& request, const MeshCommandHost& host,
                                      FolderProcesses& processes) {
-  const auto interrupted = [&callbacks] {
-    return callbacks.wait.cancelRequested && callbacks.wait.cancelRequested();
+  const auto interrupted = [&host] {
+    return host.wait.cancelRequested && host.wait.cancelRequested();
   };
   // Load Image, and Prepare Picture's Apply.
   PictureDesk desk;
@@ -65,11 +44,10 @@ Result<ConvertedMesh> ConvertPicture(const ConversionRequest& request,
   if (const Status shown = ShowPicture(request, &desk); !shown.ok()) return shown;
 
   // Generate BTG, or the reading half of Redraw Mesh.
-  DeskHost host(desk, callbacks);
   const RunOutcome result =
-      request.redraw ? RedrawMesh(host, request.workFolder, request.quality)
-                     : GenerateBtg(host, request.workFolder, request.vertexTarget, processes,
-                                   IfFolderBusy::kWait, request.quality);
+      request.redraw ? RedrawMesh(desk.Colors(), host, request.workFolder, request.quality)
+                     : GenerateBtg(desk.Colors(), host, request.workFolder, request.vertexTarget,
+                                   processes, IfFolderBusy::kWait, request.quality);
   if (!result.status.ok()) return result.status;
   if (result.end == RunEnd::kCancelled) return Status::Error("Interrupted: the mesher was stopped.");
   if (!HasMesh()) return Status::Error(" No Mesh to save ");

@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "mesh/folder_processes.h"
-#include "mesh/height_map.h"
-#include "mesh/mesher_run.h"
 #include "mesh/status.h"
+#include "pipeline/mesh_commands.h"
 #include "pipeline/mesh_views.h"
 #include "pipeline/table_coloring.h"
 #include "prepare/prepare_settings.h"
@@ -33,14 +32,6 @@ struct ConversionRequest {
   ViewFiles views;  // the render, heat map, game view and panorama, those asked for
 };
 
-// What the program running a conversion lends it: progress lines while the height map is written,
-// and the wait's callbacks (its time limit, and its cancelRequested, which also stops the load and
-// the steps after the mesher).
-struct ConversionCallbacks {
-  ExportProgress progress;
-  WaitCallbacks wait;
-};
-
 // The saved mesh's counts, and how close its render comes to the picture.
 struct ConvertedMesh {
   int vertexCount = 0;
@@ -50,12 +41,13 @@ struct ConvertedMesh {
   PoleFigures poles;
 };
 
-// Runs the whole conversion in this process with the mesher started through `processes`; it uses
-// the program-wide mesh tables, so one conversion runs at a time per process. A failure carries the
+// Runs the whole conversion in this process with the mesher started through `processes`; `host`
+// lends it progress lines and the wait's callbacks, whose cancelRequested also stops the load and
+// the steps after the mesher. It uses the
+// program-wide mesh tables, so one conversion runs at a time per process. A failure carries the
 // message to print, and is bad input when the picture cannot be read; it leaves `output` as it
 // was. Needs a QCoreApplication.
-Result<ConvertedMesh> ConvertPicture(const ConversionRequest& request,
-                                     const ConversionCallbacks& callbacks,
+Result<ConvertedMesh> ConvertPicture(const ConversionRequest& request, const MeshCommandHost& host,
                                      FolderProcesses& processes);
 
 // Where a conversion of a batch whose prepared pictures go to `folder` saves the one of the

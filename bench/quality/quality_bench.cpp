@@ -25,7 +25,6 @@
 #include "platform/preview_raster.h"
 #include "render/image_error.h"
 #include "render/mesh_render.h"
-#include "tests/support/picture_host.h"
 #include "tools/quality_pictures.h"
 
 namespace skyloom {
@@ -44,7 +43,6 @@ constexpr int kTimedRuns = 15;
 constexpr std::size_t kShownPicture = 0;
 constexpr int kShownTarget = 1000;
 
-using testing::PictureHost;
 
 struct Measured {
   double psnr = 0;
@@ -53,11 +51,11 @@ struct Measured {
   RgbImage render;
 };
 
-double Generate(PictureHost& host, const std::filesystem::path& folder, int target,
+double Generate(const ColorSource& picture, const std::filesystem::path& folder, int target,
                 MeshQuality quality) {
   const auto start = std::chrono::steady_clock::now();
   const RunOutcome result =
-      GenerateBtg(host, folder, target, SystemProcesses(), IfFolderBusy::kWait, quality);
+      GenerateBtg(picture, {}, folder, target, SystemProcesses(), IfFolderBusy::kWait, quality);
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   if (!result.status.ok()) {
@@ -67,9 +65,9 @@ double Generate(PictureHost& host, const std::filesystem::path& folder, int targ
   return ms;
 }
 
-Measured Measure(PictureHost& host, const RgbImage& picture, const std::filesystem::path& folder,
+Measured Measure(const ColorSource& shown, const RgbImage& picture, const std::filesystem::path& folder,
                  int target, MeshQuality quality) {
-  Generate(host, folder, target, quality);
+  Generate(shown, folder, target, quality);
   Measured result;
   result.vertices = Mesh().vertexCount;
   result.polygons = Mesh().faceCount;
@@ -190,15 +188,14 @@ int main(int argc, char** argv) {
   std::printf("\n");
   for (std::size_t p = 0; p < pictures.size(); ++p) {
     const PreviewRaster raster(pictures[p].picture);
-    PictureHost host(raster);
     const RgbImage picture = SampleGridPicture(raster);
     names.push_back(pictures[p].name);
     if (p == kShownPicture)
       ToImage(picture).save(QString::fromStdString((output / "picture.png").string()));
     std::vector<Measured> standard, best;
     for (int target : kTargets) {
-      standard.push_back(Measure(host, picture, folder, target, MeshQuality::kStandard));
-      best.push_back(Measure(host, picture, folder, target, MeshQuality::kBest));
+      standard.push_back(Measure(raster, picture, folder, target, MeshQuality::kStandard));
+      best.push_back(Measure(raster, picture, folder, target, MeshQuality::kBest));
       if (p == kShownPicture && target == kShownTarget) {
         ToImage(standard.back().render)
             .save(QString::fromStdString((output / "render-standard-1000.png").string()));
@@ -233,10 +230,9 @@ int main(int argc, char** argv) {
 
   // Generate BTG at 4000 vertices, both modes alternating, on the first picture.
   const PreviewRaster raster(pictures[kShownPicture].picture);
-  PictureHost host(raster);
   std::map<MeshQuality, std::vector<double>> times;
   for (int run = 0; run < kTimedRuns; ++run)
-    for (const MeshQuality mode : modes) times[mode].push_back(Generate(host, folder, 4000, mode));
+    for (const MeshQuality mode : modes) times[mode].push_back(Generate(raster, folder, 4000, mode));
   const double standardMs = Median(times[MeshQuality::kStandard]);
   const double bestMs = Median(times[MeshQuality::kBest]);
 

@@ -31,10 +31,10 @@ class Recorder : public FolderProcesses {
   std::vector<std::string> steps;
   std::vector<std::filesystem::path> outputs;  // watched when the mesher starts
 
-  ConversionCallbacks Callbacks() {
-    ConversionCallbacks callbacks;
-    callbacks.progress.setProgressBar1 = [this](int) { Once("sample the picture"); };
-    callbacks.progress.setProgressBar2 = [this](int) { Once("write the height map"); };
+  MeshCommandHost Callbacks() {
+    MeshCommandHost callbacks;
+    callbacks.progress.setProgressBar1 = [this](int) { First("sample the picture"); };
+    callbacks.progress.setProgressBar2 = [this](int) { First("write the height map"); };
     callbacks.wait.cancelRequested = [this] {
       Once("ask whether to stop");
       return false;
@@ -48,9 +48,13 @@ class Recorder : public FolderProcesses {
   }
 
  private:
-  // A step that repeats (progress, polls) is recorded when it first follows another step.
+  // A question that repeats (the polls) is recorded when it first follows another step.
   void Once(const std::string& step) {
     if (steps.empty() || steps.back() != step) steps.push_back(step);
+  }
+  // Progress, which the export reports column by column and row by row, the first time only.
+  void First(const std::string& step) {
+    if (std::find(steps.begin(), steps.end(), step) == steps.end()) steps.push_back(step);
   }
 
   class Lock : public FolderLock {
@@ -89,7 +93,11 @@ class ConversionTest : public ::testing::Test {
     request_.output = (outputs_ / "grey.BTG").string();
     request_.vertexTarget = 4;
     request_.workFolder = work_.path();
-    request_.prepare = PrepareSettings();
+    // Every step off: a plain picture's sky level is the picture, and its faded edges would
+    // blacken every corner of the stand-in mesh.
+    PrepareSettings none;
+    none.blackPoint = none.denoise = none.stars = none.edges = none.edgeLines = false;
+    request_.prepare = none;
     request_.savePrepared = (outputs_ / "prepared.png").string();
     request_.views.renderPng = (outputs_ / "render.png").string();
     recorder_.outputs = {request_.savePrepared, request_.views.renderPng, request_.output};

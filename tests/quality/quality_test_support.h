@@ -13,7 +13,6 @@
 #include "pipeline/mesh_commands.h"
 #include "platform/command_file.h"
 #include "platform/preview_raster.h"
-#include "tests/support/picture_host.h"
 #include "tests/support/scratch_folder.h"
 
 namespace skyloom::testing {
@@ -32,9 +31,8 @@ class RealPipeline {
   }
 
   PlainMesh Generate(const PreviewRaster& picture, double target, MeshQuality quality) {
-    PictureHost host(picture);
-    const RunOutcome result =
-        GenerateBtg(host, folder_.path(), target, SystemProcesses(), IfFolderBusy::kFail, quality);
+    const RunOutcome result = GenerateBtg(picture, {}, folder_.path(), target, SystemProcesses(),
+                                          IfFolderBusy::kFail, quality);
     EXPECT_TRUE(result.status.ok()) << result.status.message();
     return CopyMeshTables();
   }
