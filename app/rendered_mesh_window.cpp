@@ -43,7 +43,6 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text) {
   return label;
 }
 
-
 }  // namespace
 
 frmRenderedMesh::frmRenderedMesh(QWidget* owner, const PreviewRaster& raster,

@@ -83,11 +83,10 @@ int main(int argc, char** argv) {
   }
   // An interrupt stops the mesher rather than leaving it running, then ends the program by it.
   const InterruptWatch watch;
-  const Result<ConvertedMesh> conversion =
-      ConvertPicture(request,
-                     BatchHost(::isatty(STDERR_FILENO) == 1,
-                                    std::chrono::seconds(options.timeoutSeconds)),
-                     SystemProcesses());
+  const Result<ConvertedMesh> conversion = ConvertPicture(
+      request,
+      BatchHost(::isatty(STDERR_FILENO) == 1, std::chrono::seconds(options.timeoutSeconds)),
+      SystemProcesses());
   if (!conversion.ok()) {
     std::fprintf(stderr, "%s\n", conversion.status().message().c_str());
     if (InterruptWatch::Received() != 0) InterruptWatch::EndBySignal(InterruptWatch::Received());

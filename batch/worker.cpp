@@ -93,8 +93,7 @@ int RunWorker(const Options& options) {
   ::prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (::getppid() != options.workerOf) return kExitFailure;
   const ConversionRequest request = RequestOf(options);
-  const MeshCommandHost host =
-      BatchHost(false, std::chrono::seconds(options.timeoutSeconds));
+  const MeshCommandHost host = BatchHost(false, std::chrono::seconds(options.timeoutSeconds));
   for (;;) {
     std::optional<std::string> fields[3];
     for (std::optional<std::string>& field : fields) field = ReadField();
@@ -114,8 +113,7 @@ int RunWorker(const Options& options) {
       continue;
     }
     Answer(std::to_string(conversion->vertexCount) + " vertices, " +
-           std::to_string(conversion->faceCount) + " polygons, PSNR " +
-           PsnrText(conversion->psnr));
+           std::to_string(conversion->faceCount) + " polygons, PSNR " + PsnrText(conversion->psnr));
   }
 }
 

@@ -26,7 +26,8 @@ Status ShowPicture(const ConversionRequest& request, PictureDesk* desk) {
   if (!prepared.ok()) return prepared.status();
   if (!request.savePrepared.empty()) {
     const Status saved = SavePng(prepared->picture, request.savePrepared);
-    if (!saved.ok()) return Status::Error("Could not save the prepared picture: " + saved.message());
+    if (!saved.ok())
+      return Status::Error("Could not save the prepared picture: " + saved.message());
   }
   return desk->Show(prepared->picture);
 }
@@ -49,7 +50,8 @@ Result<ConvertedMesh> ConvertPicture(const ConversionRequest& request, const Mes
                      : GenerateBtg(desk.Colors(), host, request.workFolder, request.vertexTarget,
                                    processes, IfFolderBusy::kWait, request.quality);
   if (!result.status.ok()) return result.status;
-  if (result.end == RunEnd::kCancelled) return Status::Error("Interrupted: the mesher was stopped.");
+  if (result.end == RunEnd::kCancelled)
+    return Status::Error("Interrupted: the mesher was stopped.");
   if (!HasMesh()) return Status::Error(" No Mesh to save ");
   if (interrupted()) return Status::Error(kInterrupted);
 

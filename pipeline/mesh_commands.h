@@ -36,12 +36,12 @@ struct MeshCommandHost {
 // tokenCount = 0; export the height map of `colors`, the picture as stretched into the preview,
 // bare of any overlay (Best: the colour map, and start counting the standard pipeline's polygons,
 // see CountStandardPolygons); run the mesher and wait for it; read temp.obj; show kMeshRead;
-// colour (Best: fit the colours) and cull; show kMeshColoured; show kOverlay. The folder is held until the command returns. A busy folder, a failed
-// export or start, and a mesher run that did not write temp.obj anew end the command with the mesh
-// untouched and nothing read.
+// colour (Best: fit the colours) and cull; show kMeshColoured; show kOverlay. The folder is held
+// until the command returns. A busy folder, a failed export or start, and a mesher run that did not
+// write temp.obj anew end the command with the mesh untouched and nothing read.
 RunOutcome GenerateBtg(const ColorSource& colors, const MeshCommandHost& host,
-                       const std::filesystem::path& programFolder,
-                       double vertexTarget, FolderProcesses& processes, IfFolderBusy ifBusy,
+                       const std::filesystem::path& programFolder, double vertexTarget,
+                       FolderProcesses& processes, IfFolderBusy ifBusy,
                        MeshQuality quality = MeshQuality::kStandard);
 
 // The reading half of Redraw Mesh: tokenCount = 0; read temp.obj again; show kMeshRead; colour

@@ -28,8 +28,9 @@ struct StandardPolygons {
 
 // Counts, on a second thread (or, where none can be started, when the count is asked for), the
 // standard pipeline's polygons of `picture` (the grid picture, as SampleGridPicture gives it) at
-// the vertex count terra makes of `vertexTarget` (StandardMesh made in memory). Generate BTG starts it before the mesher runs, with the picture its export
-// sampled, so that the count is ready when the mesh is read.
+// the vertex count terra makes of `vertexTarget` (StandardMesh made in memory). Generate BTG starts
+// it before the mesher runs, with the picture its export sampled, so that the count is ready when
+// the mesh is read.
 std::future<StandardPolygons> CountStandardPolygons(RgbImage picture, double vertexTarget);
 
 // Colours vertices 1..vertexCount from `colors`, the picture as the preview shows it, and culls

@@ -43,7 +43,6 @@ constexpr int kTimedRuns = 15;
 constexpr std::size_t kShownPicture = 0;
 constexpr int kShownTarget = 1000;
 
-
 struct Measured {
   double psnr = 0;
   int vertices = 0;
@@ -65,8 +64,8 @@ double Generate(const ColorSource& picture, const std::filesystem::path& folder,
   return ms;
 }
 
-Measured Measure(const ColorSource& shown, const RgbImage& picture, const std::filesystem::path& folder,
-                 int target, MeshQuality quality) {
+Measured Measure(const ColorSource& shown, const RgbImage& picture,
+                 const std::filesystem::path& folder, int target, MeshQuality quality) {
   Generate(shown, folder, target, quality);
   Measured result;
   result.vertices = Mesh().vertexCount;
@@ -232,7 +231,8 @@ int main(int argc, char** argv) {
   const PreviewRaster raster(pictures[kShownPicture].picture);
   std::map<MeshQuality, std::vector<double>> times;
   for (int run = 0; run < kTimedRuns; ++run)
-    for (const MeshQuality mode : modes) times[mode].push_back(Generate(raster, folder, 4000, mode));
+    for (const MeshQuality mode : modes)
+      times[mode].push_back(Generate(raster, folder, 4000, mode));
   const double standardMs = Median(times[MeshQuality::kStandard]);
   const double bestMs = Median(times[MeshQuality::kBest]);
 

@@ -115,10 +115,10 @@ TEST_F(ConversionTest, StepsRunInTheWindowsOrderAndTheBtgIsSavedLast) {
 
   // The load stops when asked (the first question); the prepared picture is saved before
   // anything is meshed, the render and the BTG file only once the mesh is read.
-  EXPECT_EQ(recorder_.steps,
-            (std::vector<std::string>{"ask whether to stop", "take the folder",
-                                      "sample the picture", "write the height map",
-                                      "start the mesher with prepared.png", "ask whether to stop"}));
+  EXPECT_EQ(recorder_.steps, (std::vector<std::string>{"ask whether to stop", "take the folder",
+                                                       "sample the picture", "write the height map",
+                                                       "start the mesher with prepared.png",
+                                                       "ask whether to stop"}));
   for (const std::filesystem::path& output : recorder_.outputs)
     EXPECT_TRUE(std::filesystem::exists(output)) << output;
   EXPECT_EQ(converted->vertexCount, 4);
