@@ -39,6 +39,11 @@ class Recorder : public FolderProcesses {
       Once("ask whether to stop");
       return false;
     };
+    callbacks.show = [this](MeshShowing stage) {
+      steps.push_back(stage == MeshShowing::kMeshRead       ? "show the mesh read"
+                      : stage == MeshShowing::kMeshColoured ? "show the mesh coloured"
+                                                            : "draw the overlay");
+    };
     return callbacks;
   }
 
@@ -114,11 +119,14 @@ TEST_F(ConversionTest, StepsRunInTheWindowsOrderAndTheBtgIsSavedLast) {
   ASSERT_TRUE(converted.ok()) << converted.status().message();
 
   // The load stops when asked (the first question); the prepared picture is saved before
-  // anything is meshed, the render and the BTG file only once the mesh is read.
-  EXPECT_EQ(recorder_.steps, (std::vector<std::string>{"ask whether to stop", "take the folder",
-                                                       "sample the picture", "write the height map",
-                                                       "start the mesher with prepared.png",
-                                                       "ask whether to stop"}));
+  // anything is meshed; the mesh is shown as the window shows it; the render and the BTG file are
+  // written only once the mesh is read, and only when no stop was asked for.
+  EXPECT_EQ(
+      recorder_.steps,
+      (std::vector<std::string>{
+          "ask whether to stop", "take the folder", "sample the picture", "write the height map",
+          "start the mesher with prepared.png", "ask whether to stop", "show the mesh read",
+          "show the mesh coloured", "draw the overlay", "ask whether to stop"}));
   for (const std::filesystem::path& output : recorder_.outputs)
     EXPECT_TRUE(std::filesystem::exists(output)) << output;
   EXPECT_EQ(converted->vertexCount, 4);
