@@ -164,24 +164,19 @@ void GameViewPainter::SetMesh(const PlainMesh& mesh) {
   for (const PlainVertex& v : mesh.vertices) {
     const Direction d = GridToDirection(v.x, v.y);
     directions.push_back(d);
-    auto level = [](std::int32_t channel) {
-      return static_cast<GLubyte>(channel < 0 ? 0 : channel > 255 ? 255 : channel);
-    };
     points.push_back({static_cast<GLfloat>(d.x), static_cast<GLfloat>(d.y),
-                      static_cast<GLfloat>(d.z), level(v.red), level(v.green), level(v.blue), 0});
+                      static_cast<GLfloat>(d.z), ColourLevel(v.red), ColourLevel(v.green),
+                      ColourLevel(v.blue), 0});
   }
   faces_.clear();
   edges_.clear();
   edgesListed_ = false;
   for (const PlainFace& face : mesh.faces) {
-    bool named = true;
-    for (std::int32_t k : face.corners) {
-      named = named && k >= 0 && static_cast<std::size_t>(k) < mesh.vertices.size();
-    }
     SphereFace onSphere;
-    if (!named || !onSphere.SetCorners(directions[static_cast<std::size_t>(face.corners[0])],
-                                       directions[static_cast<std::size_t>(face.corners[1])],
-                                       directions[static_cast<std::size_t>(face.corners[2])])) {
+    if (!CornersNameVertices(mesh, face) ||
+        !onSphere.SetCorners(directions[static_cast<std::size_t>(face.corners[0])],
+                             directions[static_cast<std::size_t>(face.corners[1])],
+                             directions[static_cast<std::size_t>(face.corners[2])])) {
       continue;
     }
     faces_.push_back({{static_cast<GLuint>(face.corners[0]), static_cast<GLuint>(face.corners[1]),

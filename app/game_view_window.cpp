@@ -164,7 +164,10 @@ void frmGameView::SavePanorama() {
   const QString path = dlgPanorama_.ShowSave();
   if (path.isEmpty()) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const Status saved = SavePng(RenderPanorama(mesh_), QFile::encodeName(path).toStdString());
+  const Result<Picture> panorama = RenderPanorama(mesh_);
+  const Status saved = panorama.ok()
+                           ? SavePng(panorama.value(), QFile::encodeName(path).toStdString())
+                           : panorama.status();
   QApplication::restoreOverrideCursor();
   if (!saved.ok()) {
     ShowMessage(this, " Could not save the panorama: " + QString::fromStdString(saved.message()),
