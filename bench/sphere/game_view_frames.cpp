@@ -104,8 +104,8 @@ int Run(int frames) {
   target.bind();
   step("context");
   GameViewPainter painter;
-  if (!painter.Initialize()) {
-    std::fprintf(stderr, "game_view_frames: the shaders do not compile on this OpenGL\n");
+  if (const Status shaders = painter.Initialize(); !shaders.ok()) {
+    std::fprintf(stderr, "game_view_frames: %s\n", shaders.message().c_str());
     return 1;
   }
   step("shaders");
