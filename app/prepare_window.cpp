@@ -227,7 +227,7 @@ void frmPrepare::ShowPrepared(quint64 request, const Result<PreparedImage>& prep
 }
 
 void frmPrepare::CarryOutWaiting() {
-  if (request_ == 0 || preparedRequest_ != request_ || !prepared_) return;
+  if (preparedRequest_ != request_ || !prepared_) return;
   const Result<PreparedImage> answer = *prepared_;
   if (std::exchange(applyWaits_, false)) {
     if (const QImage picture = PictureOrSayWhy(answer); !picture.isNull())
