@@ -47,7 +47,8 @@ void GameViewCanvas::SetLook(const Look& look) {
 }
 
 void GameViewCanvas::initializeGL() {
-  drawing_ = painter_.Initialize();
+  drawing_ = painter_.Initialize(shaders_);
+  if (!drawing_.ok()) emit cannotDraw(QString::fromStdString(drawing_.message()));
   meshChanged_ = true;
   // The context can go (the widget moved to another window): its buffers go with it.
   connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &GameViewCanvas::ReleaseGl,

@@ -4,9 +4,11 @@
 
 #include <QOpenGLWidget>
 #include <QPoint>
+#include <QString>
 
 #include "app/game_view_painter.h"
 #include "mesh/plain_mesh.h"
+#include "mesh/status.h"
 #include "sphere/sphere_view.h"
 
 namespace skyloom {
@@ -29,13 +31,19 @@ class GameViewCanvas : public QOpenGLWidget {
   const Look& look() const { return look_; }
   // Pitch is kept within -90..90, yaw within (-180, 180], the field of view within 30..120.
   void SetLook(const Look& look);
-  // False once the display's OpenGL has refused the shaders; the canvas then stays black.
-  bool drawing() const { return drawing_; }
+  // The shaders the canvas compiles when its OpenGL context comes: the painter's own unless a
+  // test gives others first.
+  void SetShaders(const GameViewShaders& shaders) { shaders_ = shaders; }
+  // Ok until the display's OpenGL refuses the shaders; then why (GameViewPainter::Initialize),
+  // and the canvas stays black.
+  const Status& drawing() const { return drawing_; }
 
   QSize sizeHint() const override { return {800, 600}; }
 
  signals:
   void lookChanged();
+  // The display's OpenGL refused the shaders, for `reason`: the canvas cannot draw.
+  void cannotDraw(const QString& reason);
 
  protected:
   void initializeGL() override;
@@ -49,7 +57,8 @@ class GameViewCanvas : public QOpenGLWidget {
   void ReleaseGl();
 
   GameViewPainter painter_;
-  bool drawing_ = true;
+  GameViewShaders shaders_ = kGameViewShaders;
+  Status drawing_ = Status::Ok();
   PlainMesh mesh_;
   bool meshChanged_ = true;
   GameViewLines lines_;

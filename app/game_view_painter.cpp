@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -14,6 +15,28 @@
 
 namespace skyloom {
 namespace {
+
+// The log of a shader (`isProgram` false) or a program, without its closing line ends.
+std::string LogOf(QOpenGLFunctions* gl, GLuint object, bool isProgram) {
+  GLint length = 0;
+  if (isProgram) {
+    gl->glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
+  } else {
+    gl->glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+  }
+  std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
+  GLsizei written = 0;
+  if (isProgram) {
+    gl->glGetProgramInfoLog(object, static_cast<GLsizei>(log.size()), &written, log.data());
+  } else {
+    gl->glGetShaderInfoLog(object, static_cast<GLsizei>(log.size()), &written, log.data());
+  }
+  log.resize(static_cast<std::size_t>(std::max(written, 0)));
+  while (!log.empty() && (log.back() == '\n' || log.back() == '\r' || log.back() == ' ')) {
+    log.pop_back();
+  }
+  return log.empty() ? "(the driver gave no log)" : log;
+}
 
 const char* const kVertexShader = R"(#version 120
 attribute vec3 direction;
@@ -81,27 +104,33 @@ GuidePoint GuideAt(double gridX, double gridY) {
 
 }  // namespace
 
-bool GameViewPainter::Initialize() {
+const GameViewShaders kGameViewShaders = {kVertexShader, kFragmentShader};
+
+Status GameViewPainter::Initialize(const GameViewShaders& shaders) {
   initializeOpenGLFunctions();
   initialized_ = true;
-  auto compile = [&](GLenum kind, const char* source) {
+  // A shader, or 0 with `failure` set to the compiler's log.
+  Status failure = Status::Ok();
+  auto compile = [&](GLenum kind, const char* source, const char* name) {
     const GLuint shader = glCreateShader(kind);
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
     GLint compiled = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
     if (!compiled) {
+      failure = Status::Error(std::string("the ") + name +
+                              " shader does not compile: " + LogOf(this, shader, false));
       glDeleteShader(shader);
       return GLuint{0};
     }
     return shader;
   };
-  const GLuint vertex = compile(GL_VERTEX_SHADER, kVertexShader);
-  const GLuint fragment = compile(GL_FRAGMENT_SHADER, kFragmentShader);
-  if (vertex == 0 || fragment == 0) {
+  const GLuint vertex = compile(GL_VERTEX_SHADER, shaders.vertex, "vertex");
+  const GLuint fragment =
+      vertex == 0 ? 0 : compile(GL_FRAGMENT_SHADER, shaders.fragment, "fragment");
+  if (fragment == 0) {
     if (vertex != 0) glDeleteShader(vertex);
-    if (fragment != 0) glDeleteShader(fragment);
-    return false;
+    return failure;
   }
   program_ = glCreateProgram();
   glAttachShader(program_, vertex);
@@ -112,8 +141,9 @@ bool GameViewPainter::Initialize() {
   GLint linked = 0;
   glGetProgramiv(program_, GL_LINK_STATUS, &linked);
   if (!linked) {
+    failure = Status::Error("the shaders do not link: " + LogOf(this, program_, true));
     Release();
-    return false;
+    return failure;
   }
   matrixLocation_ = glGetUniformLocation(program_, "viewProjection");
   directionLocation_ = glGetAttribLocation(program_, "direction");
@@ -152,7 +182,7 @@ bool GameViewPainter::Initialize() {
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(guides.size() * sizeof(GuidePoint)),
                guides.data(), GL_STATIC_DRAW);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
-  return true;
+  return Status::Ok();
 }
 
 void GameViewPainter::SetMesh(const PlainMesh& mesh) {
@@ -164,24 +194,19 @@ void GameViewPainter::SetMesh(const PlainMesh& mesh) {
   for (const PlainVertex& v : mesh.vertices) {
     const Direction d = GridToDirection(v.x, v.y);
     directions.push_back(d);
-    auto level = [](std::int32_t channel) {
-      return static_cast<GLubyte>(channel < 0 ? 0 : channel > 255 ? 255 : channel);
-    };
     points.push_back({static_cast<GLfloat>(d.x), static_cast<GLfloat>(d.y),
-                      static_cast<GLfloat>(d.z), level(v.red), level(v.green), level(v.blue), 0});
+                      static_cast<GLfloat>(d.z), ColourLevel(v.red), ColourLevel(v.green),
+                      ColourLevel(v.blue), 0});
   }
   faces_.clear();
   edges_.clear();
   edgesListed_ = false;
   for (const PlainFace& face : mesh.faces) {
-    bool named = true;
-    for (std::int32_t k : face.corners) {
-      named = named && k >= 0 && static_cast<std::size_t>(k) < mesh.vertices.size();
-    }
     SphereFace onSphere;
-    if (!named || !onSphere.SetCorners(directions[static_cast<std::size_t>(face.corners[0])],
-                                       directions[static_cast<std::size_t>(face.corners[1])],
-                                       directions[static_cast<std::size_t>(face.corners[2])])) {
+    if (!CornersNameVertices(mesh, face) ||
+        !onSphere.SetCorners(directions[static_cast<std::size_t>(face.corners[0])],
+                             directions[static_cast<std::size_t>(face.corners[1])],
+                             directions[static_cast<std::size_t>(face.corners[2])])) {
       continue;
     }
     faces_.push_back({{static_cast<GLuint>(face.corners[0]), static_cast<GLuint>(face.corners[1]),

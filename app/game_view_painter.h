@@ -10,9 +10,19 @@
 #include <vector>
 
 #include "mesh/plain_mesh.h"
+#include "mesh/status.h"
 #include "sphere/sphere_view.h"
 
 namespace skyloom {
+
+// The sources of the painter's two shaders.
+struct GameViewShaders {
+  const char* vertex;
+  const char* fragment;
+};
+
+// The shaders the painter draws with: GLSL 1.20, each corner's colour blended across its face.
+extern const GameViewShaders kGameViewShaders;
 
 struct GameViewLines {
   bool seam = true;    // the meridian where the picture's left and right sides meet
@@ -25,8 +35,11 @@ struct GameViewLines {
 // call does nothing.
 class GameViewPainter : protected QOpenGLFunctions {
  public:
-  // Compiles the shaders and makes the buffers. False when the context cannot run them.
-  bool Initialize();
+  // Compiles `shaders` (the painter's own unless a test gives others) and makes the buffers.
+  // Fails when the context cannot run them, with the compiler's or the linker's log: "the vertex
+  // shader does not compile: LOG", "the fragment shader does not compile: LOG" or "the shaders do
+  // not link: LOG". After a failure Paint only clears to black.
+  Status Initialize(const GameViewShaders& shaders = kGameViewShaders);
   // Uploads `mesh`: its faces whose corners name vertices and that cover something seen from the
   // centre, in order.
   void SetMesh(const PlainMesh& mesh);

@@ -25,6 +25,16 @@ QLabel* MakeLabel(QWidget* parent, const char* name) {
   return label;
 }
 
+// A notice in the view's place, as large as the view.
+QLabel* MakeNotice(QWidget* parent, const char* name, const QString& text) {
+  QLabel* notice = MakeLabel(parent, name);
+  notice->setText(text);
+  notice->setAlignment(Qt::AlignCenter);
+  notice->setWordWrap(true);
+  notice->setMinimumSize(800, 600);
+  return notice;
+}
+
 // Switches and the button leave the keys to the view: they take no focus (their access letters
 // still work).
 QCheckBox* MakeSwitch(QWidget* parent, const char* name, const char* caption, bool checked) {
@@ -53,14 +63,11 @@ frmGameView::frmGameView(QWidget* owner) : QWidget(owner, kOwnedWindowFlags), dl
     canvas_ = new GameViewCanvas(this);
     layout->addWidget(canvas_, 1);
   } else {
-    auto* missing = MakeLabel(this, "lblNoOpenGl");
-    missing->setText(
-        "This display offers no OpenGL, which Game View draws with. skyloom-batch --game-view "
-        "draws the same view in software.");
-    missing->setAlignment(Qt::AlignCenter);
-    missing->setWordWrap(true);
-    missing->setMinimumSize(800, 600);
-    layout->addWidget(missing, 1);
+    layout->addWidget(
+        MakeNotice(this, "lblNoOpenGl",
+                   "This display offers no OpenGL, which Game View draws with. skyloom-batch "
+                   "--game-view draws the same view in software."),
+        1);
   }
 
   auto* controls = new QHBoxLayout;
@@ -100,6 +107,9 @@ frmGameView::frmGameView(QWidget* owner) : QWidget(owner, kOwnedWindowFlags), dl
   connect(cmdSavePanorama_, &QPushButton::clicked, this, &frmGameView::SavePanorama);
   if (canvas_ != nullptr) {
     connect(canvas_, &GameViewCanvas::lookChanged, this, &frmGameView::ShowLook);
+    // Queued: the canvas says so while its context is being made, which is no moment to hide it.
+    connect(canvas_, &GameViewCanvas::cannotDraw, this, &frmGameView::ShowCannotDraw,
+            Qt::QueuedConnection);
     ShowLines();
     ShowLook();
     canvas_->setFocus();
@@ -138,6 +148,14 @@ void frmGameView::Refresh() {
   for (const std::string& hint : SphereHints(figures.seam, figures.poles))
     hints << QString::fromStdString(hint);
   lblHints_->setText(hints.join("\n"));
+}
+
+void frmGameView::ShowCannotDraw(const QString& reason) {
+  if (canvas_->isHidden()) return;  // said already
+  QLabel* notice = MakeNotice(this, "lblCannotDraw", "Game View cannot draw: " + reason);
+  delete layout()->replaceWidget(canvas_, notice);
+  canvas_->hide();
+  for (QCheckBox* box : {chkSeam_, chkGrid_, chkEdges_}) box->setEnabled(false);
 }
 
 void frmGameView::ShowLook() {

@@ -27,13 +27,16 @@ class frmGameView : public QWidget {
   // it when it shows next.
   void Refresh();
 
-  // The view; null on a display without OpenGL, where the window says so in its place.
+  // The view; null on a display without OpenGL, where the window says so in its place. When the
+  // display's OpenGL refuses its shaders, a notice with the reason takes its place.
   GameViewCanvas* canvas() const { return canvas_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The canvas's OpenGL refused its shaders: a notice with the reason takes the view's place.
+  void ShowCannotDraw(const QString& reason);
   void ShowLook();
   void ShowLines();
   void SavePanorama();

@@ -103,7 +103,7 @@ void frmMain::BuildControls() {
   Image1_->setObjectName("Image1");
   Image1_->SetPicture(DefaultPicture());
   PlaceInTwips(Image1_, kPreviewLeft, kPreviewTop, kPreviewWidth, kPreviewHeight);
-  raster_.SetPicture(Image1_->picture());
+  raster_ = PreviewRaster(Image1_->picture());
   loadedPicture_ = Image1_->picture();
 
   ProgressBar1_ = MakeProgressBar(surface, "ProgressBar1", kProgressBar1Maximum);
@@ -268,9 +268,9 @@ void frmMain::ShowLoadedPicture() {
 
 bool frmMain::ShowPicture(const QImage& picture, const QString& caption,
                           const std::filesystem::path& source) {
-  if (!raster_.SetPicture(picture)) {
+  if (const Status set = raster_.SetPicture(picture, source); !set.ok()) {
     ShowMessage(this, " Not a valid image file ", "Image Load Error ",
-                QString::fromStdString(PictureTooLargeForMemory(source, picture.size()).message()));
+                QString::fromStdString(set.message()));
     return false;
   }
   Image1_->SetPicture(picture);

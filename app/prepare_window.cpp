@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/art.h"
 #include "app/main_window.h"
@@ -202,51 +203,66 @@ void frmPrepare::SettingsChanged() {
   if (isVisible()) Refresh();
 }
 
-void frmPrepare::ShowPrepared(quint64 request, const QImage& prepared, const PrepareReport& report,
-                              const QString& error) {
+void frmPrepare::ShowPrepared(quint64 request, const Result<PreparedImage>& prepared) {
   if (request != request_) return;
   prepared_ = prepared;
   preparedRequest_ = request;
-  picAfter_->SetPicture(prepared);
-  if (!error.isEmpty()) {
-    lblFound_->setText(error);
-    return;
+  if (!prepared.ok()) {
+    picAfter_->SetPicture(QImage());
+    lblFound_->setText(QString::fromStdString(prepared.status().message()));
+  } else {
+    const PrepareReport& report = prepared->report;
+    picAfter_->SetPicture(prepared->picture);
+    lblFound_->setText(
+        QString("%1: sky %2, noise %3; black point %4, denoise %5, %6 stars, %7 edge lines removed")
+            .arg(report.raw ? "A raw photograph" : "A clean picture, left alone by Auto")
+            .arg(report.skyLevel, 0, 'f', 1)
+            .arg(report.noise, 0, 'f', 1)
+            .arg(report.blackLevel, 0, 'f', 1)
+            .arg(report.denoiseStrength, 0, 'f', 1)
+            .arg(report.starsRemoved)
+            .arg(report.edgeLinesRemoved));
   }
-  lblFound_->setText(
-      QString("%1: sky %2, noise %3; black point %4, denoise %5, %6 stars, %7 edge lines removed")
-          .arg(report.raw ? "A raw photograph" : "A clean picture, left alone by Auto")
-          .arg(report.skyLevel, 0, 'f', 1)
-          .arg(report.noise, 0, 'f', 1)
-          .arg(report.blackLevel, 0, 'f', 1)
-          .arg(report.denoiseStrength, 0, 'f', 1)
-          .arg(report.starsRemoved)
-          .arg(report.edgeLinesRemoved));
+  CarryOutWaiting();
 }
 
-QImage frmPrepare::PreparedNow() {
-  if (preparedRequest_ == request_ && request_ != 0 && !prepared_.isNull()) return prepared_;
-  const Result<PreparedPicture> prepared =
-      PreparePicture(PictureOf(owner_->loadedPicture()), Settings());
-  if (!prepared.ok()) {
-    ShowMessage(this, " Could not prepare the picture ", "Prepare Error ",
-                QString::fromStdString(prepared.status().message()));
-    return QImage();
+void frmPrepare::CarryOutWaiting() {
+  if (preparedRequest_ != request_ || !prepared_) return;
+  const Result<PreparedImage> answer = *prepared_;
+  if (std::exchange(applyWaits_, false)) {
+    if (const QImage picture = PictureOrSayWhy(answer); !picture.isNull())
+      owner_->ShowPreparedPicture(picture);
   }
-  return QImageOf(prepared->picture);
+  if (std::exchange(saveWaits_, false)) {
+    if (const QImage picture = PictureOrSayWhy(answer); !picture.isNull()) SaveAsPng(picture);
+  }
+}
+
+QImage frmPrepare::PictureOrSayWhy(const Result<PreparedImage>& answer) {
+  if (answer.ok()) return answer->picture;
+  ShowMessage(this, " Could not prepare the picture ", "Prepare Error ",
+              QString::fromStdString(answer.status().message()));
+  return QImage();
 }
 
 void frmPrepare::cmdAuto_Click() { ShowSettings(AutoPreparation()); }
 
+// A hidden window's preview follows no change: the settings shown are asked for first.
 void frmPrepare::cmdApply_Click() {
-  const QImage prepared = PreparedNow();
-  if (!prepared.isNull()) owner_->ShowPreparedPicture(prepared);
+  if (!isVisible()) Refresh();
+  applyWaits_ = true;
+  CarryOutWaiting();
 }
 
 void frmPrepare::cmdRevert_Click() { owner_->ShowLoadedPicture(); }
 
 void frmPrepare::cmdSave_Click() {
-  const QImage prepared = PreparedNow();
-  if (prepared.isNull()) return;
+  if (!isVisible()) Refresh();
+  saveWaits_ = true;
+  CarryOutWaiting();
+}
+
+void frmPrepare::SaveAsPng(const QImage& prepared) {
   const QString file =
       QFileDialog::getSaveFileName(this, "Save Prepared Picture", QString(), "PNG files (*.png)");
   if (file.isEmpty()) return;

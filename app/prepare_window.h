@@ -11,9 +11,11 @@
 #include <QPushButton>
 #include <QWidget>
 #include <cstdint>
+#include <optional>
 
 #include "app/picture_view.h"
 #include "app/prepare_worker.h"
+#include "mesh/status.h"
 #include "prepare/prepare_settings.h"
 
 namespace skyloom {
@@ -22,8 +24,10 @@ class frmMain;
 
 // A window owned by the main window (it closes with it), not modal. The preview on the right
 // follows every change of a step or strength (worked out on a thread of its own, the newest
-// change winning); nothing changes in the main window until Apply. The steps and strengths are
-// kept in the settings store as they change.
+// change winning); nothing changes in the main window until Apply. Apply and Save as PNG take the
+// preparation of the settings shown: pressed before it is ready, they are carried out when it
+// arrives, and the window answers meanwhile. The steps and strengths are kept in the settings
+// store as they change.
 class frmPrepare : public QWidget {
   Q_OBJECT
 
@@ -47,17 +51,23 @@ class frmPrepare : public QWidget {
 
  private:
   void SettingsChanged();
-  void ShowPrepared(quint64 request, const QImage& prepared, const PrepareReport& report,
-                    const QString& error);
-  // The prepared picture for the controls' settings now, prepared here if the preview's is not.
-  QImage PreparedNow();
+  void ShowPrepared(quint64 request, const Result<PreparedImage>& prepared);
+  // Carries out the Apply and the Save as PNG that wait, once the answer to the newest request
+  // is there.
+  void CarryOutWaiting();
+  // The answer's picture, or null after a message box that says why there is none.
+  QImage PictureOrSayWhy(const Result<PreparedImage>& answer);
+  void SaveAsPng(const QImage& prepared);
 
   frmMain* owner_;
   PrepareWorker worker_;
   std::uint64_t request_ = 0;  // the newest request sent to the worker
-  // The preview's prepared picture and the request it answers (0: none yet).
-  QImage prepared_;
+  // The preview's preparation and the request it answers (0: none yet).
+  std::optional<Result<PreparedImage>> prepared_;
   std::uint64_t preparedRequest_ = 0;
+  // Apply and Save as PNG pressed before the answer to the newest request came.
+  bool applyWaits_ = false;
+  bool saveWaits_ = false;
   bool showing_ = false;  // controls are being set: their changes are not settings changes
 
   PictureView* picBefore_ = nullptr;

@@ -2,14 +2,25 @@
 #include "app/prepare_worker.h"
 
 #include <QMetaObject>
+#include <utility>
 
 #include "platform/picture_image.h"
 
 namespace skyloom {
+namespace {
 
-PrepareWorker::PrepareWorker() : thread_([this] { Run(); }) {
-  qRegisterMetaType<skyloom::PrepareReport>("skyloom::PrepareReport");
+// The preparation's result with its picture as a Qt image.
+Result<PreparedImage> ImageOf(const Result<PreparedPicture>& prepared) {
+  if (!prepared.ok()) return prepared.status();
+  QImage picture = QImageOf(prepared->picture);
+  // Qt gives a null image when it cannot allocate one.
+  if (picture.isNull()) return Status::Error("Could not prepare the picture: not enough memory.");
+  return PreparedImage{std::move(picture), prepared->report};
 }
+
+}  // namespace
+
+PrepareWorker::PrepareWorker() : thread_([this] { Run(); }) {}
 
 PrepareWorker::~PrepareWorker() {
   {
@@ -45,14 +56,10 @@ void PrepareWorker::Run() {
     const Result<PreparedPicture> prepared = PreparePicture(job.picture, job.settings);
     const std::lock_guard lock(mutex_);
     if (stopping_ || job.request != newest_) continue;  // a newer request is there or coming
-    const QImage image = prepared.ok() ? QImageOf(prepared->picture) : QImage();
-    const PrepareReport report = prepared.ok() ? prepared->report : PrepareReport();
-    const QString error =
-        prepared.ok() ? QString() : QString::fromStdString(prepared.status().message());
     const quint64 request = job.request;
+    const Result<PreparedImage> delivered = ImageOf(prepared);
     QMetaObject::invokeMethod(
-        this,
-        [this, request, image, report, error] { emit Prepared(request, image, report, error); },
+        this, [this, request, delivered] { emit Prepared(request, delivered); },
         Qt::QueuedConnection);
   }
 }

@@ -5,7 +5,6 @@
 
 #include <QImage>
 #include <QObject>
-#include <QString>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -13,9 +12,16 @@
 #include <thread>
 
 #include "mesh/picture.h"
+#include "mesh/status.h"
 #include "prepare/prepare_picture.h"
 
 namespace skyloom {
+
+// A picture prepared for the window: the picture and what the preparation found.
+struct PreparedImage {
+  QImage picture;
+  PrepareReport report;
+};
 
 class PrepareWorker : public QObject {
   Q_OBJECT
@@ -29,10 +35,9 @@ class PrepareWorker : public QObject {
   std::uint64_t Request(const Picture& picture, const PrepareSettings& settings);
 
  signals:
-  // On the receiver's thread, for the newest request only: the prepared picture and what the
-  // preparation found, or why it failed (`prepared` then null).
-  void Prepared(quint64 request, const QImage& prepared, const skyloom::PrepareReport& report,
-                const QString& error);
+  // On the worker object's thread, for the newest request only: the prepared picture and what
+  // the preparation found, or why it failed.
+  void Prepared(quint64 request, const skyloom::Result<skyloom::PreparedImage>& prepared);
 
  private:
   struct Job {

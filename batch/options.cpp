@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string_view>
 
@@ -84,11 +85,24 @@ constexpr int kMaxJobs = 64;
 constexpr int kMaxViewSide = 8192;
 
 // One option: its name, the name of its value (nullptr for a flag), and how it is taken into the
-// options. `apply` fails with what is wrong with the value.
+// options. `apply` fails with what is wrong with the value. An internal option is one the program
+// gives itself, which the usage does not offer.
 struct OptionSpec {
   const char* name;
   const char* valueName;
   Status (*apply)(std::string_view value, Options* options);
+  bool internal = false;
+};
+
+// The questions, answered before anything else on the line is read.
+struct Question {
+  const char* name;
+  ParsedCommandLine::Outcome outcome;
+};
+constexpr Question kQuestions[] = {
+    {"-h", ParsedCommandLine::Outcome::kHelp},
+    {"--help", ParsedCommandLine::Outcome::kHelp},
+    {"--version", ParsedCommandLine::Outcome::kVersion},
 };
 
 // `text` as a whole number from `least` to `most`: decimal digits alone, nothing else, not even a
@@ -114,6 +128,13 @@ std::optional<double> DecimalNumber(std::string_view text) {
     return std::nullopt;
   }
   return value;
+}
+
+// A number of degrees as the messages write it: "30", "22.5".
+std::string Degrees(double degrees) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", degrees);
+  return text;
 }
 
 std::string Quoted(std::string_view value) {
@@ -210,7 +231,8 @@ const OptionSpec kOptionSpecs[] = {
      [](std::string_view value, Options* options) {
        const std::optional<double> fov = DecimalNumber(value);
        if (!fov || *fov < kMinFovDegrees || *fov > kMaxFovDegrees) {
-         return Status::BadInput("--fov DEG must be a number from 30 to 120, not " + Quoted(value));
+         return Status::BadInput("--fov DEG must be a number from " + Degrees(kMinFovDegrees) +
+                                 " to " + Degrees(kMaxFovDegrees) + ", not " + Quoted(value));
        }
        options->sphereFiles.look.fovDegrees = *fov;
        options->viewShaped = true;
@@ -258,7 +280,8 @@ const OptionSpec kOptionSpecs[] = {
          return Status::BadInput("--worker PID must be a process id, not " + Quoted(value));
        options->workerOf = *batch;
        return Status::Ok();
-     }},
+     },
+     /*internal=*/true},
     {"--prepare", "STEPS",
      [](std::string_view value, Options* options) -> Status {
        const Result<PrepareSettings> settings = ParsePrepareSettings(std::string(value));
@@ -348,16 +371,25 @@ Status CheckForm(Options* options, std::vector<std::string> operands) {
 
 }  // namespace
 
+std::vector<OfferedOption> OfferedOptions() {
+  std::vector<OfferedOption> offered;
+  for (const OptionSpec& spec : kOptionSpecs) {
+    if (!spec.internal) offered.push_back({spec.name, spec.valueName ? spec.valueName : ""});
+  }
+  for (const Question& question : kQuestions) offered.push_back({question.name, ""});
+  return offered;
+}
+
 ParsedCommandLine ParseOptions(int argc, const char* const* argv) {
   ParsedCommandLine parsed;
   std::vector<std::string> operands;
   // A question is answered whatever else the line holds.
   for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "-h" || arg == "--help" || arg == "--version") {
-      parsed.outcome = arg == "--version" ? ParsedCommandLine::Outcome::kVersion
-                                          : ParsedCommandLine::Outcome::kHelp;
-      return parsed;
+    for (const Question& question : kQuestions) {
+      if (argv[i] == std::string_view(question.name)) {
+        parsed.outcome = question.outcome;
+        return parsed;
+      }
     }
   }
   for (int i = 1; i < argc; ++i) {

@@ -54,6 +54,17 @@ ParsedCommandLine ParseOptions(int argc, const char* const* argv);
 // The text printed by --help, and after a usage error.
 extern const char* const kUsage;
 
+// An option that skyloom-batch offers: its name and the name of its value ("" for a flag).
+struct OfferedOption {
+  std::string name;
+  std::string valueName;
+};
+
+// The options ParseOptions takes from users, in the order of its table, then -h, --help and
+// --version; not the internal --worker. The usage, the manual page and the bash completion offer
+// these and no others.
+std::vector<OfferedOption> OfferedOptions();
+
 // The conversion `options` ask for, made once per process: the first picture to the output, in
 // options.workFolder (empty: the caller chooses one). A worker sets each job's picture, output,
 // work folder and prepared-picture file in a copy.

@@ -32,9 +32,9 @@ Status SaveViewFiles(const PlainMesh& mesh, const MeshFigures& figures, const Rg
   }
   const SphereFiles& sphere = files.sphere;
   if (!sphere.gameViewPng.empty()) {
-    const Picture view =
+    const Result<Picture> view =
         RenderView(mesh, MakeViewCamera(sphere.look, sphere.viewWidth, sphere.viewHeight));
-    const Status saved = SavePng(view, sphere.gameViewPng);
+    const Status saved = view.ok() ? SavePng(view.value(), sphere.gameViewPng) : view.status();
     if (!saved.ok()) return Status::Error("Could not save the game view: " + saved.message());
   }
   if (!sphere.panoramaPng.empty()) {
@@ -45,7 +45,8 @@ Status SaveViewFiles(const PlainMesh& mesh, const MeshFigures& figures, const Rg
 }
 
 Status SavePanorama(const PlainMesh& mesh, const std::filesystem::path& file) {
-  return SavePng(RenderPanorama(mesh), file);
+  const Result<Picture> panorama = RenderPanorama(mesh);
+  return panorama.ok() ? SavePng(panorama.value(), file) : panorama.status();
 }
 
 std::string PsnrText(double psnr) {

@@ -26,8 +26,7 @@ struct PictureDesk::State {
   PreviewRaster raster;
 
   Status ShowInRaster(const QImage& picture) {
-    if (raster.SetPicture(picture)) return Status::Ok();
-    return NotAValidImage(PictureTooLargeForMemory(file, picture.size()));
+    return NotAValidImage(raster.SetPicture(picture, file));
   }
 };
 

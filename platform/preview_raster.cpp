@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "mesh/grid.h"
+#include "platform/picture_file.h"
 
 namespace skyloom {
 
@@ -25,9 +26,9 @@ PreviewRaster::PreviewRaster()
   raster_.fill(Qt::black);
 }
 
-PreviewRaster::PreviewRaster(const QImage& picture) : PreviewRaster() { SetPicture(picture); }
+PreviewRaster::PreviewRaster(const QImage& picture) : PreviewRaster() { SetPicture(picture, {}); }
 
-bool PreviewRaster::SetPicture(const QImage& picture) {
+Status PreviewRaster::SetPicture(const QImage& picture, const std::filesystem::path& source) {
   const QSize grid(kGridWidth, kGridHeight);
   QImage raster;
   if (picture.isNull()) {
@@ -40,12 +41,12 @@ bool PreviewRaster::SetPicture(const QImage& picture) {
                  : opaque.scaled(grid, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                        .convertToFormat(QImage::Format_RGB32);
   }
-  if (raster.isNull()) return false;
+  if (raster.isNull()) return PictureTooLargeForMemory(source, picture.size());
   std::vector<ColorValue> columns;
   try {
     columns.resize(std::size_t{kGridWidth} * kGridHeight);
   } catch (const std::bad_alloc&) {
-    return false;
+    return PictureTooLargeForMemory(source, picture.size());
   }
   for (int y = 0; y < kGridHeight; ++y) {
     const auto* row = reinterpret_cast<const QRgb*>(raster.constScanLine(y));
@@ -56,7 +57,7 @@ bool PreviewRaster::SetPicture(const QImage& picture) {
   }
   raster_ = raster;
   columns_ = std::move(columns);
-  return true;
+  return Status::Ok();
 }
 
 ColorValue PreviewRaster::ColorAt(int twipX, int twipY) const {

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <QImage>
+#include <filesystem>
 #include <vector>
 
 #include "mesh/color_source.h"
+#include "mesh/status.h"
 
 namespace skyloom {
 
@@ -17,11 +19,13 @@ class PreviewRaster : public ColorSource {
  public:
   // All black until a picture is set.
   PreviewRaster();
+  // Set to `picture`; all black when memory runs out for it.
   explicit PreviewRaster(const QImage& picture);
 
   // Replaces the raster with `picture` scaled to 640 x 480. Transparent parts show black; a null
-  // picture gives a black raster. False, with the raster as it was, when memory runs out.
-  bool SetPicture(const QImage& picture);
+  // picture gives a black raster. When memory runs out the raster stays as it was and the status
+  // says so, naming `source`, where the picture came from (PictureTooLargeForMemory).
+  Status SetPicture(const QImage& picture, const std::filesystem::path& source);
   // The raster itself: 640 x 480, QImage::Format_RGB32.
   const QImage& raster() const { return raster_; }
 

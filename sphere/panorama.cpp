@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "mesh/grid.h"
 #include "sphere/sphere_face.h"
+#include "sphere/sphere_view.h"
 #include "sphere/wrap.h"
 
 namespace skyloom {
@@ -39,10 +41,9 @@ PanoramaBox BoundFace(const SphereFace& face, int width, int height) {
   return box;
 }
 
-}  // namespace
-
-Picture RenderPanorama(const PlainMesh& mesh, int width) {
-  width = std::max(2, width - width % 2);
+// RenderPanorama's drawing, `width` even and at least 2; throws std::bad_alloc when memory runs
+// out.
+Picture DrawPanorama(const PlainMesh& mesh, int width) {
   const int height = width / 2;
   Picture image(width, height);
   const double unitsPerColumn = static_cast<double>(kGridWidth) / width;
@@ -74,6 +75,17 @@ Picture RenderPanorama(const PlainMesh& mesh, int width) {
     }
   }
   return image;
+}
+
+}  // namespace
+
+Result<Picture> RenderPanorama(const PlainMesh& mesh, int width) {
+  width = std::max(2, width - width % 2);
+  try {
+    return DrawPanorama(mesh, width);
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory(width, width / 2, "panorama");
+  }
 }
 
 }  // namespace skyloom

@@ -12,9 +12,6 @@ Direction Cross(const Direction& a, const Direction& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-// Written as one fixed expression so that d . n and d . (-n) are exact negatives of each other.
-double Dot(const Direction& n, const Direction& d) { return n.x * d.x + n.y * d.y + n.z * d.z; }
-
 bool FirstNonZeroIsPositive(const Direction& n) {
   if (n.x != 0) return n.x > 0;
   if (n.y != 0) return n.y > 0;
@@ -23,23 +20,29 @@ bool FirstNonZeroIsPositive(const Direction& n) {
 
 }  // namespace
 
+bool CornersNameVertices(const PlainMesh& mesh, const PlainFace& face) {
+  const auto vertexCount = static_cast<std::int64_t>(mesh.vertices.size());
+  return std::all_of(std::begin(face.corners), std::end(face.corners),
+                     [&](std::int32_t k) { return k >= 0 && k < vertexCount; });
+}
+
+std::uint8_t ColourLevel(std::int32_t channel) {
+  return static_cast<std::uint8_t>(std::clamp(channel, 0, 255));
+}
+
 bool SphereFace::Set(const PlainVertex& a, const PlainVertex& b, const PlainVertex& c) {
   const bool covers =
       SetCorners(GridToDirection(a.x, a.y), GridToDirection(b.x, b.y), GridToDirection(c.x, c.y));
   const PlainVertex* vertices[3] = {&a, &b, &c};
   for (int i = 0; i < 3; ++i) {
     const std::int32_t channels[3] = {vertices[i]->red, vertices[i]->green, vertices[i]->blue};
-    for (int ch = 0; ch < 3; ++ch) colour_[i][ch] = std::clamp(channels[ch], 0, 255);
+    for (int ch = 0; ch < 3; ++ch) colour_[i][ch] = ColourLevel(channels[ch]);
   }
   return covers;
 }
 
 bool SphereFace::Set(const PlainMesh& mesh, const PlainFace& face) {
-  const auto vertexCount = static_cast<std::int64_t>(mesh.vertices.size());
-  if (std::any_of(std::begin(face.corners), std::end(face.corners),
-                  [&](std::int32_t k) { return k < 0 || k >= vertexCount; })) {
-    return false;
-  }
+  if (!CornersNameVertices(mesh, face)) return false;
   return Set(mesh.vertices[face.corners[0]], mesh.vertices[face.corners[1]],
              mesh.vertices[face.corners[2]]);
 }
@@ -62,7 +65,6 @@ SphereCap SphereFace::Bounds() const {
   constexpr double kMarginDegrees = 1e-6;
   // Caps this wide are not worth the trouble: the face is searched everywhere.
   constexpr double kLargestDegrees = 89;
-  constexpr double kDegrees = 180 / 3.14159265358979323846;
   Direction centre = {0, 0, 0};
   for (const Direction& p : corners_) centre.x += p.x, centre.y += p.y, centre.z += p.z;
   const double length = std::sqrt(Dot(centre, centre));
@@ -70,9 +72,11 @@ SphereCap SphereFace::Bounds() const {
   centre = {centre.x / length, centre.y / length, centre.z / length};
   double nearest = 1;  // the cosine of the farthest corner's angle
   for (const Direction& p : corners_) nearest = std::min(nearest, Dot(p, centre));
-  const double radius = std::acos(std::clamp(nearest, -1.0, 1.0)) * kDegrees + kMarginDegrees;
+  const double radius =
+      std::acos(std::clamp(nearest, -1.0, 1.0)) * kDegreesPerRadian + kMarginDegrees;
   if (radius >= kLargestDegrees) return {};
-  return {centre, radius, std::cos(radius / kDegrees), std::sin(radius / kDegrees)};
+  return {centre, radius, std::cos(radius / kDegreesPerRadian),
+          std::sin(radius / kDegreesPerRadian)};
 }
 
 bool SphereFace::Shade(const Direction& d, std::uint8_t rgb[3]) const {

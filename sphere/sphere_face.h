@@ -28,6 +28,12 @@ struct SphereCap {
   double sinRadius = 0;
 };
 
+// Whether every corner of `face` names a vertex of `mesh`: a face that does not draws nothing.
+bool CornersNameVertices(const PlainMesh& mesh, const PlainFace& face);
+
+// A vertex's colour channel as the level it is drawn with: clamped to 0..255.
+std::uint8_t ColourLevel(std::int32_t channel);
+
 class SphereFace {
  public:
   // Sets the face of three corners (colours clamped to 0..255). False when the face has no area

@@ -4,15 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <string>
 
 #include "sphere/sphere_face.h"
 
 namespace skyloom {
 namespace {
-
-constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180;
-
-double Dot(const Direction& a, const Direction& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // A point in camera space: x along right, y along up, z along forward.
 struct CameraPoint {
@@ -83,6 +81,26 @@ PixelBox BoundFace(const SphereFace& face, const ViewCamera& camera) {
           std::min(camera.height - 1, static_cast<int>(std::ceil(maxY)))};
 }
 
+// RenderView's drawing; throws std::bad_alloc when memory runs out.
+Picture DrawView(const PlainMesh& mesh, const ViewCamera& camera) {
+  Picture image(camera.width, camera.height);
+  SphereFace face;
+  for (const PlainFace& corners : mesh.faces) {
+    if (!face.Set(mesh, corners)) continue;
+    if (!MayBeSeen(camera, face.Bounds())) continue;
+    const PixelBox box = BoundFace(face, camera);
+    for (int y = box.top; y <= box.bottom; ++y) {
+      for (int x = box.left; x <= box.right; ++x) {
+        std::uint8_t rgb[3];
+        if (face.Shade(PixelRay(camera, x + 0.5, y + 0.5), rgb)) {
+          std::copy(rgb, rgb + 3, image.Pixel(x, y));
+        }
+      }
+    }
+  }
+  return image;
+}
+
 }  // namespace
 
 ViewCamera MakeViewCamera(const Look& look, int width, int height) {
@@ -94,7 +112,7 @@ ViewCamera MakeViewCamera(const Look& look, int width, int height) {
   camera.up = DirectionAt(look.yawDegrees, pitch + 90);
   camera.width = std::max(1, width);
   camera.height = std::max(1, height);
-  camera.halfWidth = std::tan(fov / 2 * kRadiansPerDegree);
+  camera.halfWidth = std::tan(fov / 2 / kDegreesPerRadian);
   camera.halfHeight = camera.halfWidth * camera.height / camera.width;
   return camera;
 }
@@ -119,23 +137,17 @@ bool MayBeSeen(const ViewCamera& camera, const SphereCap& cap) {
   return Dot(cap.centre, camera.forward) >= cosReach - 1e-9;
 }
 
-Picture RenderView(const PlainMesh& mesh, const ViewCamera& camera) {
-  Picture image(camera.width, camera.height);
-  SphereFace face;
-  for (const PlainFace& corners : mesh.faces) {
-    if (!face.Set(mesh, corners)) continue;
-    if (!MayBeSeen(camera, face.Bounds())) continue;
-    const PixelBox box = BoundFace(face, camera);
-    for (int y = box.top; y <= box.bottom; ++y) {
-      for (int x = box.left; x <= box.right; ++x) {
-        std::uint8_t rgb[3];
-        if (face.Shade(PixelRay(camera, x + 0.5, y + 0.5), rgb)) {
-          std::copy(rgb, rgb + 3, image.Pixel(x, y));
-        }
-      }
-    }
+Status OutOfMemory(int width, int height, const char* what) {
+  return Status::Error("not enough memory for a " + std::to_string(width) + "x" +
+                       std::to_string(height) + " " + what);
+}
+
+Result<Picture> RenderView(const PlainMesh& mesh, const ViewCamera& camera) {
+  try {
+    return DrawView(mesh, camera);
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory(camera.width, camera.height, "view");
   }
-  return image;
 }
 
 }  // namespace skyloom

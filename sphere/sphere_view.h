@@ -5,6 +5,7 @@
 
 #include "mesh/picture.h"
 #include "mesh/plain_mesh.h"
+#include "mesh/status.h"
 #include "sphere/sphere_face.h"
 #include "sphere/wrap.h"
 
@@ -50,7 +51,12 @@ bool MayBeSeen(const ViewCamera& camera, const SphereCap& cap);
 
 // The view of `mesh` through `camera`: faces in order (a later face paints over an earlier one
 // where they overlap, with no depth test), each pixel the face that its centre's ray hits;
-// uncovered pixels black. Faces whose corners do not name a vertex draw nothing.
-Picture RenderView(const PlainMesh& mesh, const ViewCamera& camera);
+// uncovered pixels black. Faces whose corners do not name a vertex draw nothing. Fails with
+// OutOfMemory(width, height, "view") when memory runs out: a view may take 8192 x 8192 pixels.
+Result<Picture> RenderView(const PlainMesh& mesh, const ViewCamera& camera);
+
+// "not enough memory for a 8192x8192 view": the failure of a drawing of width x height pixels
+// (`what`: "view", "panorama") that ran out of memory.
+Status OutOfMemory(int width, int height, const char* what);
 
 }  // namespace skyloom

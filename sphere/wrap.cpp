@@ -3,14 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "mesh/grid.h"
 
 namespace skyloom {
 namespace {
 
-constexpr double kDegrees = 180 / std::numbers::pi;
 constexpr double kDegreesPerColumn = 360.0 / kGridWidth;
 constexpr double kDegreesPerRow = 180.0 / kGridHeight;
 constexpr double kMiddleX = kGridWidth / 2.0;
@@ -25,7 +23,7 @@ struct CosSin {
 // brought into [-45, 45] around its nearest quarter turn, whose cos and sin are 0 and +-1.
 CosSin CosSinDegrees(double degrees) {
   const double quarters = std::round(degrees / 90);
-  const double rest = (degrees - 90 * quarters) / kDegrees;
+  const double rest = (degrees - 90 * quarters) / kDegreesPerRadian;
   const double c = std::cos(rest), s = std::sin(rest);
   switch (static_cast<int>(std::fmod(quarters, 4) + 4) % 4) {
     case 0:
@@ -57,9 +55,9 @@ Direction GridToDirection(double gridX, double gridY) {
 
 GridPoint DirectionToGrid(const Direction& d) {
   const double across = std::hypot(d.x, d.z);
-  const double latitude = std::atan2(d.y, across) * kDegrees;
+  const double latitude = std::atan2(d.y, across) * kDegreesPerRadian;
   if (across == 0) return {kMiddleX, GridYOf(latitude)};
-  double x = GridXOf(std::atan2(d.x, d.z) * kDegrees);
+  double x = GridXOf(std::atan2(d.x, d.z) * kDegreesPerRadian);
   // atan2 gives (-180, 180], that is x in (0, 640]: the seam's own meridian is x = 0.
   if (x >= kGridWidth) x -= kGridWidth;
   return {x, GridYOf(latitude)};
@@ -79,9 +77,9 @@ GridRange GridRangeAround(const Direction& centre, double radiusDegrees) {
   }
   // A cap that stays off the poles spans asin(sin r / cos latitude) of longitude either side of
   // its centre, the widest at the latitude whose meridians touch its rim.
-  const double halfWidth =
-      std::asin(std::min(1.0, std::sin(radiusDegrees / kDegrees) / std::cos(latitude / kDegrees))) *
-      kDegrees;
+  const double halfWidth = std::asin(std::min(1.0, std::sin(radiusDegrees / kDegreesPerRadian) /
+                                                       std::cos(latitude / kDegreesPerRadian))) *
+                           kDegreesPerRadian;
   range.left = middle.x - halfWidth / kDegreesPerColumn;
   range.right = middle.x + halfWidth / kDegreesPerColumn;
   return range;

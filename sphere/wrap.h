@@ -20,13 +20,23 @@
 // right lies to the viewer's right.
 #pragma once
 
+#include <numbers>
+
 namespace skyloom {
+
+inline constexpr double kDegreesPerRadian = 180 / std::numbers::pi;
 
 struct Direction {
   double x = 0;
   double y = 0;
   double z = 0;
 };
+
+// a . b, written as one fixed expression so that d . n and d . (-n) are exact negatives of each
+// other: two faces that share an edge decide a ray on it by those signs (sphere_face.h).
+inline double Dot(const Direction& a, const Direction& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 struct GridPoint {
   double x = 0;

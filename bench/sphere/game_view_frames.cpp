@@ -104,8 +104,8 @@ int Run(int frames) {
   target.bind();
   step("context");
   GameViewPainter painter;
-  if (!painter.Initialize()) {
-    std::fprintf(stderr, "game_view_frames: the shaders do not compile on this OpenGL\n");
+  if (const Status shaders = painter.Initialize(); !shaders.ok()) {
+    std::fprintf(stderr, "game_view_frames: %s\n", shaders.message().c_str());
     return 1;
   }
   step("shaders");
@@ -116,8 +116,9 @@ int Run(int frames) {
   step("first frame");
   const double firstFrame = Milliseconds(Clock::now() - opened);
   const double firstFrameProcessor = ProcessorMilliseconds() - openedProcessor;
-  const double agreement =
-      Agreement(target.toImage(), RenderView(mesh, MakeViewCamera({}, kWidth, kHeight)));
+  const Result<Picture> firstView = RenderView(mesh, MakeViewCamera({}, kWidth, kHeight));
+  if (!firstView.ok()) return 1;
+  const double agreement = Agreement(target.toImage(), firstView.value());
 
   std::printf("OpenGL: %s, %s\n", reinterpret_cast<const char*>(gl->glGetString(GL_RENDERER)),
               reinterpret_cast<const char*>(gl->glGetString(GL_VERSION)));
@@ -154,9 +155,10 @@ int Run(int frames) {
   std::vector<double> software;
   for (int i = 0; i < frames; i += std::max(1, frames / 24)) {
     const Clock::time_point start = Clock::now();
-    const Picture view = RenderView(mesh, MakeViewCamera(LookOfFrame(i, frames), kWidth, kHeight));
+    const Result<Picture> view =
+        RenderView(mesh, MakeViewCamera(LookOfFrame(i, frames), kWidth, kHeight));
     software.push_back(Milliseconds(Clock::now() - start));
-    if (view.rgb.empty()) return 1;
+    if (!view.ok()) return 1;
   }
   std::printf("software view (skyloom-batch --game-view): median %.2f ms\n",
               Percentile(software, 0.5));

@@ -20,11 +20,11 @@ const PlainMesh& Mesh() {
 void SoftwareView(benchmark::State& state) {
   const Look looks[] = {{0, 0, 90}, {180, 0, 90}, {0, 90, 90}};
   const ViewCamera camera = MakeViewCamera(looks[state.range(0)], 800, 600);
-  for (auto _ : state) benchmark::DoNotOptimize(RenderView(Mesh(), camera).rgb.data());
+  for (auto _ : state) benchmark::DoNotOptimize(RenderView(Mesh(), camera)->rgb.data());
 }
 
 void Panorama(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(RenderPanorama(Mesh()).rgb.data());
+  for (auto _ : state) benchmark::DoNotOptimize(RenderPanorama(Mesh())->rgb.data());
 }
 
 void SeamAndPoleFigures(benchmark::State& state) {

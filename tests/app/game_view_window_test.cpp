@@ -97,7 +97,7 @@ TEST_F(GameViewWindowTest, SavePanoramaAsWritesTheCorePanoramaAndReportsAFailure
   const QImage saved(path);
   ASSERT_EQ(saved.size(), QSize(2048, 1024));
   EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB888),
-            QImageOf(RenderPanorama(CopyMeshTables())));
+            QImageOf(RenderPanorama(CopyMeshTables()).value()));
 
   const QString nowhere = QString::fromStdString((folder / "no" / "panorama.png").string());
   AnswerNextFileDialog(nowhere);

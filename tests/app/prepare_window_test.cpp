@@ -154,6 +154,43 @@ TEST_F(PrepareWindowTest, TheNewestChangeWinsAndThePreparedPictureSavesAsPng) {
   EXPECT_TRUE(PictureOf(saved) == expected->picture);
 }
 
+// Apply and Save as PNG pressed while the preparation of a change is under way take it when it
+// arrives, not the one before, and nothing is prepared on the window's thread meanwhile: until
+// the answer comes the main window keeps its picture. A change after the press is what they take.
+TEST_F(PrepareWindowTest, ApplyAndSaveBeforeThePreparationArrivesTakeItWhenItArrives) {
+  LoadRawSky();
+  const RgbImage loaded = SampleGridPicture(window->previewColors());
+  frmPrepare* prepare = Open();
+  ASSERT_TRUE(WaitForPreview(prepare));
+  auto* black = prepare->findChild<QDoubleSpinBox*>("spnBlack");
+  auto* caption = Find<QLineEdit>("Text2");
+  const QString loadedCaption = caption->text();
+
+  black->setValue(30);
+  prepare->findChild<QPushButton*>("cmdApply")->click();
+  const std::filesystem::path png = folder / "prepared.png";
+  auto dialog = AnswerNextFileDialog(QString::fromStdString(png.string()));
+  prepare->findChild<QPushButton*>("cmdSave")->click();
+  // The answer comes through the event loop, which has not run since the change.
+  EXPECT_TRUE(SampleGridPicture(window->previewColors()) == loaded);
+  EXPECT_EQ(caption->text(), loadedCaption);
+  EXPECT_FALSE(std::filesystem::exists(png));
+  black->setValue(40);
+
+  const Result<PreparedPicture> expected =
+      PreparePicture(PictureOf(window->loadedPicture()), prepare->Settings());
+  ASSERT_TRUE(expected.ok());
+  const RgbImage expectedGrid = SampleGridPicture(PreviewRaster(QImageOf(expected->picture)));
+  ASSERT_FALSE(expectedGrid == loaded);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(png); }, 20000));
+  EXPECT_EQ(dialog->title, "Save Prepared Picture");
+  QImage saved;
+  ASSERT_TRUE(saved.load(QString::fromStdString(png.string())));
+  EXPECT_TRUE(PictureOf(saved) == expected->picture);
+  EXPECT_TRUE(SampleGridPicture(window->previewColors()) == expectedGrid);
+  EXPECT_TRUE(caption->text().endsWith("raw.png (prepared)")) << caption->text().toStdString();
+}
+
 TEST_F(PrepareWindowTest, GenerateBtgAfterApplyGivesTheBytesOfTheBatchWithTheSameSteps) {
   LoadRawSky();
   for (const char* program : {"terra", "waitmark.exe", "skyloom-batch"})
@@ -162,6 +199,8 @@ TEST_F(PrepareWindowTest, GenerateBtgAfterApplyGivesTheBytesOfTheBatchWithTheSam
   frmPrepare* prepare = Open();
   prepare->findChild<QDoubleSpinBox*>("spnSides")->setValue(5);
   prepare->findChild<QPushButton*>("cmdApply")->click();
+  auto* caption = Find<QLineEdit>("Text2");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return caption->text().endsWith("(prepared)"); }, 20000));
   window->findChild<QAction*>("mnuFileClose")->trigger();  // Generate BTG, 1000 vertices
   ASSERT_GT(Mesh().faceCount, 0);
   ASSERT_TRUE(SaveBtgFile(folder / "window.BTG").ok());

@@ -2,10 +2,13 @@
 #include "platform/preview_raster.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <fstream>
 
 #include "mesh/grid.h"
 #include "tests/support/test_pictures.h"
@@ -55,7 +58,7 @@ TEST(PreviewRasterTest, PointsBeyondTheGridReadTheNearestEdge) {
 // beyond its edges: for the black raster, a picture, and a picture set over another.
 TEST(PreviewRasterTest, AColumnReadsAsItsPoints) {
   PreviewRaster black, picture(CoordinatePicture()), replaced(CoordinatePicture());
-  ASSERT_TRUE(replaced.SetPicture(HalvesPicture(300, 200)));
+  ASSERT_TRUE(replaced.SetPicture(HalvesPicture(300, 200), "halves.png").ok());
   std::vector<int> twipYs;
   for (int twipY = kPreviewTop - 25; twipY <= kPreviewTop + kPreviewHeight + 25; twipY += 7)
     twipYs.push_back(twipY);
@@ -95,6 +98,50 @@ TEST(PreviewRasterTest, TransparencyShowsBlackAndNothingIsAllBlack) {
   EXPECT_EQ(PreviewRaster(picture).ColorAt(kPreviewLeft, kPreviewTop), 0u);
   EXPECT_EQ(PreviewRaster().ColorAt(kPreviewLeft, kPreviewTop), 0u);
   EXPECT_EQ(PreviewRaster(QImage()).raster().size(), QSize(kGridWidth, kGridHeight));
+}
+
+// While it lives, the process's address space may grow by at most `bytes` beyond what it holds.
+class AddressSpaceLimit {
+ public:
+  explicit AddressSpaceLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_AS, &saved_);
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlimit limit = saved_;
+    limit.rlim_cur = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + bytes;
+    ::setrlimit(RLIMIT_AS, &limit);
+  }
+  ~AddressSpaceLimit() { ::setrlimit(RLIMIT_AS, &saved_); }
+  AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+  AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
+// A grey picture of 12000 x 12000 pixels takes 137 MB, and 549 MB as the colour picture it is
+// scaled from, which the 256 MB left do not hold: the raster keeps the picture it had and the
+// failure names the picture's source and size, as the window and the batch show it.
+TEST(PreviewRasterTest, APictureBeyondTheMemoryLeftKeepsTheRasterAndSaysWhy) {
+  PreviewRaster raster(CoordinatePicture());
+  QImage grey(12000, 12000, QImage::Format_Grayscale8);
+  ASSERT_FALSE(grey.isNull());
+  grey.fill(200);
+  Status set = Status::Ok();
+  {
+    const AddressSpaceLimit limit(rlim_t{256} << 20);
+    set = raster.SetPicture(grey, "sky/big.png");
+  }
+  EXPECT_TRUE(set.badInput());
+  EXPECT_EQ(set.message(),
+            "sky/big.png (12000 x 12000 pixels): the picture is too large for memory "
+            "(12000 \u00d7 12000)");
+  EXPECT_EQ(raster.ColorAt(kPreviewLeft + 50, kPreviewTop + 70), Expected(5, 7));
+  EXPECT_EQ(raster.raster().pixel(639, 479), qRgb(639 % 256, 479 % 256, (639 + 479) % 256));
+
+  // With the memory back the same picture is set.
+  ASSERT_TRUE(raster.SetPicture(grey, "sky/big.png").ok());
+  EXPECT_EQ(raster.ColorAt(kPreviewLeft + 50, kPreviewTop + 70), MakeColorValue(200, 200, 200));
 }
 
 }  // namespace

@@ -4,12 +4,19 @@
 #include "sphere/sphere_view.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "render/mesh_render.h"
 #include "sphere/panorama.h"
@@ -93,14 +100,14 @@ TEST(SphereView, PictureRightLiesToTheRightAndTheSeamColumnsMeetBehind) {
   AddRectangle(&mesh, 619, 639, 200, 280, 0, 0, 255);  // right side: blue
   AddRectangle(&mesh, 330, 400, 200, 280, 0, 255, 0);  // right of the middle: green
 
-  const Picture front = RenderView(mesh, MakeViewCamera({0, 0, 90}, 800, 600));
+  const Picture front = RenderView(mesh, MakeViewCamera({0, 0, 90}, 800, 600)).value();
   EXPECT_EQ(Rgb(front.Pixel(500, 300)), "0,255,0");  // not mirrored
   EXPECT_EQ(Rgb(front.Pixel(300, 300)), "0,0,0");
 
   // Facing the seam, column 639 (longitude 179.4375) lies 0.5625 degrees left of the middle, at
   // image x = 400 (1 - tan 0.5625) = 396.07; column 0 lies on it. In between the grid has no
   // column: no face covers those rays.
-  const Picture seam = RenderView(mesh, MakeViewCamera({180, 0, 90}, 800, 600));
+  const Picture seam = RenderView(mesh, MakeViewCamera({180, 0, 90}, 800, 600)).value();
   EXPECT_EQ(Rgb(seam.Pixel(395, 300)), "0,0,255");
   for (int x = 396; x < 400; ++x) EXPECT_EQ(Rgb(seam.Pixel(x, 300)), "0,0,0") << x;
   EXPECT_EQ(Rgb(seam.Pixel(400, 300)), "255,0,0");
@@ -109,7 +116,7 @@ TEST(SphereView, PictureRightLiesToTheRightAndTheSeamColumnsMeetBehind) {
 // The colour seen straight along the direction of longitude and latitude (degrees): the middle
 // pixel of a 3 x 3 view looking that way.
 std::string ColourToward(const PlainMesh& mesh, double longitude, double latitude) {
-  const Picture view = RenderView(mesh, MakeViewCamera({longitude, latitude, 30}, 3, 3));
+  const Picture view = RenderView(mesh, MakeViewCamera({longitude, latitude, 30}, 3, 3)).value();
   return Rgb(view.Pixel(1, 1));
 }
 
@@ -152,13 +159,76 @@ TEST(SphereView, FacesThatCoverNothingFromTheCentreDrawNothing) {
       Triangle({0, 0, 255, 255, 255}, {639, 0, 255, 255, 255}, {320, 240, 255, 255, 255}),
       Triangle({100, 240, 255, 255, 255}, {300, 240, 255, 255, 255}, {200, 240, 255, 255, 255}),
       {{{0, 0, 255, 255, 255}}, {PlainFace{{0, 1, 2}}}},
+      {{{0, 0, 255, 255, 255}, {639, 0, 255, 255, 255}}, {PlainFace{{0, 1, -1}}}},
   };
   for (const PlainMesh& mesh : cases) {
     for (double pitch : {90.0, 45.0, 0.0}) {
-      const Picture view = RenderView(mesh, MakeViewCamera({0, pitch, 120}, 64, 48));
+      const Picture view = RenderView(mesh, MakeViewCamera({0, pitch, 120}, 64, 48)).value();
       EXPECT_TRUE(std::all_of(view.rgb.begin(), view.rgb.end(), [](auto v) { return v == 0; }));
     }
   }
+}
+
+// The check that the view and the window's OpenGL drawing share: which faces name their
+// vertices, and the levels that colours outside 0..255 are drawn with.
+TEST(SphereFace, CornersMustNameVerticesAndColoursAreClampedToLevels) {
+  const PlainMesh mesh =
+      Triangle({300, 220, 300, -20, 128}, {340, 220, 300, -20, 128}, {320, 260, 300, -20, 128});
+  EXPECT_EQ(ColourToward(mesh, 0, 0), "255,0,128");
+  const struct {
+    std::int32_t corners[3];
+    bool named;
+  } faces[] = {{{0, 1, 2}, true},   {{2, 0, 1}, true},          {{0, 1, 3}, false},
+               {{-1, 1, 2}, false}, {{0, INT32_MIN, 2}, false}, {{0, 1, INT32_MAX}, false}};
+  for (const auto& face : faces) {
+    EXPECT_EQ(
+        CornersNameVertices(mesh, PlainFace{{face.corners[0], face.corners[1], face.corners[2]}}),
+        face.named)
+        << face.corners[0] << "," << face.corners[1] << "," << face.corners[2];
+  }
+  const std::pair<std::int32_t, int> levels[] = {
+      {INT32_MIN, 0}, {-1, 0}, {0, 0}, {128, 128}, {255, 255}, {256, 255}, {INT32_MAX, 255}};
+  for (const auto& [channel, level] : levels) EXPECT_EQ(ColourLevel(channel), level) << channel;
+}
+
+// While it lives, the process's address space may grow by at most `bytes` beyond what it holds.
+class AddressSpaceLimit {
+ public:
+  explicit AddressSpaceLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_AS, &saved_);
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlimit limit = saved_;
+    limit.rlim_cur = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + bytes;
+    ::setrlimit(RLIMIT_AS, &limit);
+  }
+  ~AddressSpaceLimit() { ::setrlimit(RLIMIT_AS, &saved_); }
+  AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+  AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
+// With 64 MB to spare, neither a view of 8192 x 8192 pixels (192 MB) nor the directions of a
+// 4096 x 2048 panorama (96 MB, after its 24 MB picture) fit: each fails with its size, nothing
+// thrown.
+TEST(SphereView, DrawingsBeyondTheMemoryLeftFailWithTheirSize) {
+  const PlainMesh mesh =
+      Triangle({300, 220, 255, 0, 0}, {340, 220, 255, 0, 0}, {320, 260, 255, 0, 0});
+  std::optional<Result<Picture>> view, panorama;
+  {
+    const AddressSpaceLimit limit(rlim_t{64} << 20);
+    view.emplace(RenderView(mesh, MakeViewCamera({}, 8192, 8192)));
+    panorama.emplace(RenderPanorama(mesh, 4096));
+  }
+  ASSERT_FALSE(view->ok());
+  EXPECT_EQ(view->status().message(), "not enough memory for a 8192x8192 view");
+  ASSERT_FALSE(panorama->ok());
+  EXPECT_EQ(panorama->status().message(), "not enough memory for a 4096x2048 panorama");
+  // With the memory back, the same drawings are made.
+  EXPECT_TRUE(RenderView(mesh, MakeViewCamera({}, 8192, 8192)).ok());
+  EXPECT_TRUE(RenderPanorama(mesh, 4096).ok());
 }
 
 // The reference: every pixel against every face by the Moller-Trumbore ray-triangle test from the
@@ -258,13 +328,13 @@ TEST(SphereView, WholeViewsMatchTheRayTriangleReference) {
     const ViewCamera camera = MakeViewCamera(look, 160, 120);
     const Picture reference = ReferenceImage(
         mesh, 160, 120, [&](int x, int y) { return PixelRay(camera, x + 0.5, y + 0.5); });
-    ExpectNearlyEqual(RenderView(mesh, camera), reference, "view");
+    ExpectNearlyEqual(RenderView(mesh, camera).value(), reference, "view");
   }
 }
 
 TEST(Panorama, MatchesTheRayTriangleReferenceAndIsLaidOutAsTheGrid) {
   const PlainMesh mesh = RandomGridMesh();
-  const Picture panorama = RenderPanorama(mesh, 256);
+  const Picture panorama = RenderPanorama(mesh, 256).value();
   ASSERT_EQ(panorama.width, 256);
   ASSERT_EQ(panorama.height, 128);
   const Picture reference = ReferenceImage(mesh, 256, 128, [](int x, int y) {
@@ -275,8 +345,8 @@ TEST(Panorama, MatchesTheRayTriangleReferenceAndIsLaidOutAsTheGrid) {
   // Its middle column faces yaw 0: the colour seen straight ahead.
   PlainMesh middle;
   AddRectangle(&middle, 300, 340, 220, 260, 10, 200, 30);
-  EXPECT_EQ(Rgb(RenderPanorama(middle, 2048).Pixel(1024, 512)), "10,200,30");
-  EXPECT_EQ(Rgb(RenderPanorama(middle, 2048).Pixel(0, 512)), "0,0,0");
+  EXPECT_EQ(Rgb(RenderPanorama(middle, 2048)->Pixel(1024, 512)), "10,200,30");
+  EXPECT_EQ(Rgb(RenderPanorama(middle, 2048)->Pixel(0, 512)), "0,0,0");
 }
 
 }  // namespace
