@@ -19,8 +19,8 @@
 #include <utility>
 
 #include "mesh/grid.h"
-#include "mesh/output_file.h"
 #include "platform/preview_raster.h"
+#include "platform/safe_save.h"
 
 namespace skyloom {
 namespace {

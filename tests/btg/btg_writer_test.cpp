@@ -15,6 +15,7 @@
 
 #include "mesh/mesh_tables.h"
 #include "mesh/plain_mesh.h"
+#include "platform/safe_save.h"
 #include "tests/support/bytes.h"
 #include "tests/support/file_limits.h"
 #include "tests/support/scratch_folder.h"
@@ -65,7 +66,7 @@ TEST(BtgWriterTest, ThreeVerticesAndOneFaceGive276BytesAsLaidOut) {
   ScratchFolder folder;
   MakeTriangleMesh();
   ASSERT_EQ(kTriangleFile.size(), 276u);
-  ASSERT_TRUE(WriteBtgFile(folder / "mesh.BTG", CopyMeshTables()).ok());
+  ASSERT_TRUE(WriteBtgFile(folder / "mesh.BTG", CopyMeshTables(), SystemOutputFiles()).ok());
   EXPECT_EQ(folder.Read("mesh.BTG"), kTriangleFile);
 }
 
@@ -76,7 +77,7 @@ TEST(BtgWriterTest, NoVerticesAndOneFaceGive156Bytes) {
   const std::string expected = Header("00 00 00 00", "01 00 00 00") +
                                Hex("00 00 00 00 | 01 00 00 00 | 02 00 00 00") + kTrailer;
   ASSERT_EQ(expected.size(), 156u);
-  ASSERT_TRUE(WriteBtgFile(folder / "empty", CopyMeshTables()).ok());
+  ASSERT_TRUE(WriteBtgFile(folder / "empty", CopyMeshTables(), SystemOutputFiles()).ok());
   EXPECT_EQ(folder.Read("empty"), expected);
 }
 
@@ -84,8 +85,8 @@ TEST(BtgWriterTest, SavingOverLongerFileLeavesOnlyTheNewBytesAndChangesNoTable) 
   ScratchFolder folder;
   folder.Write("mesh.BTG", std::string(5000, 'x'));
   MakeTriangleMesh();
-  ASSERT_TRUE(WriteBtgFile(folder / "mesh.BTG", CopyMeshTables()).ok());
-  ASSERT_TRUE(WriteBtgFile(folder / "copy.BTG", CopyMeshTables()).ok());
+  ASSERT_TRUE(WriteBtgFile(folder / "mesh.BTG", CopyMeshTables(), SystemOutputFiles()).ok());
+  ASSERT_TRUE(WriteBtgFile(folder / "copy.BTG", CopyMeshTables(), SystemOutputFiles()).ok());
   EXPECT_EQ(folder.Read("mesh.BTG"), kTriangleFile);
   EXPECT_EQ(folder.Read("copy.BTG"), kTriangleFile);
   EXPECT_EQ(Mesh().vertexCount, 3);
@@ -185,7 +186,7 @@ TEST(BtgWriterTest, ReplacesTheNamedFileAsAUserExpects) {
     ScratchFolder folder;
     replacement.arrange(folder);
     MakeTriangleMesh();
-    const Status status = WriteBtgFile(folder / replacement.saveAs, CopyMeshTables());
+    const Status status = WriteBtgFile(folder / replacement.saveAs, CopyMeshTables(), SystemOutputFiles());
     ASSERT_TRUE(status.ok()) << status.message();
     EXPECT_EQ(folder.Read(replacement.holdsTheMesh), kTriangleFile);
     EXPECT_EQ(Names(folder), replacement.namesAfterwards);
@@ -266,7 +267,7 @@ TEST(BtgWriterTest, AFailedSaveSaysWhyAndLeavesTheOldFileWhole) {
       testing::PermissionsObeyed obeyed;
       std::optional<testing::FileSizeLimit> limit;
       if (failure.fileSizeLimit != 0) limit.emplace(failure.fileSizeLimit);
-      status = WriteBtgFile(folder / failure.saveAs, CopyMeshTables());
+      status = WriteBtgFile(folder / failure.saveAs, CopyMeshTables(), SystemOutputFiles());
     }
     ASSERT_FALSE(status.ok());
     const std::string expected =
@@ -288,7 +289,7 @@ TEST(BtgWriterTest, AFullDiskFailsTheSaveWhenOnlyTheCloseFindsIt) {
   }
   disk.Fill();
   MakeTriangleMesh();
-  const Status status = WriteBtgFile(disk / "mesh.BTG", CopyMeshTables());
+  const Status status = WriteBtgFile(disk / "mesh.BTG", CopyMeshTables(), SystemOutputFiles());
   ASSERT_FALSE(status.ok());
   EXPECT_TRUE(status.message().starts_with((disk / "mesh.BTG").string() + ": "))
       << status.message();
