@@ -29,6 +29,8 @@ class Descriptor {
   // Closes it now; false with errno set when the close reports a failure. Empty afterwards either
   // way.
   bool Close();
+  // Hands the number to another owner, which closes it from now on; empty afterwards.
+  int Release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_ = -1;
