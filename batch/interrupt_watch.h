@@ -1,5 +1,5 @@
-// What stops skyloom-batch: an interrupt, hang-up or termination signal becomes a flag and a call on
-// the Qt event loop (platform/signal_watch.h), so that a conversion can stop its mesher, and a
+// What stops skyloom-batch: an interrupt, hang-up or termination signal becomes a flag and a call
+// on the Qt event loop (platform/signal_watch.h), so that a conversion can stop its mesher, and a
 // batch end its children and remove their private folders, before the program ends itself.
 #pragma once
 

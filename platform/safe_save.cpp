@@ -191,7 +191,8 @@ Result<FileIdentity> IdentifyFile(const fs::path& path) {
   fs::path existing = target->file;
   fs::path rest;
   while (::stat(existing.c_str(), &file) != 0) {
-    if (existing == existing.root_path()) return Status::Error(path.string() + ": " + Reason(errno));
+    if (existing == existing.root_path())
+      return Status::Error(path.string() + ": " + Reason(errno));
     rest = rest.empty() ? existing.filename() : existing.filename() / rest;
     existing = existing.parent_path();
   }

@@ -1,6 +1,7 @@
 // What every child process of the programs is started and collected with: descriptors moved out
-// of a child's way (platform/descriptor.h owns them), the spawn itself (posix_spawn, only the descriptors given, no signal blocked), reading a
-// pipe without blocking, and reaping. Used by the command-file runs and the batch's workers.
+// of a child's way (platform/descriptor.h owns them), the spawn itself (posix_spawn, only the
+// descriptors given, no signal blocked), reading a pipe without blocking, and reaping. Used by the
+// command-file runs and the batch's workers.
 #pragma once
 
 #include <sys/types.h>

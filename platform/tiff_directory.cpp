@@ -83,7 +83,8 @@ std::optional<std::int64_t> TiffPartBytes(const ReadBytesAt& readAt) {
     std::uint64_t value = 0;
     if (count <= static_cast<std::uint64_t>(offsetSize / size)) {
       value = number(*table, field, size);
-    } else if (const std::optional<std::string> far = readAt(number(*table, field, offsetSize), size)) {
+    } else if (const std::optional<std::string> far =
+                   readAt(number(*table, field, offsetSize), size)) {
       value = number(*far, 0, size);
     } else {
       continue;

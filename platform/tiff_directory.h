@@ -21,7 +21,8 @@
 namespace skyloom {
 
 // `count` bytes of the file from `offset` on, or nothing when the file does not hold them all.
-using ReadBytesAt = std::function<std::optional<std::string>(std::uint64_t offset, std::size_t count)>;
+using ReadBytesAt =
+    std::function<std::optional<std::string>(std::uint64_t offset, std::size_t count)>;
 
 // The bytes that libtiff takes for one strip or tile of the first picture, as the first directory
 // describes it: (width x bits x samples + 7) / 8 x rows per strip (the picture's length when

@@ -63,8 +63,8 @@ Status OwnFolder(const std::filesystem::path& folder) {
 
 // Puts a copy of `from` as `name` in `folder` (open as `folderFd`), unless a file with the same
 // bytes is there already. The copy is written as a temporary beside it and renamed into place.
-Status PutCopy(const std::filesystem::path& from, int folderFd,
-               const std::filesystem::path& folder, const std::string& name) {
+Status PutCopy(const std::filesystem::path& from, int folderFd, const std::filesystem::path& folder,
+               const std::string& name) {
   const std::string program = ReadAll(from);
   if (program.empty()) return Status::Error("cannot read the program " + Quoted(from));
   const std::filesystem::path to = folder / name;

@@ -11,6 +11,8 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "mesh/mesh_tables.h"
@@ -68,6 +70,34 @@ TEST(BtgWriterTest, ThreeVerticesAndOneFaceGive276BytesAsLaidOut) {
   ASSERT_EQ(kTriangleFile.size(), 276u);
   ASSERT_TRUE(WriteBtgFile(folder / "mesh.BTG", CopyMeshTables(), SystemOutputFiles()).ok());
   EXPECT_EQ(folder.Read("mesh.BTG"), kTriangleFile);
+}
+
+// A save that keeps what it was given and answers as told, as a test may stand in for the system.
+class FakeOutputFiles : public OutputFiles {
+ public:
+  explicit FakeOutputFiles(Status answer) : answer_(std::move(answer)) {}
+  Status Save(const std::filesystem::path& path, std::string_view bytes) override {
+    saved.emplace_back(path, std::string(bytes));
+    return answer_;
+  }
+  std::vector<std::pair<std::filesystem::path, std::string>> saved;
+
+ private:
+  Status answer_;
+};
+
+TEST(BtgWriterTest, HandsTheFileToTheSaveItIsGivenAndReportsItsAnswer) {
+  MakeTriangleMesh();
+  for (const Status& answer : {Status::Ok(), Status::Error("out/mesh.BTG: No space left")}) {
+    SCOPED_TRACE(answer.message());
+    FakeOutputFiles files(answer);
+    const Status status = WriteBtgFile("out/mesh.BTG", CopyMeshTables(), files);
+    EXPECT_EQ(status.ok(), answer.ok());
+    EXPECT_EQ(status.message(), answer.message());
+    ASSERT_EQ(files.saved.size(), 1u);
+    EXPECT_EQ(files.saved[0].first, "out/mesh.BTG");
+    EXPECT_EQ(files.saved[0].second, kTriangleFile);
+  }
 }
 
 TEST(BtgWriterTest, NoVerticesAndOneFaceGive156Bytes) {
@@ -186,7 +216,8 @@ TEST(BtgWriterTest, ReplacesTheNamedFileAsAUserExpects) {
     ScratchFolder folder;
     replacement.arrange(folder);
     MakeTriangleMesh();
-    const Status status = WriteBtgFile(folder / replacement.saveAs, CopyMeshTables(), SystemOutputFiles());
+    const Status status =
+        WriteBtgFile(folder / replacement.saveAs, CopyMeshTables(), SystemOutputFiles());
     ASSERT_TRUE(status.ok()) << status.message();
     EXPECT_EQ(folder.Read(replacement.holdsTheMesh), kTriangleFile);
     EXPECT_EQ(Names(folder), replacement.namesAfterwards);

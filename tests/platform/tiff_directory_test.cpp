@@ -33,7 +33,8 @@ struct Field {
 // A TIFF file: its header, the directory at offset 16, then every value too large for its field.
 class TiffFile {
  public:
-  TiffFile(Order order, Kind kind) : little_(order == Order::kLittle), big_(kind == Kind::kBigTiff) {}
+  TiffFile(Order order, Kind kind)
+      : little_(order == Order::kLittle), big_(kind == Kind::kBigTiff) {}
 
   std::string Bytes(const std::vector<Field>& fields) const {
     const int offsetSize = big_ ? 8 : 4;
@@ -108,7 +109,8 @@ TEST(TiffDirectory, SizesOneStripOrTileInEveryLayout) {
            .Bytes({{kWidth, kLong, {100}}, {kLength, kLong, {50}}, {kRowsPerStrip, kLong, {800}}}),
        13 * 50},
       {"no rows per strip: one strip, 1 bit a pixel by default",
-       TiffFile(Order::kBig, Kind::kClassic).Bytes({{kWidth, kLong, {100}}, {kLength, kLong, {50}}}),
+       TiffFile(Order::kBig, Kind::kClassic)
+           .Bytes({{kWidth, kLong, {100}}, {kLength, kLong, {50}}}),
        13 * 50},
       {"tiles of 16-bit RGBA, the strip tags aside",
        TiffFile(Order::kBig, Kind::kBigTiff)
@@ -161,8 +163,8 @@ TEST(TiffDirectory, CutAndForgedFilesGiveNothingOrSkipWhatCannotBeRead) {
       {"a value beyond the file is skipped: 1 bit a sample", farCut, (100 * 3 + 7) / 8 * 10},
       {"a count that overflows its bytes still means values elsewhere",
        TiffFile(Order::kLittle, Kind::kBigTiff)
-           .Bytes({{kWidth, kShort, {5, 0, 0, 0, 0}, std::uint64_t{1} << 63},
-                   {kLength, kShort, {2}}}),
+           .Bytes(
+               {{kWidth, kShort, {5, 0, 0, 0, 0}, std::uint64_t{1} << 63}, {kLength, kShort, {2}}}),
        2},
       {"absurd sizes saturate",
        classic.Bytes({{kWidth, kLong, {0xFFFFFFFF}},
