@@ -31,7 +31,7 @@ int OwnerOf(std::string_view name, std::string_view prefix) {
 }  // namespace
 
 ProcessFolder::ProcessFolder(std::string_view prefix)
-    : folder_(QString::fromStdString(Parent().string()) + "/" +
+    : folder_(QDir::tempPath() + "/" +
               QString::fromUtf8(prefix.data(), static_cast<qsizetype>(prefix.size())) +
               QString::number(ProcessId()) + "-" +
               QString::fromUtf8(kRandomPart.data(), static_cast<qsizetype>(kRandomPart.size()))) {}

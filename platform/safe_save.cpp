@@ -148,15 +148,17 @@ Status WriteOutputFile(const fs::path& path, std::string_view bytes) {
 
   // The bytes in a temporary file beside it, which goes again on every failure below.
   Temporary out = Temporary::File(folder.get(), 0666);
+  const int createError = errno;
   const std::string temporary = (folderPath / out.name()).string();
   if (!out.made()) {
     return failed("cannot create a temporary file in " + folderPath.string() + " (" + temporary +
-                  "): " + Reason(errno));
+                  "): " + Reason(createError));
   }
-  // `what` is the step that failed, done to the temporary.
+  // `what` is the step that failed just now, done to the temporary.
   auto discard = [&](const char* what) {
+    const int error = errno;
     return failed("cannot " + std::string(what) + " the temporary file " + temporary + ": " +
-                  Reason(errno));
+                  Reason(error));
   };
   if (!WriteAll(out.descriptor(), bytes)) return discard("write");
   if (replacing && existing.st_uid == ::geteuid() &&

@@ -72,9 +72,9 @@ Status PutCopy(const std::filesystem::path& from, int folderFd, const std::files
   if (!std::filesystem::is_symlink(to, error) && ReadAll(to) == program) return Status::Ok();
 
   Temporary copy = Temporary::File(folderFd, 0700);
-  const std::filesystem::path temporary = folder / copy.name();
   if (!copy.made() || !WriteAll(copy.descriptor(), program)) {
-    return Failure("write", temporary, errno);
+    const int error = errno;
+    return Failure("write", folder / copy.name(), error);
   }
   if (!copy.Flush() || !copy.Close() || !copy.PutInPlace(name)) {
     return Failure("put in place", to, errno);
@@ -93,7 +93,10 @@ Status PutLink(const std::filesystem::path& target, int folderFd,
     return Status::Ok();
   }
   Temporary made = Temporary::Link(folderFd, target.string());
-  if (!made.made()) return Failure("link", folder / made.name(), errno);
+  if (!made.made()) {
+    const int error = errno;
+    return Failure("link", folder / made.name(), error);
+  }
   if (!made.PutInPlace(name)) return Failure("put in place", link, errno);
   return Status::Ok();
 }
