@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "platform/file_writes.h"
+#include "platform/spawn.h"
 
 namespace skyloom {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "mesh/status.h"
-#include "platform/spawn.h"
+#include "platform/descriptor.h"
 
 namespace skyloom {
 
