@@ -61,12 +61,17 @@ TEST_F(TemporaryTest, AFileOrLinkGoesWithItsObjectUnlessPutInPlace) {
           ASSERT_TRUE(made.Flush());
           ASSERT_TRUE(made.Close());
         }
-        if (put) ASSERT_TRUE(made.PutInPlace("target"));
+        if (put) {
+          ASSERT_TRUE(made.PutInPlace("target"));
+        }
       }
       EXPECT_EQ(Names(scratch_.path()),
                 put ? std::vector<std::string>{"target"} : std::vector<std::string>{});
-      if (put && link) EXPECT_EQ(fs::read_symlink(scratch_ / "target"), "elsewhere");
-      if (put && !link) EXPECT_EQ(scratch_.Read("target"), "new bytes");
+      if (put && link) {
+        EXPECT_EQ(fs::read_symlink(scratch_ / "target"), "elsewhere");
+      } else if (put) {
+        EXPECT_EQ(scratch_.Read("target"), "new bytes");
+      }
     }
   }
 }

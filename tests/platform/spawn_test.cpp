@@ -41,9 +41,12 @@ TEST(Drain, TellsNothingMoreNowFromTheEndAndFromAFailedRead) {
     std::string read = "kept:";
     errno = 0;
     const DrainEnd end = Drain(pipe.readTheWriteEnd ? ends.write.get() : ends.read.get(), &read);
+    const int error = errno;
     EXPECT_EQ(end, pipe.end);
     EXPECT_EQ(read, "kept:" + pipe.read);
-    if (end == DrainEnd::kFailed) EXPECT_EQ(errno, EBADF);
+    if (end == DrainEnd::kFailed) {
+      EXPECT_EQ(error, EBADF);
+    }
   }
 }
 
