@@ -33,13 +33,14 @@
 
 int main(int argc, char** argv) {
   using namespace skyloom;
-  // A conversion fills a few MiB of fresh memory (the picture, the grid, the mesh, the render).
-  UseLargePagesForTheHeap();
   // A file-size limit makes a write fail, reported like a full disk, instead of ending the run.
   std::signal(SIGXFSZ, SIG_IGN);
 
   // The command line, before anything runs.
   const ParsedCommandLine parsed = ParseOptions(argc, argv);
+  // A conversion fills a few MiB of fresh memory (the picture, the grid, the mesh, the render); a
+  // worker does so picture after picture.
+  UseLargePagesForTheHeap(parsed.options.workerOf != 0 ? HeapUse::kWorker : HeapUse::kOneRun);
   switch (parsed.outcome) {
     case ParsedCommandLine::Outcome::kHelp:
       std::fputs(kUsage, stdout);

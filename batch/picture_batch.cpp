@@ -2,8 +2,6 @@
 // picture converted in a private work folder of its own.
 #include "batch/picture_batch.h"
 
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
@@ -25,6 +23,7 @@
 #include "pipeline/conversion.h"
 #include "platform/child_process.h"
 #include "platform/program_folder.h"
+#include "platform/this_process.h"
 
 namespace skyloom {
 namespace {
@@ -114,7 +113,7 @@ class Pool {
     std::vector<std::string> arguments = {"-p",        std::to_string(options_.vertexTarget),
                                           "--timeout", std::to_string(options_.timeoutSeconds),
                                           "--quality", options_.bestQuality ? "best" : "standard",
-                                          "--worker",  std::to_string(::getpid())};
+                                          "--worker",  std::to_string(ProcessId())};
     if (options_.prepare) {
       arguments.insert(arguments.end(), {"--prepare", FormatPrepareSettings(options_.preparation)});
     }

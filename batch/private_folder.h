@@ -1,12 +1,13 @@
-// A private work folder for one conversion: a fresh temporary folder holding the mesher and the
-// completion-flag program, so that runs side by side never share a work file. The folder and all
-// it holds go when the object goes, on every path out of its owner.
+// A private work folder for one conversion: a fresh folder of this process's own
+// (platform/process_folder.h) holding the mesher and the completion-flag program, so that runs
+// side by side never share a work file. The folder and all it holds go when the object goes, on
+// every path out of its owner.
 #pragma once
 
-#include <QTemporaryDir>
 #include <filesystem>
 
 #include "mesh/status.h"
+#include "platform/process_folder.h"
 
 namespace skyloom {
 
@@ -20,10 +21,10 @@ class PrivateFolder {
   // symbolic links: waitmark writes its flag beside its own resolved executable).
   Status Create(const std::filesystem::path& programFolder);
 
-  std::filesystem::path path() const;
+  std::filesystem::path path() const { return folder_.path(); }
 
  private:
-  QTemporaryDir folder_;
+  ProcessFolder folder_;
 };
 
 // Removes the private folders in the system's temporary folder whose owning process has ended

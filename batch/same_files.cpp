@@ -1,10 +1,9 @@
 // Comparing the files of a call by identity.
 #include "batch/same_files.h"
 
-#include <optional>
 #include <utility>
 
-#include "mesh/output_file.h"
+#include "platform/safe_save.h"
 
 namespace skyloom {
 
@@ -12,19 +11,20 @@ Status CheckOutputsApart(const std::vector<CallFile>& inputs,
                          const std::vector<CallFile>& outputs) {
   std::vector<std::pair<FileIdentity, const CallFile*>> seen;
   for (const CallFile& input : inputs) {
-    if (const std::optional<FileIdentity> identity = IdentifyFile(input.name)) {
-      seen.emplace_back(*identity, &input);
+    // One that cannot be followed is never a file an output could be.
+    if (const Result<FileIdentity> identity = IdentifyFile(input.name); identity.ok()) {
+      seen.emplace_back(identity.value(), &input);
     }
   }
   for (const CallFile& output : outputs) {
-    const std::optional<FileIdentity> identity = IdentifyFile(output.name);
-    if (!identity) continue;  // a circle of links: the save says so
+    const Result<FileIdentity> identity = IdentifyFile(output.name);
+    if (!identity.ok()) continue;  // a circle of links: the save says so, in its own words
     for (const auto& [other, file] : seen) {
-      if (other == *identity) {
+      if (other == identity.value()) {
         return Status::BadInput(file->role + " and " + output.role + " are the same file");
       }
     }
-    seen.emplace_back(*identity, &output);
+    seen.emplace_back(identity.value(), &output);
   }
   return Status::Ok();
 }

@@ -1,15 +1,10 @@
 // The worker's loop: a job from standard input, a conversion, an answer line.
 #include "batch/worker.h"
 
-#include <malloc.h>
-#include <sys/prctl.h>
-#include <unistd.h>
-
 #include <QString>
 #include <QStringList>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -19,16 +14,10 @@
 #include "batch/interrupt_watch.h"
 #include "pipeline/conversion.h"
 #include "platform/command_file.h"
+#include "platform/this_process.h"
 
 namespace skyloom {
 namespace {
-
-// A worker converts picture after picture with buffers of the same sizes. Memory it frees is kept
-// for the next picture rather than handed back to the system, which would map and clear it afresh
-// each time: blocks below kKeptBlockBytes come from the heap, and up to kKeptFreeBytes of free
-// heap stay with the process. A picture's decoded pixels above that size are mapped as before.
-constexpr int kKeptBlockBytes = 32 << 20;
-constexpr int kKeptFreeBytes = 128 << 20;
 
 constexpr char kConverted[] = "ok";
 constexpr char kFailed[] = "failed";
@@ -84,14 +73,11 @@ Result<std::string> DecodeOutcome(const std::string& line) {
 }
 
 int RunWorker(const Options& options) {
-  ::mallopt(M_MMAP_THRESHOLD, kKeptBlockBytes);
-  ::mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
   const InterruptWatch watch;
   // The worker ends with its batch, however the batch ends: the kernel sends SIGTERM when the
   // parent goes (the watch above turns it into a stop before anything more is written), and a
   // batch gone before that was asked leaves this process another parent.
-  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-  if (::getppid() != options.workerOf) return kExitFailure;
+  if (!EndWithParent(options.workerOf)) return kExitFailure;
   const ConversionRequest request = RequestOf(options);
   const MeshCommandHost host = BatchHost(false, std::chrono::seconds(options.timeoutSeconds));
   for (;;) {

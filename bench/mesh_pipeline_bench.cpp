@@ -13,6 +13,7 @@
 #include "mesh/mesh_tables.h"
 #include "mesh/plain_mesh.h"
 #include "pipeline/table_coloring.h"
+#include "platform/safe_save.h"
 
 namespace skyloom {
 namespace {
@@ -88,7 +89,8 @@ void Write(benchmark::State& state) {
   ColorAndCullTables(HalfBlackPicture(), MeshQuality::kStandard);
   const PlainMesh mesh = CopyMeshTables();
   for (auto _ : state) {
-    if (!WriteBtgFile(Folder() / "out.BTG", mesh).ok()) state.SkipWithError("write failed");
+    if (!WriteBtgFile(Folder() / "out.BTG", mesh, SystemOutputFiles()).ok())
+      state.SkipWithError("write failed");
   }
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(Folder() / "out.BTG"));
 }

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "btg/btg_records.h"
-#include "mesh/output_file.h"
+#include "mesh/output_files.h"
 
 namespace skyloom {
 namespace {
@@ -51,10 +51,10 @@ std::vector<std::uint8_t> EncodeBtgFile(const PlainMesh& mesh) {
   return bytes;
 }
 
-Status WriteBtgFile(const std::filesystem::path& path, const PlainMesh& mesh) {
+Status WriteBtgFile(const std::filesystem::path& path, const PlainMesh& mesh, OutputFiles& files) {
   const std::vector<std::uint8_t> bytes = EncodeBtgFile(mesh);
-  return WriteOutputFile(
-      path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return files.Save(path,
+                    std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace skyloom

@@ -5,6 +5,7 @@
 
 #include "btg/btg_writer.h"
 #include "mesh/plain_mesh.h"
+#include "platform/safe_save.h"
 
 namespace skyloom {
 
@@ -18,7 +19,7 @@ Status OpenBtgFile(const std::filesystem::path& path, BtgContents* contents) {
 }
 
 Status SaveBtgFile(const std::filesystem::path& path) {
-  return WriteBtgFile(path, CopyMeshTables());
+  return WriteBtgFile(path, CopyMeshTables(), SystemOutputFiles());
 }
 
 }  // namespace skyloom

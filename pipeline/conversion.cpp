@@ -8,6 +8,7 @@
 #include "mesh/mesh_tables.h"
 #include "mesh/plain_mesh.h"
 #include "platform/picture_desk.h"
+#include "platform/safe_save.h"
 #include "platform/png_files.h"
 #include "prepare/prepare_picture.h"
 
@@ -65,7 +66,7 @@ Result<ConvertedMesh> ConvertPicture(const ConversionRequest& request, const Mes
 
   // Save BTG As.
   if (interrupted()) return Status::Error(kInterrupted);
-  const Status saved = WriteBtgFile(request.output, mesh);
+  const Status saved = WriteBtgFile(request.output, mesh, SystemOutputFiles());
   if (!saved.ok()) return Status::Error(" Could not save the BTG file: " + saved.message());
 
   // BTG Mesh Properties.

@@ -12,6 +12,9 @@
 #include <csignal>
 #include <ctime>
 
+#include "platform/file_writes.h"
+#include "platform/spawn.h"
+
 namespace skyloom {
 namespace {
 
@@ -31,7 +34,8 @@ std::optional<ChildExit> Collect(pid_t id) {
 }
 
 // Runs `write` with SIGPIPE held back from this thread, and discards the SIGPIPE it raised: a
-// write to a pipe whose reader has gone then fails with EPIPE instead of ending this process.
+// write to a pipe whose reader has gone then fails with EPIPE instead of ending this process. The
+// errno that `write` left is kept.
 template <typename Write>
 auto WithoutPipeSignal(Write write) {
   sigset_t pipeSignal, previous, pending;
@@ -41,12 +45,14 @@ auto WithoutPipeSignal(Write write) {
   ::sigpending(&pending);
   const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
   const auto result = write();
+  const int writeError = errno;  // what the write left, for its caller
   if (!alreadyPending) {
     const timespec now = {0, 0};
     while (::sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
     }
   }
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = writeError;
   return result;
 }
 
@@ -86,17 +92,12 @@ Status ChildProcess::Start(const std::string& program, const std::vector<std::st
 }
 
 Status ChildProcess::Write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    if (!input_.valid())
-      return Status::Error("The input of process " + std::to_string(id_) + " is closed");
-    const ssize_t written =
-        WithoutPipeSignal([&] { return ::write(input_.get(), bytes.data(), bytes.size()); });
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) {
-      return Status::Error("Could not write to process " + std::to_string(id_) + ": " +
-                           Reason(errno));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
+  if (bytes.empty()) return Status::Ok();
+  if (!input_.valid())
+    return Status::Error("The input of process " + std::to_string(id_) + " is closed");
+  if (!WithoutPipeSignal([&] { return WriteAll(input_.get(), bytes); })) {
+    return Status::Error("Could not write to process " + std::to_string(id_) + ": " +
+                         Reason(errno));
   }
   return Status::Ok();
 }
@@ -105,7 +106,7 @@ void ChildProcess::CloseInput() { input_.Reset(); }
 
 bool ChildProcess::ReadAvailable(std::string* into) {
   if (!output_.valid()) return false;
-  if (Drain(output_.get(), into)) return true;
+  if (Drain(output_.get(), into) == DrainEnd::kNothingMore) return true;
   output_.Reset();
   return false;
 }

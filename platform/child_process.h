@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "mesh/status.h"
-#include "platform/spawn.h"
+#include "platform/descriptor.h"
 
 namespace skyloom {
 
@@ -55,7 +55,8 @@ class ChildProcess {
   int outputDescriptor() const { return output_.get(); }
 
   // Appends what the child has written so far to `into`, without waiting; false once the child's
-  // output has ended (it closed it, normally by ending) and all of it has been read.
+  // output has ended (it closed it, normally by ending) and all of it has been read, and false
+  // too once reading it has failed: nothing more can come from it, and the object closes it.
   bool ReadAvailable(std::string* into);
 
   // Waits at most `bound` for the child to end; how it ended, or nothing while it still runs.

@@ -114,10 +114,19 @@ class ShellRun : public CommandFileRun {
   ~ShellRun() override { Reap(group_); }
 
   CommandFileState Poll() override {
-    if (status_.valid() && !Drain(status_.get(), &statusText_)) status_.Reset();
-    // After the shell's end every line status is in, and the error output of its programs too.
-    if (errorOutput_.valid() && !Drain(errorOutput_.get(), &state_.errorOutput))
+    if (status_.valid()) {
+      const DrainEnd end = Drain(status_.get(), &statusText_);
+      // A run whose statuses can no longer be read cannot be watched: it is ended, so that its
+      // end is what Poll reports (with the statuses read so far).
+      if (end == DrainEnd::kFailed) ::kill(-group_, SIGKILL);
+      if (end != DrainEnd::kNothingMore) status_.Reset();
+    }
+    // After the shell's end every line status is in, and the error output of its programs too;
+    // an error output that can no longer be read holds what was read of it.
+    if (errorOutput_.valid() &&
+        Drain(errorOutput_.get(), &state_.errorOutput) != DrainEnd::kNothingMore) {
       errorOutput_.Reset();
+    }
     if (state_.errorOutput.size() > kErrorOutputBytes) {
       state_.errorOutput.erase(0, state_.errorOutput.size() - kErrorOutputBytes);
     }
@@ -153,15 +162,16 @@ class ShellRun : public CommandFileRun {
 // returns what followed the line; fails with the reason when the shell ends or times out first.
 Result<std::string> AwaitShell(int status) {
   std::string text;
-  for (int waited = 0; text.find('\n') == std::string::npos;) {
+  for (int waited = 0;;) {
     pollfd fd = {status, POLLIN, 0};
     constexpr int kSliceMs = 10;
     if (::poll(&fd, 1, kSliceMs) == 0 && (waited += kSliceMs) >= kStartTimeoutMs) {
       return Status::Error(Reason(ETIMEDOUT));
     }
-    if (!Drain(status, &text) && text.find('\n') == std::string::npos) {
-      return Status::Error(Reason(ECHILD));
-    }
+    const DrainEnd end = Drain(status, &text);
+    if (text.find('\n') != std::string::npos) break;
+    if (end == DrainEnd::kEnded) return Status::Error(Reason(ECHILD));
+    if (end == DrainEnd::kFailed) return Status::Error(Reason(errno));
   }
   return text.substr(text.find('\n') + 1);
 }

@@ -33,6 +33,8 @@ inline constexpr char kLockFileName[] = "skyloom.lock";
 //  - Every process of the command file holds the lock too, so the folder stays held until the
 //    last of them ends, even when the starting program gave the run up, crashed or was killed.
 //  - The shell is not a child that has to be waited for: nothing is left behind as a zombie.
+//  - Should its status pipe fail to read, the run can no longer be watched: its process group is
+//    ended and Poll reports it ended, with the statuses read until then.
 // Stop ends the whole process group (SIGKILL) and returns once the shell and every process that
 // kept its error output open have closed their files: they write nothing more, and the lock is
 // free.

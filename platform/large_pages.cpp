@@ -13,11 +13,11 @@
 
 namespace skyloom {
 
-void UseLargePagesForTheHeap() {
+void UseLargePagesForTheHeap(HeapUse use) {
 #if defined(__linux__) && defined(__GLIBC__)
   constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
   mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest the C library takes
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, use == HeapUse::kWorker ? 128 << 20 : 1 << 30);
   mallopt(M_TOP_PAD, 64 << 20);
   // Where the next block would lie, and the boundary above it.
   void* probe = std::malloc(64);
@@ -31,6 +31,8 @@ void UseLargePagesForTheHeap() {
   const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
   if (below != nullptr && end > boundary)
     madvise(reinterpret_cast<void*>(boundary), end - boundary, MADV_HUGEPAGE);
+#else
+  static_cast<void>(use);
 #endif
 }
 

@@ -12,15 +12,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "mesh/grid.h"
-#include "mesh/output_file.h"
+#include "platform/descriptor.h"
 #include "platform/preview_raster.h"
+#include "platform/safe_save.h"
+#include "platform/tiff_directory.h"
 
 namespace skyloom {
 namespace {
@@ -70,103 +71,16 @@ QByteArray FormatOf(const QByteArray& head) {
   return {};
 }
 
-// The bytes that libtiff takes for one strip or tile of the first picture of the TIFF file `fd`,
-// as its first directory describes it, or nothing when that cannot be read (the reader then says
-// what is wrong). libtiff allocates and fills such a buffer before a pixel is decoded, whatever
-// Qt's allocation limit says: a header of a few bytes can ask for gigabytes.
-std::optional<qint64> TiffPartBytes(int fd) {
-  const auto bytesAt = [fd](std::uint64_t at, std::size_t count) -> std::optional<QByteArray> {
-    QByteArray bytes(static_cast<qsizetype>(count), '\0');
+// TiffPartBytes of the open TIFF file `fd`. libtiff allocates and fills a buffer of that size
+// before a pixel is decoded, whatever Qt's allocation limit says: a header of a few bytes can ask
+// for gigabytes.
+std::optional<std::int64_t> TiffFilePartBytes(int fd) {
+  return TiffPartBytes([fd](std::uint64_t at, std::size_t count) -> std::optional<std::string> {
+    std::string bytes(count, '\0');
     if (::pread(fd, bytes.data(), count, static_cast<off_t>(at)) != static_cast<ssize_t>(count))
       return std::nullopt;
     return bytes;
-  };
-  const std::optional<QByteArray> header = bytesAt(0, 16);
-  if (!header) return std::nullopt;
-  const bool little = header->startsWith("II");
-  const auto number = [little](const QByteArray& bytes, int at, int size) {
-    std::uint64_t value = 0;
-    for (int i = 0; i < size; ++i) {
-      const auto byte = static_cast<std::uint8_t>(bytes[at + (little ? size - 1 - i : i)]);
-      value = value << 8 | byte;
-    }
-    return value;
-  };
-  const std::uint64_t version = number(*header, 2, 2);
-  if (version != 42 && version != 43) return std::nullopt;
-  const bool big = version == 43;  // BigTIFF: 8-byte offsets and counts
-  const int offsetSize = big ? 8 : 4;
-  const int countSize = big ? 8 : 2;
-  const int entrySize = big ? 20 : 12;
-  const std::uint64_t directory = number(*header, big ? 8 : 4, offsetSize);
-  const std::optional<QByteArray> countBytes = bytesAt(directory, countSize);
-  if (!countBytes) return std::nullopt;
-  const std::uint64_t entries = std::min<std::uint64_t>(number(*countBytes, 0, countSize), 4096);
-  const std::optional<QByteArray> table = bytesAt(directory + countSize, entries * entrySize);
-  if (!table) return std::nullopt;
-
-  // The first value of each tag that matters, SHORT, LONG or LONG8, inline or where it points.
-  std::uint64_t width = 0, length = 0, bits = 1, samples = 1, rowsPerStrip = 0;
-  std::uint64_t tileWidth = 0, tileLength = 0;
-  for (std::uint64_t e = 0; e < entries; ++e) {
-    const int at = static_cast<int>(e * entrySize);
-    const std::uint64_t tag = number(*table, at, 2);
-    const std::uint64_t type = number(*table, at + 2, 2);
-    const std::uint64_t count = number(*table, at + 4, offsetSize);
-    const int size = type == 3 ? 2 : type == 4 ? 4 : type == 16 ? 8 : 0;
-    if (size == 0 || count == 0) continue;
-    const int field = at + 4 + offsetSize;
-    std::uint64_t value = 0;
-    if (count * size <= static_cast<std::uint64_t>(offsetSize)) {
-      value = number(*table, field, size);
-    } else if (const std::optional<QByteArray> far =
-                   bytesAt(number(*table, field, offsetSize), size)) {
-      value = number(*far, 0, size);
-    } else {
-      continue;
-    }
-    switch (tag) {
-      case 256:
-        width = value;
-        break;
-      case 257:
-        length = value;
-        break;
-      case 258:
-        bits = value;
-        break;
-      case 277:
-        samples = value;
-        break;
-      case 278:
-        rowsPerStrip = value;
-        break;
-      case 322:
-        tileWidth = value;
-        break;
-      case 323:
-        tileLength = value;
-        break;
-      default:
-        break;
-    }
-  }
-  // Each factor below 2^32 at most, so no product of two overflows; the rest saturate.
-  const auto times = [](std::uint64_t a, std::uint64_t b) {
-    return a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a
-               ? std::numeric_limits<std::uint64_t>::max()
-               : a * b;
-  };
-  const std::uint64_t bitsPerPixel =
-      times(std::min<std::uint64_t>(bits, 0xFFFF), std::min<std::uint64_t>(samples, 0xFFFF));
-  std::uint64_t part = 0;
-  if (tileWidth != 0 && tileLength != 0) {
-    part = times(times(tileWidth, tileLength), bitsPerPixel) / 8;
-  } else {
-    const std::uint64_t rows = rowsPerStrip == 0 ? length : std::min(rowsPerStrip, length);
-    part = times((times(width, bitsPerPixel) + 7) / 8, rows);
-  }
-  return static_cast<qint64>(std::min<std::uint64_t>(part, std::numeric_limits<qint64>::max()));
+  });
 }
 
 // Qt's readers refuse pictures above an allocation limit of their own (128 MB, about 5800 x 5800
@@ -255,27 +169,20 @@ Status LoadPicture(const std::filesystem::path& file, QImage* picture, qint64 wh
   auto failed = [&](const std::string& reason) { return Status::BadInput(what + ": " + reason); };
 
   // A regular file, opened without waiting for a writer should it turn out to be a pipe.
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return failed(std::strerror(errno));
+  Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) return failed(Reason(errno));
   struct stat status;
-  if (::fstat(fd, &status) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return failed(std::strerror(error));
-  }
+  if (::fstat(fd.get(), &status) != 0) return failed(Reason(errno));
   if (!S_ISREG(status.st_mode)) {
-    ::close(fd);
-    if (S_ISDIR(status.st_mode)) return failed(std::strerror(EISDIR));
+    if (S_ISDIR(status.st_mode)) return failed(Reason(EISDIR));
     return failed("not a picture file but " + FileKindInWords(status.st_mode));
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   QByteArray head(12, '\0');
-  head.resize(std::max<ssize_t>(0, ::pread(fd, head.data(), head.size(), 0)));
+  head.resize(std::max<ssize_t>(0, ::pread(fd.get(), head.data(), head.size(), 0)));
   PictureDevice device(status.st_size, stopRequested);
-  if (!device.Take(fd)) {
-    ::close(fd);
-    return failed(device.errorString().toStdString());
-  }
+  if (!device.Take(fd.get())) return failed(device.errorString().toStdString());
+  fd.Release();  // the device closes it now
 
   // The size from the header decides how the picture is decoded.
   QImageReader reader(&device);
@@ -298,7 +205,7 @@ Status LoadPicture(const std::filesystem::path& file, QImage* picture, qint64 wh
     }
   }
   if (format == "tiff") {
-    if (const std::optional<qint64> part = TiffPartBytes(device.handle());
+    if (const std::optional<std::int64_t> part = TiffFilePartBytes(device.handle());
         part && *part > wholeDecodeBytes) {
       return failed("the picture file asks for " + std::to_string(*part / (qint64(1) << 20)) +
                     " MB of memory for one strip or tile of it, more than a picture may take");

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "mesh/output_file.h"
 #include "platform/preview_raster.h"
+#include "platform/safe_save.h"
 
 namespace skyloom {
 

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <thread>
 
 extern char** environ;
@@ -23,17 +22,10 @@ constexpr int kFirstHighFd = 10;
 
 }  // namespace
 
-void Descriptor::Reset(int fd) {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = fd;
-}
-
 Descriptor High(int fd) {
   Descriptor original(fd);
   return Descriptor(fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, kFirstHighFd));
 }
-
-std::string Reason(int error) { return std::strerror(error); }
 
 Pipe MakePipe() {
   int ends[2];
@@ -92,7 +84,7 @@ void Reap(pid_t id) {
   }).detach();
 }
 
-bool Drain(int fd, std::string* into) {
+DrainEnd Drain(int fd, std::string* into) {
   char buffer[4096];
   for (;;) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -100,8 +92,9 @@ bool Drain(int fd, std::string* into) {
       into->append(buffer, static_cast<std::size_t>(got));
       continue;
     }
-    if (got < 0 && errno == EINTR) continue;
-    return got < 0;  // EAGAIN: writers remain; 0: the end
+    if (got == 0) return DrainEnd::kEnded;
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EWOULDBLOCK ? DrainEnd::kNothingMore : DrainEnd::kFailed;
   }
 }
 

@@ -1,6 +1,7 @@
-// What every child process of the programs is started and collected with: descriptors owned by one
-// object, the spawn itself (posix_spawn, only the descriptors given, no signal blocked), reading a
-// pipe without blocking, and reaping. Used by the command-file runs and the batch's workers.
+// What every child process of the programs is started and collected with: descriptors moved out
+// of a child's way (platform/descriptor.h owns them), the spawn itself (posix_spawn, only the
+// descriptors given, no signal blocked), reading a pipe without blocking, and reaping. Used by the
+// command-file runs and the batch's workers.
 #pragma once
 
 #include <sys/types.h>
@@ -9,34 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "platform/descriptor.h"
+
 namespace skyloom {
-
-// A file descriptor owned by one object and closed with it.
-class Descriptor {
- public:
-  Descriptor() = default;
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() { Reset(); }
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    Reset(std::exchange(other.fd_, -1));
-    return *this;
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  void Reset(int fd = -1);
-
- private:
-  int fd_ = -1;
-};
 
 // `fd` moved to a number above every descriptor a child is given (so that no dup2 in the child
 // overwrites one it still has to copy, and every dup2 makes a copy that outlives exec), closed on
 // exec. Invalid when `fd` is, or when it could not be moved (errno says why).
 Descriptor High(int fd);
-
-// The system's text for errno value `error`.
-std::string Reason(int error);
 
 // A pipe whose two ends are High() descriptors; both invalid, with errno set, when it could not be
 // made.
@@ -70,8 +51,15 @@ pid_t Spawn(const SpawnRequest& request);
 // once when it has ended, otherwise by a thread of its own that waits for it however long it runs.
 void Reap(pid_t id);
 
-// Reads what the non-blocking `fd` holds now onto `into`; false once its writers have all closed
-// it.
-bool Drain(int fd, std::string* into);
+// How a Drain ended.
+enum class DrainEnd {
+  kNothingMore,  // all that was there has been read; writers remain, and may write more
+  kEnded,        // every writer has closed it and all of it has been read
+  kFailed,       // a read failed (errno says why): nothing more can be read from it
+};
+
+// Reads what the non-blocking `fd` holds now onto `into`, again after a read that a signal
+// interrupted, and tells how the reading ended.
+DrainEnd Drain(int fd, std::string* into);
 
 }  // namespace skyloom

@@ -7,14 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
-#include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <string_view>
 #include <system_error>
+
+#include "platform/descriptor.h"
+#include "platform/file_writes.h"
 
 namespace skyloom {
 namespace {
@@ -31,40 +30,13 @@ std::string Quoted(const std::filesystem::path& path) {
 }
 
 Status Failure(const std::string& what, const std::filesystem::path& path, int error) {
-  return Status::Error("cannot " + what + " " + Quoted(path) + ": " + std::strerror(error));
+  return Status::Error("cannot " + what + " " + Quoted(path) + ": " + Reason(error));
 }
 
 // The whole of a file, or nothing when it cannot be read.
 std::string ReadAll(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A file is written under a temporary name beside its target, unique to this process, and
-// renamed over the target: `target` kTemporaryMark pid.
-constexpr std::string_view kTemporaryMark = ".new";
-
-std::filesystem::path Beside(const std::filesystem::path& target) {
-  return target.string() + std::string(kTemporaryMark) + std::to_string(::getpid());
-}
-
-// Removes the temporary files in `folder` that a process which has ended left behind (killed
-// between writing and renaming). Those of a running process are left alone.
-void RemoveAbandonedTemporaries(const std::filesystem::path& folder) {
-  std::error_code error;
-  std::filesystem::directory_iterator entry(folder, error);
-  for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-    const std::string name = entry->path().filename().string();
-    const std::size_t mark = name.rfind(kTemporaryMark);
-    if (mark == std::string::npos) continue;
-    pid_t owner = 0;
-    const char* digits = name.data() + mark + kTemporaryMark.size();
-    const auto [end, failed] = std::from_chars(digits, name.data() + name.size(), owner);
-    if (failed != std::errc() || end != name.data() + name.size() || owner <= 0) continue;
-    if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
-    std::error_code ignored;
-    std::filesystem::remove(entry->path(), ignored);
-  }
 }
 
 // Makes `folder` with mode 0700, or checks the existing one: a real folder (not a link) owned by
@@ -89,51 +61,43 @@ Status OwnFolder(const std::filesystem::path& folder) {
   return Status::Ok();
 }
 
-// Puts a copy of `from` at `to`, unless `to` is already a file with the same bytes.
-Status PutCopy(const std::filesystem::path& from, const std::filesystem::path& to) {
+// Puts a copy of `from` as `name` in `folder` (open as `folderFd`), unless a file with the same
+// bytes is there already. The copy is written as a temporary beside it and renamed into place.
+Status PutCopy(const std::filesystem::path& from, int folderFd, const std::filesystem::path& folder,
+               const std::string& name) {
   const std::string program = ReadAll(from);
   if (program.empty()) return Status::Error("cannot read the program " + Quoted(from));
+  const std::filesystem::path to = folder / name;
   std::error_code error;
   if (!std::filesystem::is_symlink(to, error) && ReadAll(to) == program) return Status::Ok();
 
-  const std::filesystem::path temporary = Beside(to);
-  const int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0700);
-  if (file < 0) return Failure("write", temporary, errno);
-  std::size_t written = 0;
-  while (written < program.size()) {
-    const ssize_t n = ::write(file, program.data() + written, program.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int cause = n < 0 ? errno : ENOSPC;
-      ::close(file);
-      ::unlink(temporary.c_str());
-      return Failure("write", temporary, cause);
-    }
-    written += static_cast<std::size_t>(n);
+  Temporary copy = Temporary::File(folderFd, 0700);
+  if (!copy.made() || !WriteAll(copy.descriptor(), program)) {
+    const int error = errno;
+    return Failure("write", folder / copy.name(), error);
   }
-  if (::close(file) != 0 || ::rename(temporary.c_str(), to.c_str()) != 0) {
-    const int cause = errno;
-    ::unlink(temporary.c_str());
-    return Failure("put in place", to, cause);
+  if (!copy.Flush() || !copy.Close() || !copy.PutInPlace(name)) {
+    return Failure("put in place", to, errno);
   }
   return Status::Ok();
 }
 
-// Puts a symbolic link to `target` at `link`, unless one is already there.
-Status PutLink(const std::filesystem::path& target, const std::filesystem::path& link) {
+// Puts a symbolic link to `target` as `name` in `folder` (open as `folderFd`), unless one is
+// there already. The link is made under a temporary name and renamed into place.
+Status PutLink(const std::filesystem::path& target, int folderFd,
+               const std::filesystem::path& folder, const std::string& name) {
+  const std::filesystem::path link = folder / name;
   std::error_code error;
   if (std::filesystem::is_symlink(link, error) &&
       std::filesystem::read_symlink(link, error) == target && !error) {
     return Status::Ok();
   }
-  const std::filesystem::path temporary = Beside(link);
-  ::unlink(temporary.c_str());
-  if (::symlink(target.c_str(), temporary.c_str()) != 0) return Failure("link", temporary, errno);
-  if (::rename(temporary.c_str(), link.c_str()) != 0) {
-    const int cause = errno;
-    ::unlink(temporary.c_str());
-    return Failure("put in place", link, cause);
+  Temporary made = Temporary::Link(folderFd, target.string());
+  if (!made.made()) {
+    const int error = errno;
+    return Failure("link", folder / made.name(), error);
   }
+  if (!made.PutInPlace(name)) return Failure("put in place", link, errno);
   return Status::Ok();
 }
 
@@ -157,11 +121,17 @@ Result<WorkFolder> UserWorkFolder(const std::filesystem::path& programFolder,
   if (error) return Failure("make the cache folder", cacheHome, error.value());
   const std::filesystem::path folder = cacheHome / kFolderName;
   if (Status s = OwnFolder(folder); !s.ok()) return s;
-  RemoveAbandonedTemporaries(folder);
+  const Descriptor folderFd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folderFd.valid()) return Failure("open the work folder", folder, errno);
 
   // The programs the command file runs from it.
-  if (Status s = PutCopy(programFolder / kFlagProgram, folder / kFlagProgram); !s.ok()) return s;
-  if (Status s = PutLink(programFolder / kMesher, folder / kMesher); !s.ok()) return s;
+  if (Status s = PutCopy(programFolder / kFlagProgram, folderFd.get(), folder, kFlagProgram);
+      !s.ok()) {
+    return s;
+  }
+  if (Status s = PutLink(programFolder / kMesher, folderFd.get(), folder, kMesher); !s.ok()) {
+    return s;
+  }
 
   return WorkFolder{folder, "work files in " + folder.string() + " (the program folder " +
                                 programFolder.string() + " cannot be written)"};

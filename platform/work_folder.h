@@ -28,8 +28,9 @@ Result<WorkFolder> ChooseWorkFolder(const std::filesystem::path& programFolder,
 // missing). What it holds is run, so an existing one must be this user's own real folder (not a
 // link); group and others lose any access to it. It gets a copy of the program folder's
 // waitmark.exe (which writes its flag beside its own resolved executable, so a link would send
-// the flag to the program folder) and a symbolic link to its terra, each put in place by a rename
-// when missing or different, so a run in progress keeps the files it started with.
+// the flag to the program folder) and a symbolic link to its terra, each made as a temporary
+// (platform/file_writes.h, which also clears away those of runs that were killed) and put in place
+// by a rename when missing or different, so a run in progress keeps the files it started with.
 Result<WorkFolder> UserWorkFolder(const std::filesystem::path& programFolder,
                                   const std::filesystem::path& cacheHome);
 

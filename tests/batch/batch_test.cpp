@@ -24,6 +24,7 @@
 #include "btg/btg_reader.h"
 #include "btg/btg_writer.h"
 #include "platform/picture_image.h"
+#include "platform/safe_save.h"
 #include "prepare/prepare_picture.h"
 #include "render/image_error.h"
 #include "render/mesh_render.h"
@@ -577,7 +578,7 @@ TEST_F(BatchTest, WritesTheGameViewAndThePanoramaOfAMesh) {
     patch.vertices.push_back({x, y, 10, 200, 30});
   }
   patch.faces = {{{0, 1, 2}}, {{1, 3, 2}}};
-  ASSERT_TRUE(WriteBtgFile(folder_ / "patch.BTG", patch).ok());
+  ASSERT_TRUE(WriteBtgFile(folder_ / "patch.BTG", patch, SystemOutputFiles()).ok());
 
   const RunResult ahead = Run({"--show", "patch.BTG", "--game-view", "ahead.png", "--size", "64x48",
                                "--panorama", "panorama.png"});

@@ -17,6 +17,7 @@
 #include "mesh/mesh_tables.h"
 #include "mesh/plain_mesh.h"
 #include "pipeline/btg_files.h"
+#include "platform/safe_save.h"
 #include "tests/support/scratch_folder.h"
 
 namespace skyloom {
@@ -73,7 +74,7 @@ TEST(BtgReaderTest, EveryWrittenMeshReadsBackAndWritesTheSameBytes) {
                  " faces");
     MakeRandomMesh(random, size.vertices, size.faces);
     const PlainMesh written = CopyMeshTables();
-    ASSERT_TRUE(WriteBtgFile(folder / "mesh.BTG", CopyMeshTables()).ok());
+    ASSERT_TRUE(WriteBtgFile(folder / "mesh.BTG", CopyMeshTables(), SystemOutputFiles()).ok());
     const Bytes bytes = EncodeBtgFile(CopyMeshTables());
 
     // Read(Encode(mesh)) == mesh.

@@ -11,10 +11,13 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "mesh/mesh_tables.h"
 #include "mesh/plain_mesh.h"
+#include "platform/safe_save.h"
 #include "tests/support/bytes.h"
 #include "tests/support/file_limits.h"
 #include "tests/support/scratch_folder.h"
@@ -65,8 +68,36 @@ TEST(BtgWriterTest, ThreeVerticesAndOneFaceGive276BytesAsLaidOut) {
   ScratchFolder folder;
   MakeTriangleMesh();
   ASSERT_EQ(kTriangleFile.size(), 276u);
-  ASSERT_TRUE(WriteBtgFile(folder / "mesh.BTG", CopyMeshTables()).ok());
+  ASSERT_TRUE(WriteBtgFile(folder / "mesh.BTG", CopyMeshTables(), SystemOutputFiles()).ok());
   EXPECT_EQ(folder.Read("mesh.BTG"), kTriangleFile);
+}
+
+// A save that keeps what it was given and answers as told, as a test may stand in for the system.
+class FakeOutputFiles : public OutputFiles {
+ public:
+  explicit FakeOutputFiles(Status answer) : answer_(std::move(answer)) {}
+  Status Save(const std::filesystem::path& path, std::string_view bytes) override {
+    saved.emplace_back(path, std::string(bytes));
+    return answer_;
+  }
+  std::vector<std::pair<std::filesystem::path, std::string>> saved;
+
+ private:
+  Status answer_;
+};
+
+TEST(BtgWriterTest, HandsTheFileToTheSaveItIsGivenAndReportsItsAnswer) {
+  MakeTriangleMesh();
+  for (const Status& answer : {Status::Ok(), Status::Error("out/mesh.BTG: No space left")}) {
+    SCOPED_TRACE(answer.message());
+    FakeOutputFiles files(answer);
+    const Status status = WriteBtgFile("out/mesh.BTG", CopyMeshTables(), files);
+    EXPECT_EQ(status.ok(), answer.ok());
+    EXPECT_EQ(status.message(), answer.message());
+    ASSERT_EQ(files.saved.size(), 1u);
+    EXPECT_EQ(files.saved[0].first, "out/mesh.BTG");
+    EXPECT_EQ(files.saved[0].second, kTriangleFile);
+  }
 }
 
 TEST(BtgWriterTest, NoVerticesAndOneFaceGive156Bytes) {
@@ -76,7 +107,7 @@ TEST(BtgWriterTest, NoVerticesAndOneFaceGive156Bytes) {
   const std::string expected = Header("00 00 00 00", "01 00 00 00") +
                                Hex("00 00 00 00 | 01 00 00 00 | 02 00 00 00") + kTrailer;
   ASSERT_EQ(expected.size(), 156u);
-  ASSERT_TRUE(WriteBtgFile(folder / "empty", CopyMeshTables()).ok());
+  ASSERT_TRUE(WriteBtgFile(folder / "empty", CopyMeshTables(), SystemOutputFiles()).ok());
   EXPECT_EQ(folder.Read("empty"), expected);
 }
 
@@ -84,8 +115,8 @@ TEST(BtgWriterTest, SavingOverLongerFileLeavesOnlyTheNewBytesAndChangesNoTable) 
   ScratchFolder folder;
   folder.Write("mesh.BTG", std::string(5000, 'x'));
   MakeTriangleMesh();
-  ASSERT_TRUE(WriteBtgFile(folder / "mesh.BTG", CopyMeshTables()).ok());
-  ASSERT_TRUE(WriteBtgFile(folder / "copy.BTG", CopyMeshTables()).ok());
+  ASSERT_TRUE(WriteBtgFile(folder / "mesh.BTG", CopyMeshTables(), SystemOutputFiles()).ok());
+  ASSERT_TRUE(WriteBtgFile(folder / "copy.BTG", CopyMeshTables(), SystemOutputFiles()).ok());
   EXPECT_EQ(folder.Read("mesh.BTG"), kTriangleFile);
   EXPECT_EQ(folder.Read("copy.BTG"), kTriangleFile);
   EXPECT_EQ(Mesh().vertexCount, 3);
@@ -185,7 +216,8 @@ TEST(BtgWriterTest, ReplacesTheNamedFileAsAUserExpects) {
     ScratchFolder folder;
     replacement.arrange(folder);
     MakeTriangleMesh();
-    const Status status = WriteBtgFile(folder / replacement.saveAs, CopyMeshTables());
+    const Status status =
+        WriteBtgFile(folder / replacement.saveAs, CopyMeshTables(), SystemOutputFiles());
     ASSERT_TRUE(status.ok()) << status.message();
     EXPECT_EQ(folder.Read(replacement.holdsTheMesh), kTriangleFile);
     EXPECT_EQ(Names(folder), replacement.namesAfterwards);
@@ -266,7 +298,7 @@ TEST(BtgWriterTest, AFailedSaveSaysWhyAndLeavesTheOldFileWhole) {
       testing::PermissionsObeyed obeyed;
       std::optional<testing::FileSizeLimit> limit;
       if (failure.fileSizeLimit != 0) limit.emplace(failure.fileSizeLimit);
-      status = WriteBtgFile(folder / failure.saveAs, CopyMeshTables());
+      status = WriteBtgFile(folder / failure.saveAs, CopyMeshTables(), SystemOutputFiles());
     }
     ASSERT_FALSE(status.ok());
     const std::string expected =
@@ -288,7 +320,7 @@ TEST(BtgWriterTest, AFullDiskFailsTheSaveWhenOnlyTheCloseFindsIt) {
   }
   disk.Fill();
   MakeTriangleMesh();
-  const Status status = WriteBtgFile(disk / "mesh.BTG", CopyMeshTables());
+  const Status status = WriteBtgFile(disk / "mesh.BTG", CopyMeshTables(), SystemOutputFiles());
   ASSERT_FALSE(status.ok());
   EXPECT_TRUE(status.message().starts_with((disk / "mesh.BTG").string() + ": "))
       << status.message();

@@ -117,15 +117,19 @@ TEST_F(WorkFolderTest, ExistingUserFolderIsClosedToOthersAndLeftoversOfEndedRuns
     ::waitpid(child, &status, 0);
     return child;
   }();
-  const std::string abandoned = "waitmark.exe.new" + std::to_string(ended);
+  const std::string abandoned = ".skyloom-save-" + std::to_string(ended) + "-AbCdE01234.tmp";
   // The first process never ends (and an ordinary user may not even signal it).
-  const std::string running = "terra.new1";
+  const std::string running = ".skyloom-save-1-AbCdE01234.tmp";
+  // A link made under a temporary name by the same process, not yet renamed over terra.
+  const std::string abandonedLink = ".skyloom-save-" + std::to_string(ended) + "-FgHiJ56789.tmp";
   std::ofstream(folder_ / abandoned) << "half";
+  fs::create_symlink(programs_ / "terra", folder_ / abandonedLink);
   std::ofstream(folder_ / running) << "in progress";
 
   MakeUserFolder();
   EXPECT_EQ(Mode(folder_), 0700u);
   EXPECT_FALSE(fs::exists(folder_ / abandoned));
+  EXPECT_FALSE(fs::is_symlink(folder_ / abandonedLink));
   EXPECT_TRUE(fs::exists(folder_ / running));
 }
 

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "mesh/output_files.h"
 #include "mesh/status.h"
 
 namespace skyloom {
@@ -21,9 +21,9 @@ namespace skyloom {
 //    is refused, not replaced; so is a file the caller may not write.
 //  - The bytes go to a new temporary file beside the file, created exclusively under an
 //    unpredictable name ".skyloom-save-<process id>-<random>.tmp", which is flushed to the disk,
-//    closed and renamed over the file. A failure at any step leaves any existing file whole and
-//    removes the temporary; a save that was killed leaves it, and the next save into that folder
-//    by the same user removes it once that process has ended.
+//    closed and renamed over the file (platform/file_writes.h). A failure at any step leaves any
+//    existing file whole and removes the temporary; a save that was killed leaves it, and the next
+//    save into that folder by the same user removes it once that process has ended.
 //  - A replaced file that belongs to the caller passes its permission bits (read, write, execute
 //    for owner, group and others; never set-user-ID, set-group-ID or sticky) to the new file;
 //    otherwise the new file gets the permissions of any new file of the caller.
@@ -31,6 +31,9 @@ namespace skyloom {
 // The process must ignore SIGXFSZ for a write beyond a file-size limit to be reported rather than
 // end it.
 Status WriteOutputFile(const std::filesystem::path& path, std::string_view bytes);
+
+// WriteOutputFile behind mesh's interface, for the rooms that save without calling the system.
+OutputFiles& SystemOutputFiles();
 
 // What a file of `mode` (st_mode) is, in words, when it is not a regular file: "a named pipe
 // (FIFO)", "a character device", "a block device", "a socket", "a folder".
@@ -48,7 +51,8 @@ struct FileIdentity {
 
 // The file that reading `path` reads, or that a save to `path` writes (links followed as the save
 // follows them), so that two names of one file (links, hard links, "dir/../x") compare equal.
-// Nothing when the path cannot be followed (a circle of links).
-std::optional<FileIdentity> IdentifyFile(const std::filesystem::path& path);
+// Fails, "<path>: <reason>", when the path cannot be followed (a circle of links, a link that
+// cannot be read).
+Result<FileIdentity> IdentifyFile(const std::filesystem::path& path);
 
 }  // namespace skyloom

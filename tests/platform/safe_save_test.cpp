@@ -1,6 +1,6 @@
 // The safe save over real files, with a second account (nobody) planting links, files and pipes
 // in a sticky folder that everyone may write to, as /tmp is.
-#include "mesh/output_file.h"
+#include "platform/safe_save.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@ const std::string kBytes = "new bytes";
 
 // A scratch folder holding "victim", a mode-600 file of root's, and "shared", a folder everyone
 // may write to with the sticky bit.
-class OutputFileTest : public ::testing::Test {
+class SafeSaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!testing::RunningAsRoot()) GTEST_SKIP() << "needs root to act as a second user";
@@ -78,7 +78,7 @@ struct LinkCase {
   std::string refusedLink;  // in the shared folder, named by the refusal
 };
 
-TEST_F(OutputFileTest, FollowsALinkOnlyWhereTheProtectedLinksRuleWould) {
+TEST_F(SafeSaveTest, FollowsALinkOnlyWhereTheProtectedLinksRuleWould) {
   const std::string victim = (folder_ / "victim").string();
   const LinkCase cases[] = {
       {"another user's link in the sticky folder",
@@ -129,7 +129,7 @@ TEST_F(OutputFileTest, FollowsALinkOnlyWhereTheProtectedLinksRuleWould) {
 
 // What is at the target is not a file to replace: refused at once (a pipe is never opened, so
 // the save cannot hang on it) and left as it was.
-TEST_F(OutputFileTest, RefusesWhatIsNotARegularFile) {
+TEST_F(SafeSaveTest, RefusesWhatIsNotARegularFile) {
   int pipeEnds[2];
   ASSERT_EQ(::pipe(pipeEnds), 0);
   const std::string pipeOfThisProcess = "/proc/self/fd/" + std::to_string(pipeEnds[1]);
@@ -177,7 +177,7 @@ pid_t EndedProcess() {
   return child;
 }
 
-TEST_F(OutputFileTest, PlantedFilesNeverStopASaveAndAKilledSavesTemporaryGoesWithTheNextSave) {
+TEST_F(SafeSaveTest, PlantedFilesNeverStopASaveAndAKilledSavesTemporaryGoesWithTheNextSave) {
   // Another user's files under every name the save used to try, and under the new form.
   std::vector<std::string> touch = {"touch"};
   for (int n = 0; n < 100; ++n) touch.push_back(In(".skyloom-save-" + std::to_string(n) + ".tmp"));
@@ -217,7 +217,7 @@ TEST_F(OutputFileTest, PlantedFilesNeverStopASaveAndAKilledSavesTemporaryGoesWit
   EXPECT_EQ(folder_.Read("shared/mesh.BTG"), kBytes);
 }
 
-TEST_F(OutputFileTest, AFailedSaveNamesItsTemporaryAndRemovesIt) {
+TEST_F(SafeSaveTest, AFailedSaveNamesItsTemporaryAndRemovesIt) {
   folder_.Write("shared/mesh.BTG", "old");
   const std::string temporaryForm = Literally(shared().string()) + "/\\.skyloom-save-" +
                                     std::to_string(::getpid()) + "-[A-Za-z0-9]{10}\\.tmp";
@@ -255,7 +255,7 @@ TEST_F(OutputFileTest, AFailedSaveNamesItsTemporaryAndRemovesIt) {
 }
 
 // Replacing a file: the permission bits that carry over, and whose file they come from.
-TEST_F(OutputFileTest, KeepsOnlyThePermissionBitsOfTheCallersOwnFile) {
+TEST_F(SafeSaveTest, KeepsOnlyThePermissionBitsOfTheCallersOwnFile) {
   const struct {
     const char* what;
     bool nobodysFile;
@@ -318,12 +318,15 @@ TEST(IdentifyFileTest, TellsFilesApartByWhatTheyAreNotByTheirNames) {
   };
   for (const auto& pair : cases) {
     SCOPED_TRACE(pair.one + " and " + pair.other);
-    const std::optional<FileIdentity> one = IdentifyFile(folder / pair.one);
-    const std::optional<FileIdentity> other = IdentifyFile(folder / pair.other);
-    ASSERT_TRUE(one && other);
-    EXPECT_EQ(*one == *other, pair.same);
+    const Result<FileIdentity> one = IdentifyFile(folder / pair.one);
+    const Result<FileIdentity> other = IdentifyFile(folder / pair.other);
+    ASSERT_TRUE(one.ok() && other.ok());
+    EXPECT_EQ(one.value() == other.value(), pair.same);
   }
-  EXPECT_FALSE(IdentifyFile(folder / "loop"));
+  const Result<FileIdentity> loop = IdentifyFile(folder / "loop");
+  ASSERT_FALSE(loop.ok());
+  EXPECT_EQ(loop.status().message(),
+            (folder / "loop").string() + ": Too many levels of symbolic links");
 }
 
 }  // namespace
