@@ -8,8 +8,8 @@
 #include "mesh/mesh_tables.h"
 #include "mesh/plain_mesh.h"
 #include "platform/picture_desk.h"
-#include "platform/safe_save.h"
 #include "platform/png_files.h"
+#include "platform/safe_save.h"
 #include "prepare/prepare_picture.h"
 
 namespace skyloom {
