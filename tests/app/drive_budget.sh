@@ -28,7 +28,8 @@ open_chart() {
 
 # Both curves drawn, in the standard pipeline's blue and Best's orange (the lines are smoothed).
 both_curves() {
-  [ "$(pixels_near "50 90 170" 24 "$1")" -gt 400 ] && [ "$(pixels_near "230 120 20" 24 "$1")" -gt 400 ]
+  [ "$(pixels_near "50 90 170" 24 "$1")" -gt 400 ] &&
+    [ "$(pixels_near "230 120 20" 24 "$1")" -gt 400 ]
 }
 
 # Opened, and closed through the window manager while the worker runs; the program has handled

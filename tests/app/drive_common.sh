@@ -143,9 +143,9 @@ focus() {
 
 # Photographs window $1 into $out/$2.png once it shows and what it shows has settled: two grabs
 # shot_settle seconds apart (a tenth unless set) are the same, and the condition after the name,
-# when given (a command that gets the grab's file after its arguments), holds for it. Grabs keep no time stamps, so that
-# equal pixels are equal bytes. Past a deadline (shot_seconds, 30 s unless set) the last grab
-# stays and the run fails with a message naming the shot and the condition.
+# when given (a command that gets the grab's file after its arguments), holds for it. Grabs keep
+# no time stamps, so that equal pixels are equal bytes. Past a deadline (shot_seconds, 30 s unless
+# set) the last grab stays and the run fails with a message naming the shot and the condition.
 shot() {
   local window=$1 name=$2 grab="$out/$2.png" previous="$out/.$2.previous.png" deadline
   local seconds=${shot_seconds:-30}
@@ -211,8 +211,8 @@ caught_up() {
 # Whether skyloom shows a window that is not among the window ids $1; its id lands in
 # $opened_window.
 window_opened() {
-  opened_window=$(comm -13 <(echo "$1") <(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort) |
-    head -n 1)
+  opened_window=$(comm -13 <(echo "$1") \
+    <(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort) | head -n 1)
   [ -n "$opened_window" ]
 }
 

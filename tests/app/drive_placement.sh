@@ -115,6 +115,9 @@ workarea() {
 # until it is framed.
 settle() {
   local last= now top
+  # No window (one that never showed): nothing to wait for, and xwininfo without a window id
+  # would wait for a click.
+  [ -n "$1" ] || return 0
   for _ in $(seq 50); do
     top=$(top_window "$1")
     now=$(xwininfo -id "$top" | grep -E 'Absolute|Width|Height'; [ "$top" = "$1" ] || xwininfo -id "$1" | grep -E 'Absolute|Width|Height')

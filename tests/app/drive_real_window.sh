@@ -38,7 +38,9 @@ xdotool mousemove --sync $((X + 5)) $((Y + 5))
 shot "$tips" tips_unlit
 xdotool key Escape
 xdotool mousemove --sync $((X + 420)) $((Y + 396))
-tips_answered() { gone "$tips" || ! import -window "$tips" -strip png:- | cmp -s - "$out/tips_unlit.png"; }
+tips_answered() {
+  gone "$tips" || ! import -window "$tips" -strip png:- | cmp -s - "$out/tips_unlit.png"
+}
 wait_for "Tips to light its button" 15 tips_answered
 fact tips_open_after_escape "$(shows "$tips" && echo yes || echo no)"
 xdotool mousemove --sync $((X + 5)) $((Y + 5))

@@ -87,7 +87,8 @@ TEST_F(GameViewWindowTest, FollowsOpenBtgAndShowsTheSeamAndPoleFigures) {
   // The left half of the grid, and the right half's first 40 rows: column 639 is black below row
   // 39, where column 0 is (200, 100, 50): 440 rows of 350 levels over 480 x 3 make 106.94, the
   // largest 200. The top rows are all covered, the bottom rows' left half.
-  WriteMeshFile("halves", {QRect(QPoint(0, 0), QPoint(320, 479)), QRect(QPoint(320, 0), QPoint(639, 40))});
+  WriteMeshFile("halves",
+                {QRect(QPoint(0, 0), QPoint(320, 479)), QRect(QPoint(320, 0), QPoint(639, 40))});
   // A band across the middle: the sides match, the poles are clear.
   WriteMeshFile("band", {QRect(QPoint(0, 100), QPoint(639, 380))});
   // The whole grid: the sides match, the poles are full.
@@ -122,7 +123,8 @@ TEST_F(GameViewWindowTest, FollowsOpenBtgAndShowsTheSeamAndPoleFigures) {
 }
 
 TEST_F(GameViewWindowTest, SavePanoramaAsWritesTheCorePanoramaAndReportsAFailure) {
-  WriteMeshFile("halves", {QRect(QPoint(0, 0), QPoint(320, 479)), QRect(QPoint(320, 0), QPoint(639, 40))});
+  WriteMeshFile("halves",
+                {QRect(QPoint(0, 0), QPoint(320, 479)), QRect(QPoint(320, 0), QPoint(639, 40))});
   OpenBtg("halves");
   window->findChild<QAction*>("mnuViewGameView")->trigger();
   auto* save = GameView()->findChild<QPushButton*>("cmdSavePanorama");

@@ -296,28 +296,41 @@ TEST_F(HostileFilesTest, WorkersEndWithTheirBatchAndWriteNothingAfterIt) {
   std::vector<const char*> argv = {program.c_str()};
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
   argv.push_back(nullptr);
+  // The private folders in a folder of the test's own, to be told apart from other batches'.
+  const std::string privateFolders = At("tmp");
+  fs::create_directory(privateFolders);
   const pid_t batch = ::fork();
   if (batch == 0) {
     const int quiet = ::open("/dev/null", O_WRONLY);
     ::dup2(quiet, STDOUT_FILENO);
     ::dup2(quiet, STDERR_FILENO);
     if (::chdir(folder_.path().c_str()) != 0) ::_exit(126);
+    ::setenv("TMPDIR", privateFolders.c_str(), 1);
     ::execv(program.c_str(), const_cast<char* const*>(argv.data()));
     ::_exit(127);
   }
-  // Killed while its workers are busy with their first pictures.
+  // Killed while its workers are busy with their first pictures: both have started their mesher
+  // (a private folder holds its command file).
+  auto meshing = [&] {
+    int started = 0;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(privateFolders, error))
+      started += fs::exists(entry.path() / "temp.bat", error);
+    return started;
+  };
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!fs::exists(folder_ / "o") && std::chrono::steady_clock::now() < giveUp) {
+  while (meshing() < 2 && std::chrono::steady_clock::now() < giveUp) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(meshing(), 2);
   ::kill(batch, SIGKILL);
   ::waitpid(batch, nullptr, 0);
 
   // No worker of this batch is left, and no output appears after they have gone (a save already
-  // under way when the batch died may still land in the moment before its worker does). Its
-  // workers are told by their command line, which names the batch: other tests may run batches
-  // of their own meanwhile.
+  // under way when the batch died may still land in the moment before its worker does), up to
+  // the end of the last program that ran from this folder, their meshers included. Its workers
+  // are told by their command line, which names the batch: other tests may run batches of their
+  // own meanwhile.
   const std::string workerOfBatch = "--worker" + std::string(1, '\0') + std::to_string(batch);
   const auto workersGone = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   auto workersLeft = [&] {
@@ -343,7 +356,19 @@ TEST_F(HostileFilesTest, WorkersEndWithTheirBatchAndWriteNothingAfterIt) {
     return names;
   };
   const std::vector<std::string> whenGone = outputs();
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  auto programsLeft = [&] {
+    int left = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      std::error_code error;
+      left += fs::read_symlink(entry.path() / "exe", error).string().rfind(At(""), 0) == 0;
+    }
+    return left;
+  };
+  const auto programsGone = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (programsLeft() > 0 && std::chrono::steady_clock::now() < programsGone) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(programsLeft(), 0);
   EXPECT_EQ(outputs(), whenGone);
 }
 

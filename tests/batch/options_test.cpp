@@ -25,7 +25,8 @@ ParsedCommandLine Parse(const std::vector<std::string>& arguments) {
 
 std::string Joined(const std::vector<std::string>& arguments) {
   std::string line;
-  for (const std::string& argument : arguments) line.append(line.empty() ? "" : " ").append(argument);
+  for (const std::string& argument : arguments)
+    line.append(line.empty() ? "" : " ").append(argument);
   return line;
 }
 
@@ -255,7 +256,8 @@ TEST(OptionsTest, EveryBadValueOrFormIsRefusedWithWhatIsWrong) {
       {{"--render", "", "a.png", "o.BTG"}, "--render PNG must not be empty"},
       {{"--show", ""}, "--show FILE.BTG must not be empty"},
       // Many pictures.
-      {{"-j", "0", "-o", "outs", "a.png"}, "-j JOBS must be a whole number from 1 to 64, not \"0\""},
+      {{"-j", "0", "-o", "outs", "a.png"},
+       "-j JOBS must be a whole number from 1 to 64, not \"0\""},
       {{"-j", "65", "-o", "outs", "a.png"},
        "-j JOBS must be a whole number from 1 to 64, not \"65\""},
       {{"-j", "2", "a.png", "o.BTG"}, "-j needs -o OUTDIR"},

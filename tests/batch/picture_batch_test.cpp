@@ -94,9 +94,8 @@ TEST(PlanOutputsTest, AnOutputThatAnotherPictureOrAPictureItselfWouldTakeIsRefus
       {Batch("outs", {"a.png", "b.png", "./a.BTG"}),
        "\"a.png\" and \"./a.BTG\" would both be saved as outs/a.BTG"},
       // The picture is the file its output would replace, by its own name or another.
-      {Batch(at("outs"), {at("outs/x.BTG")}),
-       "PICTURE " + at("outs/x.BTG") + " and the output " + at("outs/x.BTG") +
-           " are the same file"},
+      {Batch(at("outs"), {at("outs/x.BTG")}), "PICTURE " + at("outs/x.BTG") + " and the output " +
+                                                  at("outs/x.BTG") + " are the same file"},
       {Batch(at("outs/../outs"), {at("a.png"), at("outs/x.png")}),
        "PICTURE " + at("outs/x.png") + " and the output " + at("outs/../outs/x.BTG") +
            " are the same file"},

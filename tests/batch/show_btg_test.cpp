@@ -67,7 +67,8 @@ constexpr char kCornersFigures[] =
 TEST(ShowBtgTest, PrintsTheFiguresOfAFileAloneAndAgainstAPicture) {
   const ScratchFolder folder;
   ASSERT_TRUE(WriteBtgFile(folder / "corners.BTG", Corners(200, 100, 50)).ok());
-  ASSERT_TRUE(Solid(QColor(100, 100, 50)).save(QString::fromStdString((folder / "other.png").string())));
+  ASSERT_TRUE(
+      Solid(QColor(100, 100, 50)).save(QString::fromStdString((folder / "other.png").string())));
 
   const Shown alone = Show(ShowOf(folder / "corners.BTG"));
   EXPECT_EQ(alone.exitCode, 0);

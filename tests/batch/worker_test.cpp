@@ -85,7 +85,8 @@ TEST_F(WorkerTest, AWorkerAnswersEachJobOnALineAndEndsWithItsInput) {
   ASSERT_TRUE(worker.waitForStarted(10000));
 
   const auto serve = [&](const std::string& picture, const std::string& output) {
-    worker.write(EncodeJob({folder_.path(), (folder_ / picture).string(), (folder_ / output).string()}));
+    worker.write(
+        EncodeJob({folder_.path(), (folder_ / picture).string(), (folder_ / output).string()}));
     std::string line = NextLine(worker);
     EXPECT_EQ(line.empty() ? ' ' : line.back(), '\n') << line;
     if (!line.empty()) line.pop_back();
@@ -99,8 +100,9 @@ TEST_F(WorkerTest, AWorkerAnswersEachJobOnALineAndEndsWithItsInput) {
   // A failure is told on one line, and the worker goes on to the next job.
   const Result<std::string> failed = serve("broken.png", "broken.BTG");
   ASSERT_FALSE(failed.ok());
-  EXPECT_EQ(failed.status().message(), "Not a valid image file: " + (folder_ / "broken.png").string() +
-                                           ": Unsupported image format");
+  EXPECT_EQ(failed.status().message(),
+            "Not a valid image file: " + (folder_ / "broken.png").string() +
+                ": Unsupported image format");
   EXPECT_FALSE(folder_.Exists("broken.BTG"));
   EXPECT_TRUE(serve("solid.png", "again.BTG").ok());
 
@@ -119,8 +121,8 @@ TEST_F(WorkerTest, AWorkerOfAnotherProcessServesNothing) {
   QProcess worker;
   worker.start(QString::fromStdString((folder_ / "skyloom-batch").string()),
                {"--worker", QString::number(::getppid())});
-  worker.write(EncodeJob({folder_.path(), (folder_ / "solid.png").string(),
-                          (folder_ / "solid.BTG").string()}));
+  worker.write(EncodeJob(
+      {folder_.path(), (folder_ / "solid.png").string(), (folder_ / "solid.BTG").string()}));
   ASSERT_TRUE(worker.waitForFinished(10000));
   EXPECT_EQ(worker.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(worker.exitCode(), 1);
