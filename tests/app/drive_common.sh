@@ -169,6 +169,12 @@ shot() {
   rm -f "$previous"
 }
 
+# A picture of window $1 as it is now, into $out/$2.png, for a person to look at: no verdict
+# reads more of it than that it exists. (A screen with a manager's clock never settles.)
+snapshot() {
+  import -window "$1" "$out/$2.png"
+}
+
 # Conditions on a shot, the shot's file last. The pixels of the picture file $2 that are exactly
 # the colour "R G B" $1; those of the file $3 within $2 levels of it in every channel; and the
 # mean grey (0..255) of the part $1 (WxH+X+Y) of the file $2.

@@ -50,7 +50,7 @@ answer_box "Mesh Properties " properties
 focus "$main"
 xdotool key alt+f a
 answer_dialog "Save" "$out/saved"
-fact saved "$([ -f "$out/saved" ] && echo yes || echo no)"
+fact saved "$(wait_for "the saved BTG file" 15 test -f "$out/saved" && echo yes || echo no)"
 
 # Load Image (access letter l) of the all-black picture: the overlay goes, the mesh stays.
 focus "$main"

@@ -103,6 +103,9 @@ wm_state() {
   xprop -id "$1" WM_STATE | sed -n 's/.*window state: //p' | grep . || echo none
 }
 
+# Whether window $1 has the keyboard focus.
+has_keyboard() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+
 iconic() { [ "$(wm_state "$1")" = Iconic ]; }
 
 # The screen's work area (x,y,width,height): what the manager leaves free of its panels.
@@ -201,7 +204,7 @@ note_main() {
 # Opens both Help windows from the main window and notes who owns them and where they are.
 look_at_help_windows() {
   local tips about
-  shot root "main_$mode"
+  snapshot root "main_$mode"
   give_keyboard "$main"
   xdotool key alt+h Return
   tips=$(find_window "Skyloom V3 Tips")
@@ -209,7 +212,7 @@ look_at_help_windows() {
   note_window tips "$tips"
   fact "$at.tips_actions" "$(xprop -id "$tips" _NET_WM_ALLOWED_ACTIONS | sed -n 's/.* = //p' | sed 's/_NET_WM_ACTION_//g; s/ //g')"
   fact "$at.tips_motif_functions" "$(xprop -id "$tips" _MOTIF_WM_HINTS | sed -n 's/.* = //p' | cut -d, -f2 | tr -d ' ')"
-  shot root "tips_$mode"
+  snapshot root "tips_$mode"
   give_keyboard "$tips"
   xdotool key Return
   wait_for "Tips to close" 5 gone "$tips" || true
@@ -220,7 +223,7 @@ look_at_help_windows() {
   settle "$about"
   note_window about "$about"
   note_main
-  shot root "about_$mode"
+  snapshot root "about_$mode"
   give_keyboard "$about"
   xdotool key Escape
   wait_for "About to close" 5 gone "$about" || true
@@ -234,7 +237,7 @@ look_at_view_windows() {
   render=$(find_window "Rendered Mesh")
   settle "$render"
   note_window render "$render"
-  shot root "render_$mode"
+  snapshot root "render_$mode"
   give_keyboard "$main"
   xdotool key alt+v v
   chart=$(find_window "Vertex Budget Chart")
@@ -251,7 +254,7 @@ look_at_view_windows() {
   settle "$game"
   note_window game "$game"
   note_main
-  shot root "view_$mode"
+  snapshot root "view_$mode"
 }
 
 # Moves the outer frame of window $1 to $2, $3: a manager that follows the hints is asked to, as
@@ -263,14 +266,19 @@ move_frame() {
   case $mode in
     bare) timeout 5 xdotool windowmove --sync "$1" "$2" "$3" || true ;;
     twm)
-      # Each step of the drag once the pointer has got there (--sync); twm follows the pointer
-      # while the button is held and puts the frame where it is let go.
+      # twm moves the frame with the pointer while the button is held, and ends the move where
+      # it finds the button up: each step waits for the frame to follow before the next, and the
+      # button is let go once the frame has got there.
       IFS=, read -r -a frame <<<"$(outer_frame "$1")"
       x=$((frame[0] + frame[2] / 2))
       y=$(((frame[1] + client[1]) / 2))
       timeout 5 xdotool mousemove --sync "$x" "$y" mousedown 1
       for step in 1 2 3 4; do
-        timeout 5 xdotool mousemove --sync $((x + ($2 - frame[0]) * step / 4)) $((y + ($3 - frame[1]) * step / 4))
+        timeout 5 xdotool mousemove --sync $((x + ($2 - frame[0]) * step / 4)) \
+          $((y + ($3 - frame[1]) * step / 4))
+        wait_for "the frame to follow the pointer" 5 frame_at "$1" \
+          $((frame[0] + ($2 - frame[0]) * step / 4)) $((frame[1] + ($3 - frame[1]) * step / 4)) ||
+          true
       done
       timeout 5 xdotool mouseup 1
       ;;
@@ -312,7 +320,7 @@ run_steps() {
       maximize)
         wmctrl -i -r "$main" -b add,maximized_vert,maximized_horz
         wait_for_state "$main" MAXIMIZED_HORZ
-        shot root "maximized_${at}"
+        snapshot root "maximized_${at}"
         ;;
       restore)
         wmctrl -i -r "$main" -b remove,maximized_vert,maximized_horz
@@ -363,7 +371,8 @@ run_steps() {
 leave_splash() {
   main=
   if [ "${1%%:*}" = splash ]; then
-    shot root "splash_${at}"
+    snapshot root "splash_${at}"
+    wait_for "the splash to have the keyboard" 5 has_keyboard "$splash" || true
     xdotool key "${1#splash:}"
     main=$(search_seconds=5 search_window --name '^Skyloom V3$')
     fact "$at.splash_dismissed" "${main:+yes}"
