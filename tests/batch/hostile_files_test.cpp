@@ -163,44 +163,23 @@ TEST_F(HostileFilesTest, OutputsCannotBeRedirectedByAnotherUserOrReplaceWhatIsNo
 }
 
 // Any output that is one of the call's inputs, or another of its outputs, by whatever name:
-// refused before anything runs.
+// refused before anything runs, with exit status 2 and the message on stderr, in each form of the
+// call (every way two names can be one file is in same_files_test.cpp).
 TEST_F(HostileFilesTest, AnOutputThatIsAnInputOrAnotherOutputIsRefusedBeforeAnythingRuns) {
   folder_.Write("keep.BTG", "a mesh");
   fs::create_hard_link(folder_ / "nebula.png", folder_ / "hard.png");
-  fs::create_symlink("nebula.png", folder_ / "soft.png");
   fs::create_directory(folder_ / "o");
-  fs::copy_file(folder_ / "nebula.png", folder_ / "o" / "x.BTG");
   const struct {
     std::vector<std::string> arguments;
     std::string message;
   } cases[] = {
-      {{"nebula.png", "nebula.png"}, "PICTURE nebula.png and OUTPUT nebula.png"},
       {{"nebula.png", "hard.png"}, "PICTURE nebula.png and OUTPUT hard.png"},
-      {{"soft.png", "./sub/../nebula.png"}, "PICTURE soft.png and OUTPUT ./sub/../nebula.png"},
-      {{"--render", "nebula.png", "nebula.png", "out.BTG"},
-       "PICTURE nebula.png and --render PNG nebula.png"},
-      {{"--render", "r.png", "--errors", "./r.png", "nebula.png", "out.BTG"},
-       "--render PNG r.png and --errors PNG ./r.png"},
-      {{"--render", "out.BTG", "nebula.png", "out.BTG"}, "OUTPUT out.BTG and --render PNG out.BTG"},
       {{"--show", "keep.BTG", "--render", "keep.BTG"},
        "--show FILE.BTG keep.BTG and --render PNG keep.BTG"},
-      {{"--show", "keep.BTG", "--errors", "hard.png", "nebula.png"},
-       "PICTURE nebula.png and --errors PNG hard.png"},
-      {{"-o", "o", "o/x.BTG"}, "PICTURE o/x.BTG and the output o/x.BTG"},
-      // A picture named like the BTG file a batch makes of it.
       {{"-o", ".", "hard.BTG", "nebula.png"}, "PICTURE hard.BTG and the output ./hard.BTG"},
-      // The prepared picture and the views are outputs too.
-      {{"--prepare", "off", "--save-prepared", "hard.png", "nebula.png", "out.BTG"},
-       "PICTURE nebula.png and --save-prepared PNG hard.png"},
-      {{"--game-view", "soft.png", "nebula.png", "out.BTG"},
-       "PICTURE nebula.png and --game-view PNG soft.png"},
-      {{"--panorama", "nebula.png", "nebula.png", "out.BTG"},
-       "PICTURE nebula.png and --panorama PNG nebula.png"},
-      // A batch's prepared picture named like the picture it is made from.
       {{"-o", "o", "--prepare", "off", "--save-prepared", ".", "nebula.png"},
        "PICTURE nebula.png and the prepared picture ./nebula.png"},
   };
-  fs::create_directory(folder_ / "sub");
   fs::copy_file(folder_ / "nebula.png", folder_ / "hard.BTG");
   for (const auto& c : cases) {
     const Ran ran = Run(c.arguments);
@@ -211,8 +190,8 @@ TEST_F(HostileFilesTest, AnOutputThatIsAnInputOrAnotherOutputIsRefusedBeforeAnyt
   }
   EXPECT_EQ(folder_.Read("keep.BTG"), "a mesh");
   EXPECT_EQ(folder_.Read("nebula.png"), testing::Encoded(Nebula(), "png"));
-  EXPECT_EQ(folder_.Read("o/x.BTG"), testing::Encoded(Nebula(), "png"));
-  EXPECT_FALSE(folder_.Exists("out.BTG"));
+  EXPECT_EQ(folder_.Read("hard.BTG"), testing::Encoded(Nebula(), "png"));
+  EXPECT_TRUE(fs::is_empty(folder_ / "o"));
   EXPECT_FALSE(folder_.Exists("temp.pgm"));
 }
 
