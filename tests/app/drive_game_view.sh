@@ -45,8 +45,8 @@ drawn() {
 }
 
 # Facing the middle (Home), the seam (18 turns of 10 degrees to the right) and the top pole (Home,
-# then 9 turns up), first without the seam line (access letter s), then with it. $2 names the shot
-# before, which the first look differs from.
+# then 9 turns up), first without the seam line (access letter s), then with it. The shots are
+# named with the prefix $1; what follows it is the condition of the first look's shot.
 looks() {
   xdotool key Home
   shot "$game" "$1middle" "${@:2}"

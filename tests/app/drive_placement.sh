@@ -113,19 +113,23 @@ workarea() {
   xprop -root _NET_WORKAREA | sed -n 's/.* = //p' | tr -d ' ' | cut -d, -f1-4 | grep . || echo 0,0,1280,1024
 }
 
-# Waits until window $1 has stopped moving for a moment (a manager frames and places it in
-# several steps), and, with a manager and unless $2 is "unframed" (the splash has no frame),
-# until it is framed.
+# Waits until window $1 has stopped moving (a manager frames and places it in several steps, and
+# the program may then fit the frame onto the work area): the same geometry for 0.3 s, at most 5 s
+# in all; and, with a manager and unless $2 is "unframed" (the splash has no frame), until it is
+# framed.
 settle() {
-  local last= now top
+  local last= now top same=0
   # No window (one that never showed): nothing to wait for, and xwininfo without a window id
   # would wait for a click.
   [ -n "$1" ] || return 0
-  for _ in $(seq 50); do
+  for _ in $(seq 100); do
     top=$(top_window "$1")
     now=$(xwininfo -id "$top" | grep -E 'Absolute|Width|Height'; [ "$top" = "$1" ] || xwininfo -id "$1" | grep -E 'Absolute|Width|Height')
     if [ "$now" = "$last" ] && { [ "$mode" = bare ] || [ "${2:-}" = unframed ] || [ "$top" != "$1" ]; }; then
-      return
+      same=$((same + 1))
+      [ "$same" -ge 6 ] && return
+    else
+      same=0
     fi
     last=$now
     sleep 0.05
