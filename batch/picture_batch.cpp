@@ -26,15 +26,6 @@
 #include "platform/this_process.h"
 
 namespace skyloom {
-namespace {
-
-struct BatchPicture {
-  std::string name;  // as given on the command line
-  std::filesystem::path output;
-};
-
-// outputFolder/<base name>.BTG per picture; fails naming two pictures that would share one, or an
-// output (a BTG file, or a prepared picture when they are saved) that is one of the pictures.
 Status PlanOutputs(const Options& options, std::vector<BatchPicture>* pictures) {
   std::map<std::filesystem::path, std::string> taken;
   for (const std::string& name : options.pictures) {
@@ -60,6 +51,8 @@ Status PlanOutputs(const Options& options, std::vector<BatchPicture>* pictures) 
   }
   return CheckOutputsApart(inputs, outputs);
 }
+
+namespace {
 
 // How long an interrupted worker may take to stop its mesher: ending the mesher's processes takes
 // milliseconds, but a worker may still be loading a large picture before it looks at the signal.

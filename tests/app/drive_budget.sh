@@ -26,25 +26,26 @@ open_chart() {
   chart=$(find_window "Vertex Budget Chart")
 }
 
-# Opened, and closed through the window manager while the worker runs.
+# Both curves drawn, in the standard pipeline's blue and Best's orange (the lines are smoothed).
+both_curves() {
+  [ "$(pixels_near "50 90 170" 24 "$1")" -gt 400 ] &&
+    [ "$(pixels_near "230 120 20" 24 "$1")" -gt 400 ]
+}
+
+# Opened, and closed through the window manager while the worker runs; the program has handled
+# the close once it answers again.
 open_chart
 fact chart_window "${chart:+yes}"
 wmctrl -i -c "$chart"
-sleep 0.5
+wait_for "the chart to close" 15 gone "$chart"
+caught_up || true
 fact alive_after_closing_mid_run "$(alive)"
 
-# Opened again beside the main window and left to finish: the window is photographed every
-# second and a half until two photographs in a row are the same (at most 60 s).
+# Opened again beside the main window and photographed once both curves show and it has settled
+# (the worker takes a while on a busy machine).
 open_chart
 wmctrl -i -r "$chart" -e "0,480,0,-1,-1"
-previous=
-for _ in $(seq 40); do
-  sleep 1.5
-  import -window "$chart" "$out/chart.png"
-  current=$(md5sum <"$out/chart.png")
-  [ "$current" = "$previous" ] && break
-  previous=$current
-done
+shot_seconds=60 shot "$chart" chart both_curves
 shot root screen
 
 # A new picture while the chart shows starts a new run; the program is ended during it.

@@ -21,29 +21,23 @@ generate() {
   rm -f "$folder/terra.pid"
   focus "$main"
   xdotool key alt+f g
-  for _ in $(seq 100); do
-    [ -s "$folder/terra.pid" ] && break
-    sleep 0.1
-  done
+  wait_for "the mesher to start" 10 test -s "$folder/terra.pid"
   terra=$(cat "$folder/terra.pid")
 }
 
-# Records whether the mesher $terra ended within a few seconds, and whether any box showed.
+# Gone, or a zombie: the mesher $terra has ended.
+terra_ended() {
+  local state
+  state=$(awk '{print $3}' "/proc/$terra/stat" 2>/dev/null || true)
+  [ -z "$state" ] || [ "$state" = Z ]
+}
+
+# Records whether the mesher $terra ended within a few seconds, and whether any box showed once
+# the program has handled the cancel.
 record_end() {
-  local ended=no state
-  for _ in $(seq 50); do
-    # Gone, or a zombie: ended.
-    state=$(awk '{print $3}' "/proc/$terra/stat" 2>/dev/null || true)
-    if [ -z "$state" ] || [ "$state" = Z ]; then
-      ended=yes
-      break
-    fi
-    sleep 0.1
-  done
-  fact "terra_ended_$1" "$ended"
-  local box=no
-  xdotool search --onlyvisible --name '^Generate Error $' >/dev/null && box=yes
-  fact "box_$1" "$box"
+  fact "terra_ended_$1" "$(wait_for "the mesher to end" 5 terra_ended && echo yes || echo no)"
+  caught_up || true
+  fact "box_$1" "$(named_window_shows 'Generate Error ' && echo yes || echo no)"
 }
 
 start_skyloom "$folder/skyloom"
@@ -56,7 +50,7 @@ shot "$main" waiting
 focus "$main"
 xdotool key Escape
 record_end escape
-shot "$main" after_escape
+shot "$main" after_escape differs_from waiting
 
 generate
 eval "$(xdotool getwindowgeometry --shell "$main")"

@@ -1,6 +1,8 @@
 # Shared by the scripts that drive the real skyloom under Xvfb, with or without a window
 # manager: a facts file, a settings store of its own, and helpers to find, focus and photograph
-# windows.
+# windows. Every wait is for a condition (a window that shows or goes, a file, a process that
+# ends, pixels that settle), with a deadline that ends the run with a message naming what did
+# not happen.
 # Source it with OUTPUT_FOLDER in $out; start the program with start_skyloom.
 
 mkdir -p "$out"
@@ -57,17 +59,14 @@ start_manager() {
     # A process group of its own, so that ending it ends the bus beside it too.
     HOME=$config/home setsid "${command[@]}" >>"$out/$name.log" 2>&1 &
     manager=$!
-    for _ in $(seq 100); do
-      if kill -0 "$manager" 2>/dev/null && manager_runs "$name"; then
-        return 0
-      fi
-      sleep 0.1
-    done
+    if wait_for "$name to come up" 10 manager_up "$name"; then return 0; fi
     end_manager
   done
   echo "$(basename "$0"): $name did not start (see $out/$name.log)" >&2
   return 1
 }
+
+manager_up() { running "$manager" && manager_runs "$1"; }
 
 manager_runs() {
   if [ "$1" = twm ]; then
@@ -82,10 +81,7 @@ manager_runs() {
 end_manager() {
   if [ -n "$manager" ]; then
     kill -- "-$manager" 2>/dev/null || true
-    for _ in $(seq 20); do
-      kill -0 "$manager" 2>/dev/null || break
-      sleep 0.1
-    done
+    wait_for "the window manager to end" 2 ended "$manager" 2>/dev/null || true
     kill -KILL -- "-$manager" 2>/dev/null || true
     wait "$manager" 2>/dev/null || true
     manager=
@@ -94,18 +90,44 @@ end_manager() {
 
 fact() { echo "$1=$2" >>"$facts"; }
 
-# The first visible window that `xdotool search` finds with the options given, waiting up to
-# 15 s for one (search_tries tenths of a second, when set). A window that goes away while the
-# search looks at it ends that search with an X error (windows come and go while a program
-# starts), so each search is tried afresh.
-search_window() {
-  local found=
-  for _ in $(seq "${search_tries:-150}"); do
-    found=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -n 1) || true
-    [ -n "$found" ] && break
-    sleep 0.1
+# Runs the command after the first two arguments every twentieth of a second until it succeeds,
+# for up to $2 seconds; past that, says on stderr that it gave up waiting for $1, and fails.
+wait_for() {
+  local what=$1 seconds=$2 deadline
+  shift 2
+  deadline=$(($(date +%s%N) + seconds * 1000000000))
+  until "$@"; do
+    if [ "$(date +%s%N)" -gt "$deadline" ]; then
+      echo "$(basename "$0"): gave up after $seconds s waiting for $what" >&2
+      return 1
+    fi
+    sleep 0.05
   done
-  echo "$found"
+}
+
+running() { kill -0 "$1" 2>/dev/null; }
+ended() { ! kill -0 "$1" 2>/dev/null; }
+
+# Whether window $1 is mapped and shows on the screen.
+shows() { [ "$1" = root ] || xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+gone() { ! shows "$1"; }
+
+# Whether a visible window is named exactly $1.
+named_window_shows() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+
+# The first visible window that `xdotool search` finds with the options given, waiting up to
+# 15 s for one (search_seconds, when set); nothing, and a message on stderr, when none shows. A
+# window that goes away while the search looks at it ends that search with an X error (windows
+# come and go while a program starts), so each search is tried afresh.
+search_window() {
+  found_window=
+  wait_for "a window of xdotool search $*" "${search_seconds:-15}" first_window "$@" || true
+  echo "$found_window"
+}
+
+first_window() {
+  found_window=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -n 1) || true
+  [ -n "$found_window" ]
 }
 
 # The id of the visible window whose name matches $1 exactly, waiting up to 15 s for it.
@@ -113,15 +135,91 @@ find_window() {
   search_window --name "^$1\$"
 }
 
-# Gives the keyboard to window $1 (there is no window manager to do it).
+# Gives the keyboard to window $1 (there is no window manager to do it). --sync returns once the
+# server has moved the focus; the keys sent after it reach the program after its focus event.
 focus() {
   xdotool windowfocus --sync "$1"
-  sleep 0.3
 }
 
+# Photographs window $1 into $out/$2.png once it shows and what it shows has settled: two grabs
+# shot_settle seconds apart (a tenth unless set) are the same, and the condition after the name,
+# when given (a command that gets the grab's file after its arguments), holds for it. Grabs keep
+# no time stamps, so that equal pixels are equal bytes. Past a deadline (shot_seconds, 30 s unless
+# set) the last grab stays and the run fails with a message naming the shot and the condition.
 shot() {
-  sleep 0.5
+  local window=$1 name=$2 grab="$out/$2.png" previous="$out/.$2.previous.png" deadline
+  local seconds=${shot_seconds:-30}
+  shift 2
+  wait_for "the window of the $name shot to show" 15 shows "$window" || return 1
+  deadline=$(($(date +%s%N) + seconds * 1000000000))
+  rm -f "$previous"
+  while :; do
+    import -window "$window" -strip "$grab"
+    if [ -f "$previous" ] && cmp -s "$grab" "$previous" && { [ $# = 0 ] || "$@" "$grab"; }; then
+      break
+    fi
+    if [ "$(date +%s%N)" -gt "$deadline" ]; then
+      echo "$(basename "$0"): the $name shot did not settle${1:+ with $*} within $seconds s" >&2
+      rm -f "$previous"
+      return 1
+    fi
+    cp "$grab" "$previous"
+    sleep "${shot_settle:-0.1}"
+  done
+  rm -f "$previous"
+}
+
+# A picture of window $1 as it is now, into $out/$2.png, for a person to look at: no verdict
+# reads more of it than that it exists. (A screen with a manager's clock never settles.)
+snapshot() {
   import -window "$1" "$out/$2.png"
+}
+
+# Conditions on a shot, the shot's file last. The pixels of the picture file $2 that are exactly
+# the colour "R G B" $1; those of the file $3 within $2 levels of it in every channel; and the
+# mean grey (0..255) of the part $1 (WxH+X+Y) of the file $2.
+pixels_of_colour() {
+  stream -map rgb -storage-type char "$2" - | od -An -v -tu1 -w3 |
+    awk -v want="$1" '$1 " " $2 " " $3 == want { n++ } END { print n + 0 }'
+}
+pixels_near() {
+  stream -map rgb -storage-type char "$3" - | od -An -v -tu1 -w3 |
+    awk -v want="$1" -v tolerance="$2" 'BEGIN { split(want, c, " ") }
+      { d1 = $1 - c[1]; d2 = $2 - c[2]; d3 = $3 - c[3]
+        if (d1 * d1 <= tolerance * tolerance && d2 * d2 <= tolerance * tolerance &&
+            d3 * d3 <= tolerance * tolerance) n++ }
+      END { print n + 0 }'
+}
+mean_grey() {
+  stream -map i -storage-type char -extract "$1" "$2" - | od -An -v -tu1 -w1 |
+    awk '{ sum += $1 } END { print (NR ? int(sum / NR) : -1) }'
+}
+# The mesh overlay's lines are drawn in grey 200.
+overlay_over() { [ "$(pixels_of_colour "200 200 200" "$2")" -gt "$1" ]; }
+overlay_under() { [ "$(pixels_of_colour "200 200 200" "$2")" -lt "$1" ]; }
+# The shot differs from the earlier shot named $1.
+differs_from() { ! cmp -s "$out/$1.png" "$2"; }
+
+# Returns once skyloom has handled every key and click sent to it before: a program handles the
+# events that come to it in order, so once its main window has opened its Help menu (access letter
+# h) for a key sent now, the earlier ones are done, their windows shown or gone. The menu is closed
+# again. Fails, saying so, when the menu does not open (a modal box holds the main window).
+caught_up() {
+  local before
+  before=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort)
+  focus "$main"
+  xdotool key alt+h
+  wait_for "skyloom to open its Help menu" 15 window_opened "$before" || return 1
+  xdotool key Escape
+  wait_for "the Help menu to close" 15 gone "$opened_window"
+}
+
+# Whether skyloom shows a window that is not among the window ids $1; its id lands in
+# $opened_window.
+window_opened() {
+  opened_window=$(comm -13 <(echo "$1") \
+    <(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort) | head -n 1)
+  [ -n "$opened_window" ]
 }
 
 # Starts the program $1 (with the arguments after it) in the background and waits for its first
@@ -157,14 +255,15 @@ press_splash_ok() {
   xdotool mousemove --sync $((X + WIDTH * 3967 / 4500)) $((Y + HEIGHT * 2707 / 3000)) click 1
 }
 
-# Types a file name into the file dialog titled $1 and accepts it.
+# Types a file name into the file dialog titled $1 and accepts it; returns once the dialog has
+# gone.
 answer_dialog() {
   local dialog
   dialog=$(find_window "$1")
   focus "$dialog"
   xdotool type --delay 5 "$2"
   xdotool key Return
-  sleep 0.5
+  wait_for "the $1 dialog to close" 15 gone "$dialog"
 }
 
 # Ends the program through File, Exit (access letter x) and records whether it ended within 5 s
@@ -172,11 +271,7 @@ answer_dialog() {
 exit_skyloom() {
   focus "$main"
   xdotool key alt+f x
-  for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
+  if ! wait_for "skyloom to end" 5 ended "$pid"; then
     fact ended no
     return
   fi

@@ -24,7 +24,7 @@ answer_box() {
   shot "$box" "$2"
   focus "$box"
   xdotool key Return
-  sleep 0.3
+  wait_for "the box $1 to close" 15 gone "$box"
 }
 
 start_skyloom "$folder/skyloom"
@@ -34,14 +34,12 @@ xdotool windowsize --sync "$main" 460 440
 shot "$main" before
 
 # Generate BTG (File, access letter g), then wait for waitmark's flag and the overlay.
+flag_set() { [ "$(head -c 1 "$folder/wait.tmp" 2>/dev/null)" = 1 ]; }
 focus "$main"
 xdotool key alt+f g
-for _ in $(seq 100); do
-  [ "$(head -c 1 "$folder/wait.tmp" 2>/dev/null)" = 1 ] && break
-  sleep 0.1
-done
+wait_for "waitmark's flag" 10 flag_set || true
 fact flag "$(head -c 1 "$folder/wait.tmp" 2>/dev/null)"
-shot "$main" generated
+shot "$main" generated overlay_over 2000
 
 # BTG Mesh Properties has no access letter: the second item down from Load Image.
 focus "$main"
@@ -52,19 +50,20 @@ answer_box "Mesh Properties " properties
 focus "$main"
 xdotool key alt+f a
 answer_dialog "Save" "$out/saved"
-fact saved "$([ -f "$out/saved" ] && echo yes || echo no)"
+fact saved "$(wait_for "the saved BTG file" 15 test -f "$out/saved" && echo yes || echo no)"
 
 # Load Image (access letter l) of the all-black picture: the overlay goes, the mesh stays.
 focus "$main"
 xdotool key alt+f l
 answer_dialog "Open" "$black"
-shot "$main" black
+shot "$main" black overlay_under 20
 
-# Redraw Mesh colours the mesh from the black picture: every face goes, nothing is said.
+# Redraw Mesh colours the mesh from the black picture: every face goes, nothing is said once the
+# program has handled the click.
 eval "$(xdotool getwindowgeometry --shell "$main")"
 xdotool mousemove --sync $((X + redraw_x)) $((Y + redraw_y)) click 1
-sleep 1
-fact box_after_first_redraw "$(xdotool search --onlyvisible --name '^Redraw Error $' >/dev/null && echo yes || echo no)"
+caught_up || true
+fact box_after_first_redraw "$(named_window_shows 'Redraw Error ' && echo yes || echo no)"
 
 # Now there is no mesh: the three commands say so.
 xdotool mousemove --sync $((X + redraw_x)) $((Y + redraw_y)) click 1

@@ -103,21 +103,33 @@ wm_state() {
   xprop -id "$1" WM_STATE | sed -n 's/.*window state: //p' | grep . || echo none
 }
 
+# Whether window $1 has the keyboard focus.
+has_keyboard() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+
+iconic() { [ "$(wm_state "$1")" = Iconic ]; }
+
 # The screen's work area (x,y,width,height): what the manager leaves free of its panels.
 workarea() {
   xprop -root _NET_WORKAREA | sed -n 's/.* = //p' | tr -d ' ' | cut -d, -f1-4 | grep . || echo 0,0,1280,1024
 }
 
-# Waits until window $1 has stopped moving for a moment (a manager frames and places it in
-# several steps), and, with a manager and unless $2 is "unframed" (the splash has no frame),
-# until it is framed.
+# Waits until window $1 has stopped moving (a manager frames and places it in several steps, and
+# the program may then fit the frame onto the work area): the same geometry for 0.3 s, at most 5 s
+# in all; and, with a manager and unless $2 is "unframed" (the splash has no frame), until it is
+# framed.
 settle() {
-  local last= now top
-  for _ in $(seq 50); do
+  local last= now top same=0
+  # No window (one that never showed): nothing to wait for, and xwininfo without a window id
+  # would wait for a click.
+  [ -n "$1" ] || return 0
+  for _ in $(seq 100); do
     top=$(top_window "$1")
     now=$(xwininfo -id "$top" | grep -E 'Absolute|Width|Height'; [ "$top" = "$1" ] || xwininfo -id "$1" | grep -E 'Absolute|Width|Height')
     if [ "$now" = "$last" ] && { [ "$mode" = bare ] || [ "${2:-}" = unframed ] || [ "$top" != "$1" ]; }; then
-      return
+      same=$((same + 1))
+      [ "$same" -ge 6 ] && return
+    else
+      same=0
     fi
     last=$now
     sleep 0.05
@@ -130,7 +142,6 @@ give_keyboard() {
     timeout 5 xdotool windowactivate --sync "$1" 2>/dev/null || true
   fi
   timeout 5 xdotool windowfocus --sync "$1" || true
-  sleep 0.2
 }
 
 write_store() {
@@ -154,11 +165,7 @@ read_store() {
 
 # True once the program has ended, waiting up to 5 s.
 ended_soon() {
-  for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || return 0
-    sleep 0.05
-  done
-  return 1
+  wait_for "skyloom to end" 5 ended "$pid"
 }
 
 wait_for_end() {
@@ -174,17 +181,16 @@ wait_for_end() {
 
 # Waits until the _NET_WM_STATE of window $1 does (or with "!" before $2, does not) hold $2.
 wait_for_state() {
-  local want=$2 negate=
-  [ "${want#!}" != "$want" ] && negate=yes && want=${want#!}
-  for _ in $(seq 50); do
-    if net_state "$1" | grep -q "$want"; then
-      [ -z "$negate" ] && break
-    else
-      [ -n "$negate" ] && break
-    fi
-    sleep 0.1
-  done
+  wait_for "the state of window $1 to be $2" 5 state_is "$1" "$2" || true
   settle "$1"
+}
+
+state_is() {
+  if [ "${2#!}" != "$2" ]; then
+    ! net_state "$1" | grep -q "${2#!}"
+  else
+    net_state "$1" | grep -q "$2"
+  fi
 }
 
 # Notes who owns window $2 and where it is, under the name $1.
@@ -202,7 +208,7 @@ note_main() {
 # Opens both Help windows from the main window and notes who owns them and where they are.
 look_at_help_windows() {
   local tips about
-  shot root "main_$mode"
+  snapshot root "main_$mode"
   give_keyboard "$main"
   xdotool key alt+h Return
   tips=$(find_window "Skyloom V3 Tips")
@@ -210,10 +216,10 @@ look_at_help_windows() {
   note_window tips "$tips"
   fact "$at.tips_actions" "$(xprop -id "$tips" _NET_WM_ALLOWED_ACTIONS | sed -n 's/.* = //p' | sed 's/_NET_WM_ACTION_//g; s/ //g')"
   fact "$at.tips_motif_functions" "$(xprop -id "$tips" _MOTIF_WM_HINTS | sed -n 's/.* = //p' | cut -d, -f2 | tr -d ' ')"
-  shot root "tips_$mode"
+  snapshot root "tips_$mode"
   give_keyboard "$tips"
   xdotool key Return
-  sleep 0.3
+  wait_for "Tips to close" 5 gone "$tips" || true
 
   give_keyboard "$main"
   xdotool key alt+h a
@@ -221,10 +227,10 @@ look_at_help_windows() {
   settle "$about"
   note_window about "$about"
   note_main
-  shot root "about_$mode"
+  snapshot root "about_$mode"
   give_keyboard "$about"
   xdotool key Escape
-  sleep 0.3
+  wait_for "About to close" 5 gone "$about" || true
 }
 
 # Opens Rendered Mesh, Vertex Budget Chart, Prepare Picture and Game View from the View menu and
@@ -235,7 +241,7 @@ look_at_view_windows() {
   render=$(find_window "Rendered Mesh")
   settle "$render"
   note_window render "$render"
-  shot root "render_$mode"
+  snapshot root "render_$mode"
   give_keyboard "$main"
   xdotool key alt+v v
   chart=$(find_window "Vertex Budget Chart")
@@ -252,35 +258,43 @@ look_at_view_windows() {
   settle "$game"
   note_window game "$game"
   note_main
-  shot root "view_$mode"
+  snapshot root "view_$mode"
 }
 
 # Moves the outer frame of window $1 to $2, $3: a manager that follows the hints is asked to, as
 # a task bar does; twm's caption bar is dragged with the mouse; without a manager the window is
-# moved directly.
+# moved directly. Returns once the frame has got there (or has not within 5 s) and settled.
 move_frame() {
   local client frame x y step
   IFS=, read -r -a client <<<"$(client_area "$1")"
   case $mode in
     bare) timeout 5 xdotool windowmove --sync "$1" "$2" "$3" || true ;;
     twm)
+      # twm moves the frame with the pointer while the button is held, and ends the move where
+      # it finds the button up: each step waits for the frame to follow before the next, and the
+      # button is let go once the frame has got there.
       IFS=, read -r -a frame <<<"$(outer_frame "$1")"
       x=$((frame[0] + frame[2] / 2))
       y=$(((frame[1] + client[1]) / 2))
-      timeout 5 xdotool mousemove "$x" "$y" mousedown 1
+      timeout 5 xdotool mousemove --sync "$x" "$y" mousedown 1
       for step in 1 2 3 4; do
-        sleep 0.1
-        timeout 5 xdotool mousemove $((x + ($2 - frame[0]) * step / 4)) $((y + ($3 - frame[1]) * step / 4))
+        timeout 5 xdotool mousemove --sync $((x + ($2 - frame[0]) * step / 4)) \
+          $((y + ($3 - frame[1]) * step / 4))
+        wait_for "the frame to follow the pointer" 5 frame_at "$1" \
+          $((frame[0] + ($2 - frame[0]) * step / 4)) $((frame[1] + ($3 - frame[1]) * step / 4)) ||
+          true
       done
-      sleep 0.3
       timeout 5 xdotool mouseup 1
       ;;
     # Gravity 1, north-west: the frame's top-left corner goes to x, y; the client keeps its size.
     *) wmctrl -i -r "$1" -e "1,$2,$3,${client[2]},${client[3]}" ;;
   esac
-  sleep 0.3
+  wait_for "the frame of window $1 to reach $2,$3" 5 frame_at "$1" "$2" "$3" || true
   settle "$1"
 }
+
+# Whether the outer frame of window $1 has its top-left corner at $2, $3.
+frame_at() { [ "$(outer_frame "$1" | cut -d, -f1-2)" = "$2,$3" ]; }
 
 # Closes window $1 as its close box (or twm's window menu) does: the manager asks the program
 # to close it.
@@ -310,7 +324,7 @@ run_steps() {
       maximize)
         wmctrl -i -r "$main" -b add,maximized_vert,maximized_horz
         wait_for_state "$main" MAXIMIZED_HORZ
-        shot root "maximized_${at}"
+        snapshot root "maximized_${at}"
         ;;
       restore)
         wmctrl -i -r "$main" -b remove,maximized_vert,maximized_horz
@@ -318,14 +332,10 @@ run_steps() {
         ;;
       minimize)
         timeout 5 xdotool windowminimize --sync "$main" || true
-        for _ in $(seq 50); do
-          [ "$(wm_state "$main")" = Iconic ] && break
-          sleep 0.1
-        done
-        sleep 0.3
+        wait_for "the main window to be minimized" 5 iconic "$main" || true
         if [ -n "${render:-}" ]; then
           for window in render chart prepare game; do
-            fact "$at.${window}_hidden" "$(xwininfo -id "${!window}" | grep -q IsViewable && echo no || echo yes)"
+            fact "$at.${window}_hidden" "$(wait_for "$window to hide" 5 gone "${!window}" && echo yes || echo no)"
           done
         fi
         ;;
@@ -365,9 +375,10 @@ run_steps() {
 leave_splash() {
   main=
   if [ "${1%%:*}" = splash ]; then
-    shot root "splash_${at}"
+    snapshot root "splash_${at}"
+    wait_for "the splash to have the keyboard" 5 has_keyboard "$splash" || true
     xdotool key "${1#splash:}"
-    main=$(search_tries=50 search_window --name '^Skyloom V3$')
+    main=$(search_seconds=5 search_window --name '^Skyloom V3$')
     fact "$at.splash_dismissed" "${main:+yes}"
   fi
   if [ -z "$main" ]; then

@@ -13,6 +13,12 @@ source "$(dirname "$0")/drive_common.sh"
 
 if [ "$mode" = openbox ]; then start_manager openbox || exit 1; fi
 
+# The mean grey of the preview's top-left corner in a shot of the main window (as the test reads
+# it): the loaded raw sky lies about 40 levels up, the prepared sky at 0.
+sky_grey() { mean_grey 30x30+20+60 "$1"; }
+sky_lifted() { [ "$(sky_grey "$1")" -ge 25 ] && [ "$(sky_grey "$1")" -le 60 ]; }
+sky_black() { [ "$(sky_grey "$1")" -le 5 ]; }
+
 start_skyloom "$program"
 press_splash_ok
 main=$(find_window "Skyloom V3")
@@ -22,26 +28,26 @@ xdotool windowmove --sync "$main" 0 0
 focus "$main"
 xdotool key alt+f l
 answer_dialog "Open" "$picture"
-shot "$main" loaded
+shot "$main" loaded sky_lifted
 
-# View, Prepare Picture (v, p): the preparation shows on the right once worked out.
+# View, Prepare Picture (v, p): the preparation shows on the right once worked out (Apply works
+# it out itself when it has not been yet).
 focus "$main"
 xdotool key alt+v p
 prepare=$(find_window "Prepare Picture")
 fact prepare_window "${prepare:+yes}"
 xdotool windowmove --sync "$prepare" 470 0
-sleep 2
 shot "$prepare" prepare
 
 # Apply (a): the main window's preview shows the prepared picture.
 focus "$prepare"
 xdotool key alt+a
-shot "$main" applied
+shot "$main" applied sky_black
 shot root screen
 
 # Revert to Loaded Picture (r): the loaded picture again.
 focus "$prepare"
 xdotool key alt+r
-shot "$main" reverted
+shot "$main" reverted sky_lifted
 
 exit_skyloom

@@ -20,8 +20,7 @@ main=$(find_window "Skyloom V3")
 fact main_title "$(xdotool getwindowname "$main")"
 eval "$(xdotool getwindowgeometry --shell "$main")"
 fact main_geometry "$X,$Y,$WIDTH,$HEIGHT"
-sleep 0.5
-fact splash_gone "$(xdotool search --onlyvisible --pid "$pid" | grep -qx "$splash" && echo no || echo yes)"
+fact splash_gone "$(wait_for "the splash to go" 15 gone "$splash" && echo yes || echo no)"
 # Enlarged to show the whole designed client area (6660 x 6000 twips) below the menu bar.
 xdotool windowsize --sync "$main" 460 440
 shot "$main" main
@@ -31,12 +30,22 @@ xdotool key alt+h Return
 tips=$(find_window "Skyloom V3 Tips")
 fact tips_title "$(xdotool getwindowname "$tips")"
 shot "$tips" tips
+# Escape leaves Tips open. Tips holds the program's input (modal) and changes nothing on a key but
+# Enter, so what shows that the Escape has been handled is the Close button lighting up under the
+# pointer moved onto it after the key (its middle at 5400 + 907, 5760 + 187 twips).
+eval "$(xdotool getwindowgeometry --shell "$tips")"
+xdotool mousemove --sync $((X + 5)) $((Y + 5))
+shot "$tips" tips_unlit
 xdotool key Escape
-sleep 0.3
-fact tips_open_after_escape "$(xdotool search --onlyvisible --name '^Skyloom V3 Tips$' >/dev/null && echo yes || echo no)"
+xdotool mousemove --sync $((X + 420)) $((Y + 396))
+tips_answered() {
+  gone "$tips" || ! import -window "$tips" -strip png:- | cmp -s - "$out/tips_unlit.png"
+}
+wait_for "Tips to light its button" 15 tips_answered
+fact tips_open_after_escape "$(shows "$tips" && echo yes || echo no)"
+xdotool mousemove --sync $((X + 5)) $((Y + 5))
 xdotool key Return
-sleep 0.5
-fact tips_open_after_enter "$(xdotool search --onlyvisible --name '^Skyloom V3 Tips$' >/dev/null && echo yes || echo no)"
+fact tips_open_after_enter "$(wait_for "Tips to close" 15 gone "$tips" && echo no || echo yes)"
 
 focus "$main"
 xdotool key alt+h a
@@ -44,8 +53,7 @@ about=$(find_window "About Skyloom V3")
 fact about_title "$(xdotool getwindowname "$about")"
 shot "$about" about
 xdotool key Escape
-sleep 0.5
-fact about_open_after_escape "$(xdotool search --onlyvisible --name '^About Skyloom V3$' >/dev/null && echo yes || echo no)"
+fact about_open_after_escape "$(wait_for "About to close" 15 gone "$about" && echo no || echo yes)"
 
 exit_skyloom
 settings="$config/Skyloom/Skyloom.ini"

@@ -28,23 +28,26 @@ fact render_window "${render:+yes}"
 # Below the main window, so that neither covers the other in the screenshots.
 xdotool windowsize --sync "$main" 460 440
 xdotool windowmove --sync "$render" 0 500
+# The program has painted the window where it now lies (the Help menu opened for that lies over
+# the main window, not over this one).
+caught_up
 shot "$render" no_mesh
 
 # View, Open BTG (v, o) of the good file: the render window follows, the preview shows the overlay.
 focus "$main"
 xdotool key alt+v o
 answer_dialog "Open BTG" "$good"
-shot "$render" rendered
-shot "$main" opened
+shot "$render" rendered differs_from no_mesh
+shot "$main" opened overlay_over 2000
 [ "$(xdotool getwindowname "$render")" = "Rendered Mesh" ] && fact render_still_open yes
 shot root screen
 
 # The heat map (access letter e in the render window), then back to the render (r).
 focus "$render"
 xdotool key alt+e
-shot "$render" heat_map
+shot "$render" heat_map differs_from rendered
 xdotool key alt+r
-sleep 0.3
+shot "$render" rendered_again differs_from heat_map
 
 # Open BTG of the damaged file: a message box, and the mesh stays.
 focus "$main"
@@ -56,8 +59,9 @@ if [ -n "$box" ]; then
   shot "$box" damaged
   focus "$box"
   xdotool key Return
-  sleep 0.3
+  wait_for "the box to close" 15 gone "$box"
 fi
+caught_up
 shot "$render" after_damaged
 
 exit_skyloom

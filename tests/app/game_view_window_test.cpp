@@ -11,16 +11,17 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRect>
 #include <QWheelEvent>
 #include <filesystem>
+#include <initializer_list>
+#include <string>
 
 #include "mesh/mesh_tables.h"
 #include "mesh/plain_mesh.h"
 #include "pipeline/btg_files.h"
 #include "platform/raster_image.h"
-#include "render/mesh_render.h"
 #include "sphere/panorama.h"
-#include "sphere/seam_poles.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/scratch_folder.h"
 
@@ -40,18 +41,30 @@ class GameViewWindowTest : public MainWindowTest {
     window->show();
   }
 
-  // A mesh over the whole grid, bright at its left side and near its top: the seam and the top
-  // pole both show. Saved as mesh.BTG; the tables are cleared afterwards.
-  void WriteMeshFile() {
-    const int corners[5][2] = {{0, 0}, {639, 0}, {639, 479}, {0, 479}, {300, 200}};
-    const int colours[5][3] = {{250, 250, 250}, {0, 0, 0}, {0, 0, 0}, {250, 40, 40}, {90, 90, 90}};
-    for (int k = 0; k < 5; ++k) {
-      AddVertex(corners[k][0], corners[k][1]);
-      ColorVertex(k + 1, colours[k][0], colours[k][1], colours[k][2]);
+  // A mesh of `rectangles` (left, top, right, bottom on the grid), each two triangles of the one
+  // colour (200, 100, 50), saved as NAME.BTG; the tables are cleared afterwards. Its render is that
+  // colour on every pixel the rectangles cover (their left and top sides, and the grid's last
+  // column and row, included) and black elsewhere.
+  //   (left, top) a ---- b
+  //               |  \   |
+  //               c ---- d (right, bottom)
+  void WriteMeshFile(const std::string& name, std::initializer_list<QRect> rectangles) {
+    for (const QRect& r : rectangles) {
+      const int first = Mesh().vertexCount + 1;
+      for (const QPoint& corner : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()}) {
+        AddVertex(corner.x(), corner.y());
+        ColorVertex(Mesh().vertexCount, 200, 100, 50);
+      }
+      AddTriangle(first, first + 2, first + 1);
+      AddTriangle(first + 1, first + 2, first + 3);
     }
-    for (int k = 1; k <= 4; ++k) AddTriangle(k, k % 4 + 1, 5);
-    ASSERT_TRUE(SaveBtgFile(folder / "mesh.BTG").ok());
+    ASSERT_TRUE(SaveBtgFile(folder / (name + ".BTG")).ok());
     ClearMesh();
+  }
+
+  void OpenBtg(const std::string& name) {
+    AnswerNextFileDialog(QString::fromStdString((folder / (name + ".BTG")).string()));
+    window->findChild<QAction*>("mnuViewOpenBtg")->trigger();
   }
 
   frmGameView* GameView() { return window->findChild<frmGameView*>("frmGameView"); }
@@ -60,33 +73,59 @@ class GameViewWindowTest : public MainWindowTest {
   ScratchFolder folder;
 };
 
+// The texts the window shows for meshes whose renders are known pixel for pixel: column 0 meets
+// column 639 on the sphere (the mean and largest difference over the 480 rows and 3 channels),
+// and the first and last 40 rows lie round the poles (the share of their pixels with a channel
+// above 8 levels).
 TEST_F(GameViewWindowTest, FollowsOpenBtgAndShowsTheSeamAndPoleFigures) {
-  WriteMeshFile();
+  const std::string seamHint =
+      "The left and right sides meet behind the viewer and do not match: leave both sides of the "
+      "picture black (Help, Tips on BTG creation).";
+  const std::string polesHint =
+      "The picture reaches the poles, where the sphere pinches it: keep it in the middle of the "
+      "frame (Help, Tips on BTG creation).";
+  // The left half of the grid, and the right half's first 40 rows: column 639 is black below row
+  // 39, where column 0 is (200, 100, 50): 440 rows of 350 levels over 480 x 3 make 106.94, the
+  // largest 200. The top rows are all covered, the bottom rows' left half.
+  WriteMeshFile("halves",
+                {QRect(QPoint(0, 0), QPoint(320, 479)), QRect(QPoint(320, 0), QPoint(639, 40))});
+  // A band across the middle: the sides match, the poles are clear.
+  WriteMeshFile("band", {QRect(QPoint(0, 100), QPoint(639, 380))});
+  // The whole grid: the sides match, the poles are full.
+  WriteMeshFile("whole", {QRect(QPoint(0, 0), QPoint(639, 479))});
+
   window->findChild<QAction*>("mnuViewGameView")->trigger();
   ASSERT_NE(GameView(), nullptr);
   EXPECT_TRUE(GameView()->isVisible());
   EXPECT_EQ(GameView()->parentWidget(), window.get());
   EXPECT_EQ(GameView()->windowTitle(), "Game View");
   EXPECT_EQ(Text("lblFigures"), "No mesh in memory");
+  EXPECT_EQ(Text("lblHints"), "");
   EXPECT_FALSE(GameView()->findChild<QPushButton*>("cmdSavePanorama")->isEnabled());
 
-  AnswerNextFileDialog(QString::fromStdString((folder / "mesh.BTG").string()));
-  window->findChild<QAction*>("mnuViewOpenBtg")->trigger();
-  RgbImage render;
-  RenderMesh(CopyMeshTables(), &render);
-  const SeamFigures seam = MeasureSeam(render);
-  const PoleFigures poles = MeasurePoles(render);
-  EXPECT_GT(seam.meanLevels, 50);
-  EXPECT_GT(poles.topPercent, 50);
-  EXPECT_EQ(Text("lblFigures").toStdString(), SeamLine(seam) + "    " + PolesLine(poles));
-  EXPECT_EQ(Text("lblHints").toStdString(), SeamHint(seam) + "\n" + PolesHint(poles));
-  EXPECT_TRUE(GameView()->findChild<QPushButton*>("cmdSavePanorama")->isEnabled());
+  const struct {
+    std::string name;
+    std::string figures;
+    std::string hints;
+  } cases[] = {
+      {"halves", "Seam: 106.94 levels mean, 200 largest    Poles: 100.0% top, 50.0% bottom",
+       seamHint + "\n" + polesHint},
+      {"band", "Seam: 0.00 levels mean, 0 largest    Poles: 0.0% top, 0.0% bottom", ""},
+      {"whole", "Seam: 0.00 levels mean, 0 largest    Poles: 100.0% top, 100.0% bottom", polesHint},
+  };
+  for (const auto& c : cases) {
+    OpenBtg(c.name);
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Text("lblFigures").toStdString(), c.figures);
+    EXPECT_EQ(Text("lblHints").toStdString(), c.hints);
+    EXPECT_TRUE(GameView()->findChild<QPushButton*>("cmdSavePanorama")->isEnabled());
+  }
 }
 
 TEST_F(GameViewWindowTest, SavePanoramaAsWritesTheCorePanoramaAndReportsAFailure) {
-  WriteMeshFile();
-  AnswerNextFileDialog(QString::fromStdString((folder / "mesh.BTG").string()));
-  window->findChild<QAction*>("mnuViewOpenBtg")->trigger();
+  WriteMeshFile("halves",
+                {QRect(QPoint(0, 0), QPoint(320, 479)), QRect(QPoint(320, 0), QPoint(639, 40))});
+  OpenBtg("halves");
   window->findChild<QAction*>("mnuViewGameView")->trigger();
   auto* save = GameView()->findChild<QPushButton*>("cmdSavePanorama");
 

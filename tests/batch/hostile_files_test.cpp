@@ -163,44 +163,23 @@ TEST_F(HostileFilesTest, OutputsCannotBeRedirectedByAnotherUserOrReplaceWhatIsNo
 }
 
 // Any output that is one of the call's inputs, or another of its outputs, by whatever name:
-// refused before anything runs.
+// refused before anything runs, with exit status 2 and the message on stderr, in each form of the
+// call (every way two names can be one file is in same_files_test.cpp).
 TEST_F(HostileFilesTest, AnOutputThatIsAnInputOrAnotherOutputIsRefusedBeforeAnythingRuns) {
   folder_.Write("keep.BTG", "a mesh");
   fs::create_hard_link(folder_ / "nebula.png", folder_ / "hard.png");
-  fs::create_symlink("nebula.png", folder_ / "soft.png");
   fs::create_directory(folder_ / "o");
-  fs::copy_file(folder_ / "nebula.png", folder_ / "o" / "x.BTG");
   const struct {
     std::vector<std::string> arguments;
     std::string message;
   } cases[] = {
-      {{"nebula.png", "nebula.png"}, "PICTURE nebula.png and OUTPUT nebula.png"},
       {{"nebula.png", "hard.png"}, "PICTURE nebula.png and OUTPUT hard.png"},
-      {{"soft.png", "./sub/../nebula.png"}, "PICTURE soft.png and OUTPUT ./sub/../nebula.png"},
-      {{"--render", "nebula.png", "nebula.png", "out.BTG"},
-       "PICTURE nebula.png and --render PNG nebula.png"},
-      {{"--render", "r.png", "--errors", "./r.png", "nebula.png", "out.BTG"},
-       "--render PNG r.png and --errors PNG ./r.png"},
-      {{"--render", "out.BTG", "nebula.png", "out.BTG"}, "OUTPUT out.BTG and --render PNG out.BTG"},
       {{"--show", "keep.BTG", "--render", "keep.BTG"},
        "--show FILE.BTG keep.BTG and --render PNG keep.BTG"},
-      {{"--show", "keep.BTG", "--errors", "hard.png", "nebula.png"},
-       "PICTURE nebula.png and --errors PNG hard.png"},
-      {{"-o", "o", "o/x.BTG"}, "PICTURE o/x.BTG and the output o/x.BTG"},
-      // A picture named like the BTG file a batch makes of it.
       {{"-o", ".", "hard.BTG", "nebula.png"}, "PICTURE hard.BTG and the output ./hard.BTG"},
-      // The prepared picture and the views are outputs too.
-      {{"--prepare", "off", "--save-prepared", "hard.png", "nebula.png", "out.BTG"},
-       "PICTURE nebula.png and --save-prepared PNG hard.png"},
-      {{"--game-view", "soft.png", "nebula.png", "out.BTG"},
-       "PICTURE nebula.png and --game-view PNG soft.png"},
-      {{"--panorama", "nebula.png", "nebula.png", "out.BTG"},
-       "PICTURE nebula.png and --panorama PNG nebula.png"},
-      // A batch's prepared picture named like the picture it is made from.
       {{"-o", "o", "--prepare", "off", "--save-prepared", ".", "nebula.png"},
        "PICTURE nebula.png and the prepared picture ./nebula.png"},
   };
-  fs::create_directory(folder_ / "sub");
   fs::copy_file(folder_ / "nebula.png", folder_ / "hard.BTG");
   for (const auto& c : cases) {
     const Ran ran = Run(c.arguments);
@@ -211,8 +190,8 @@ TEST_F(HostileFilesTest, AnOutputThatIsAnInputOrAnotherOutputIsRefusedBeforeAnyt
   }
   EXPECT_EQ(folder_.Read("keep.BTG"), "a mesh");
   EXPECT_EQ(folder_.Read("nebula.png"), testing::Encoded(Nebula(), "png"));
-  EXPECT_EQ(folder_.Read("o/x.BTG"), testing::Encoded(Nebula(), "png"));
-  EXPECT_FALSE(folder_.Exists("out.BTG"));
+  EXPECT_EQ(folder_.Read("hard.BTG"), testing::Encoded(Nebula(), "png"));
+  EXPECT_TRUE(fs::is_empty(folder_ / "o"));
   EXPECT_FALSE(folder_.Exists("temp.pgm"));
 }
 
@@ -296,28 +275,41 @@ TEST_F(HostileFilesTest, WorkersEndWithTheirBatchAndWriteNothingAfterIt) {
   std::vector<const char*> argv = {program.c_str()};
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
   argv.push_back(nullptr);
+  // The private folders in a folder of the test's own, to be told apart from other batches'.
+  const std::string privateFolders = At("tmp");
+  fs::create_directory(privateFolders);
   const pid_t batch = ::fork();
   if (batch == 0) {
     const int quiet = ::open("/dev/null", O_WRONLY);
     ::dup2(quiet, STDOUT_FILENO);
     ::dup2(quiet, STDERR_FILENO);
     if (::chdir(folder_.path().c_str()) != 0) ::_exit(126);
+    ::setenv("TMPDIR", privateFolders.c_str(), 1);
     ::execv(program.c_str(), const_cast<char* const*>(argv.data()));
     ::_exit(127);
   }
-  // Killed while its workers are busy with their first pictures.
+  // Killed while its workers are busy with their first pictures: both have started their mesher
+  // (a private folder holds its command file).
+  auto meshing = [&] {
+    int started = 0;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(privateFolders, error))
+      started += fs::exists(entry.path() / "temp.bat", error);
+    return started;
+  };
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!fs::exists(folder_ / "o") && std::chrono::steady_clock::now() < giveUp) {
+  while (meshing() < 2 && std::chrono::steady_clock::now() < giveUp) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(meshing(), 2);
   ::kill(batch, SIGKILL);
   ::waitpid(batch, nullptr, 0);
 
   // No worker of this batch is left, and no output appears after they have gone (a save already
-  // under way when the batch died may still land in the moment before its worker does). Its
-  // workers are told by their command line, which names the batch: other tests may run batches
-  // of their own meanwhile.
+  // under way when the batch died may still land in the moment before its worker does), up to
+  // the end of the last program that ran from this folder, their meshers included. Its workers
+  // are told by their command line, which names the batch: other tests may run batches of their
+  // own meanwhile.
   const std::string workerOfBatch = "--worker" + std::string(1, '\0') + std::to_string(batch);
   const auto workersGone = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   auto workersLeft = [&] {
@@ -343,7 +335,19 @@ TEST_F(HostileFilesTest, WorkersEndWithTheirBatchAndWriteNothingAfterIt) {
     return names;
   };
   const std::vector<std::string> whenGone = outputs();
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  auto programsLeft = [&] {
+    int left = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      std::error_code error;
+      left += fs::read_symlink(entry.path() / "exe", error).string().rfind(At(""), 0) == 0;
+    }
+    return left;
+  };
+  const auto programsGone = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (programsLeft() > 0 && std::chrono::steady_clock::now() < programsGone) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(programsLeft(), 0);
   EXPECT_EQ(outputs(), whenGone);
 }
 

@@ -2,21 +2,24 @@
 // drop files on skyloom's main window as a file manager would (the X drag-and-drop protocol
 // between two programs). A press of the left mouse button in it starts dragging the files given
 // on its command line; a driving script then moves the pointer over the target and releases it.
-// When the drag ends it prints "dropped" or "refused", and ends a little later.
+// It prints a line as the drag goes: "dragging" as it starts, "accepted" when a target says it
+// would take the files, and "dropped" or "refused" when it ends. It then stays, to answer the
+// target's questions for the files' names, until it is ended.
 // Usage: drag_source FILE...
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <cstdio>
 
 namespace {
 
-// How long the source stays after the drop for the target to fetch the dragged data.
-constexpr int kAnswerMilliseconds = 3000;
+void Say(const char* line) {
+  std::printf("%s\n", line);
+  std::fflush(stdout);
+}
 
 class DragSource : public QWidget {
  public:
@@ -33,11 +36,11 @@ class DragSource : public QWidget {
     // Kept after the drop, with its data, until the window goes.
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
-    const Qt::DropAction action = drag->exec(Qt::CopyAction);
-    std::printf("%s\n", action == Qt::CopyAction ? "dropped" : "refused");
-    std::fflush(stdout);
-    // The target asks for the files' names once the drop has been accepted: stay to answer.
-    QTimer::singleShot(kAnswerMilliseconds, qApp, &QApplication::quit);
+    connect(drag, &QDrag::actionChanged, [](Qt::DropAction action) {
+      if (action == Qt::CopyAction) Say("accepted");
+    });
+    Say("dragging");
+    Say(drag->exec(Qt::CopyAction) == Qt::CopyAction ? "dropped" : "refused");
   }
 
  private:

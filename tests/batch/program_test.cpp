@@ -1,85 +1,47 @@
-// skyloom-batch end to end: a scratch program folder with copies of the programs, one run per case.
+// skyloom-batch as a program: one picture to one BTG file with the real mesher, and what the
+// program says and leaves behind: its lines on standard output and error, its exit status, the
+// files it writes or leaves whole, its end by a signal, and its work folder when its own cannot be
+// written.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
-#include <QRadialGradient>
 #include <algorithm>
-#include <cctype>
-#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
-#include <iterator>
 #include <random>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "batch/options.h"
 #include "btg/btg_reader.h"
-#include "btg/btg_writer.h"
 #include "platform/picture_image.h"
-#include "platform/safe_save.h"
 #include "prepare/prepare_picture.h"
 #include "render/image_error.h"
 #include "render/mesh_render.h"
+#include "tests/batch/batch_program.h"
 #include "tests/support/bytes.h"
 #include "tests/support/process_state.h"
-#include "tests/support/scratch_folder.h"
 #include "tests/support/small_file_system.h"
 #include "tests/support/test_pictures.h"
 
 namespace skyloom {
 namespace {
 
+using testing::HangingMesher;
 using testing::Hex;
 using testing::Int32At;
+using testing::kCornersObj;
 using testing::Nebula;
-using testing::ScratchFolder;
+using testing::RunResult;
+using testing::Solid;
+using testing::WaitForMeshers;
 
-struct RunResult {
-  int exitCode;
-  std::string out;
-  std::string err;
-};
-
-// A program folder holding copies of skyloom-batch, terra and waitmark.exe.
-class BatchTest : public ::testing::Test {
- protected:
-  BatchTest() {
-    for (const char* program : {"skyloom-batch", "terra", "waitmark.exe"}) {
-      folder_.CopyProgram(std::filesystem::path(SKYLOOM_BIN_DIR) / program);
-    }
-  }
-
-  RunResult Run(const QStringList& arguments,
-                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(QString::fromStdString(folder_.path().string()));
-    process.start(QString::fromStdString((folder_ / "skyloom-batch").string()), arguments);
-    EXPECT_TRUE(process.waitForFinished(30000));
-    return {process.exitCode(), process.readAllStandardOutput().toStdString(),
-            process.readAllStandardError().toStdString()};
-  }
-
-  void SavePicture(const std::string& name, const QImage& image) {
-    ASSERT_TRUE(image.save(QString::fromStdString((folder_ / name).string())));
-  }
-
-  ScratchFolder folder_;
-};
-
-QImage Solid(QColor color) {
-  QImage image(640, 480, QImage::Format_RGB32);
-  image.fill(color);
-  return image;
-}
+using BatchTest = testing::BatchProgramTest;
 
 TEST_F(BatchTest, GeneratesAndSavesTheMeshAndPrintsItsCounts) {
   SavePicture("nebula.png", Nebula());
@@ -198,7 +160,7 @@ TEST_F(BatchTest, BestQualityKeepsATriangulationOfItsVerticesWhereTheGreyMapIsFl
 
 TEST_F(BatchTest, RedrawColoursAHandWrittenMeshFromThePicture) {
   SavePicture("solid.png", Solid(QColor(200, 100, 50)));
-  folder_.Write("temp.obj", "v 0 0 0\nv 639 0 0\nv 0 479 0\nv 639 479 0\nf 1 3 2\nf 2 3 4\n");
+  folder_.Write("temp.obj", kCornersObj);
   const RunResult run = Run({"--redraw", "solid.png", "hand.BTG"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   // One colour, drawn exactly over the whole grid: its sides match, it fills both poles' rows.
@@ -275,104 +237,48 @@ TEST_F(BatchTest, FailuresExitWithTheirMessageAndLeaveTheOutputAlone) {
   }
 }
 
+// A command line the options refuse: exit status 2, the message and the usage on stderr, and
+// nothing run, made or touched. Each message is pinned in options_test.cpp.
 TEST_F(BatchTest, BadUsageIsRefusedBeforeAnythingRuns) {
   SavePicture("solid.png", Solid(QColor(200, 100, 50)));
-  SavePicture("other.png", Solid(QColor(10, 20, 30)));
-  const std::string target =
-      "-p TARGET must be a whole number from 1 to 30000 (the most "
-      "vertices a mesh holds), not ";
-  const std::string look =
-      "--look YAW,PITCH must be two numbers of degrees, the pitch from -90 to 90, not ";
-  const std::string fov = "--fov DEG must be a number from 30 to 120, not ";
-  const std::string size = "--size WxH must be two whole numbers from 1 to 8192 joined by x, not ";
-  struct Case {
+  const struct {
     QStringList arguments;
     std::string message;
-  };
-  const Case cases[] = {
-      {{"-p", "abc", "solid.png", "kept.BTG"}, target + "\"abc\""},
-      {{"-p", "1,000", "solid.png", "kept.BTG"}, target + "\"1,000\""},
-      {{"-p", " ", "solid.png", "kept.BTG"}, target + "\" \""},
-      {{"-p", "", "solid.png", "kept.BTG"}, target + "\"\""},
-      {{"-p", "2.5", "solid.png", "kept.BTG"}, target + "\"2.5\""},
-      {{"-p", " 500", "solid.png", "kept.BTG"}, target + "\" 500\""},
-      {{"-p", "+500", "solid.png", "kept.BTG"}, target + "\"+500\""},
-      {{"-p", "0", "solid.png", "kept.BTG"}, target + "\"0\""},
-      {{"-p", "30001", "solid.png", "kept.BTG"}, target + "\"30001\""},
-      {{"-p", "100000", "solid.png", "kept.BTG"}, target + "\"100000\""},
-      {{"-p", "99999999999999999999", "solid.png", "kept.BTG"},
-       target + "\"99999999999999999999\""},
-      {{"--timeout", "0", "solid.png", "kept.BTG"},
-       "--timeout SECONDS must be a whole number from 1, not \"0\""},
-      {{"--timeout", "1m", "solid.png", "kept.BTG"},
-       "--timeout SECONDS must be a whole number from 1, not \"1m\""},
+  } cases[] = {
+      {{"-p", "abc", "solid.png", "kept.BTG"},
+       "-p TARGET must be a whole number from 1 to 30000 (the most vertices a mesh holds), not "
+       "\"abc\""},
       {{"-j", "0", "-o", "outs", "solid.png"},
        "-j JOBS must be a whole number from 1 to 64, not \"0\""},
-      {{"-j", "2", "solid.png", "kept.BTG"}, "-j needs -o OUTDIR"},
-      {{"-o", "outs"}, "expected at least one PICTURE after -o OUTDIR"},
-      {{"--redraw", "-o", "outs", "solid.png"},
-       "--redraw reads the program folder's temp.obj: not with -o"},
-      {{"-o", "outs", "solid.png", "sub/solid.jpg"},
-       "\"solid.png\" and \"sub/solid.jpg\" would both be saved as outs/solid.BTG"},
-      {{"--render", "r.png", "-o", "outs", "solid.png"}, "--render and --errors: not with -o"},
       {{"--show", "kept.BTG", "-o", "outs"}, "--show: not with -o"},
-      {{"--show", "kept.BTG", "--redraw"}, "--show reads a BTG file: not with --redraw"},
-      {{"--show", "kept.BTG", "solid.png", "other.png"},
-       "--show FILE.BTG takes at most one PICTURE"},
-      {{"--show", "kept.BTG", "--errors", "e.png"}, "--errors needs a PICTURE"},
-      {{"--prepare", "black=abc", "solid.png", "kept.BTG"},
-       "--prepare STEPS: \"black=abc\": expected auto, off or a number from 0 to 254"},
-      {{"--prepare", "auto,stars=keep", "-o", "outs", "solid.png"},
-       "--prepare STEPS: \"auto\": expected auto, off or key=value items (black, denoise, "
-       "smooth, stars, sides, poles, lines)"},
       {{"--prepare", "sides=80%", "solid.png", "kept.BTG"},
        "--prepare STEPS: \"sides=80%\": expected auto, off or a number from 0 to 50 (a "
        "percentage)"},
-      {{"--save-prepared", "p.png", "solid.png", "kept.BTG"}, "--save-prepared needs --prepare"},
-      {{"--show", "kept.BTG", "--prepare", "auto"}, "--show makes no mesh: not with --prepare"},
-
-      {{"--game-view", "v.png", "-o", "outs", "solid.png"},
-       "--game-view and --panorama: not with -o"},
-      {{"--look", "10,20", "solid.png", "kept.BTG"},
-       "--look, --fov and --size shape the view of --game-view PNG"},
-      {{"--game-view", "v.png", "--look", "10", "solid.png", "kept.BTG"}, look + "\"10\""},
-      {{"--game-view", "v.png", "--look", "10,91", "solid.png", "kept.BTG"}, look + "\"10,91\""},
-      {{"--game-view", "v.png", "--look", "east,0", "solid.png", "kept.BTG"}, look + "\"east,0\""},
-      {{"--game-view", "v.png", "--fov", "29.9", "solid.png", "kept.BTG"}, fov + "\"29.9\""},
-      {{"--game-view", "v.png", "--fov", "inf", "solid.png", "kept.BTG"}, fov + "\"inf\""},
-      {{"--game-view", "v.png", "--size", "800", "solid.png", "kept.BTG"}, size + "\"800\""},
-      {{"--game-view", "v.png", "--size", "0x600", "solid.png", "kept.BTG"}, size + "\"0x600\""},
-      {{"--game-view", "v.png", "--size", "800x9000", "solid.png", "kept.BTG"},
-       size + "\"800x9000\""},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     folder_.Write("kept.BTG", "old bytes");
     const RunResult run = Run(c.arguments);
-    const std::string label = c.arguments.join(' ').toStdString();
-    EXPECT_EQ(run.exitCode, 2) << label << ": " << run.err;
-    EXPECT_EQ(run.err.rfind("skyloom-batch: " + c.message + "\n", 0), 0u)
-        << label << ": " << run.err;
-    EXPECT_EQ(run.out, "") << label;
-    EXPECT_EQ(folder_.Read("kept.BTG"), "old bytes") << label;
-    EXPECT_FALSE(folder_.Exists("temp.pgm")) << label;
-    EXPECT_FALSE(folder_.Exists("outs")) << label;
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "skyloom-batch: " + c.message + "\n" + kUsage);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(folder_.Read("kept.BTG"), "old bytes");
+    EXPECT_FALSE(folder_.Exists("temp.pgm"));
+    EXPECT_FALSE(folder_.Exists("outs"));
   }
 }
 
-TEST_F(BatchTest, TheLargestValuesTheUsageAllowsAreAccepted) {
+// The ends of the vertex target's range run the mesher to the end: 1 is raised to the four
+// corners, and 30000 is what the tables hold.
+TEST_F(BatchTest, TheLargestAndSmallestTargetsAreAccepted) {
   SavePicture("solid.png", Solid(QColor(200, 100, 50)));
-  const QStringList cases[] = {
-      {"-p", "30000", "solid.png", "out.BTG"},
-      {"-p", "1", "solid.png", "out.BTG"},
-      {"-j", "64", "-p", "30000", "-o", "outs", "solid.png"},
-  };
-  for (const QStringList& arguments : cases) {
-    const RunResult run = Run(arguments);
-    EXPECT_EQ(run.exitCode, 0) << arguments.join(' ').toStdString() << ": " << run.err;
-    EXPECT_EQ(run.err, "") << arguments.join(' ').toStdString();
+  for (const char* target : {"30000", "1"}) {
+    const RunResult run = Run({"-p", target, "solid.png", "out.BTG"});
+    EXPECT_EQ(run.exitCode, 0) << target << ": " << run.err;
+    EXPECT_EQ(run.err, "") << target;
+    // A solid picture is exact with its four corners, whatever the target.
+    EXPECT_EQ(Int32At(folder_.Read("out.BTG"), 4), 4) << target;
   }
-  // A solid picture is exact with its four corners, whatever the target.
-  EXPECT_EQ(Int32At(folder_.Read("outs/solid.BTG"), 4), 4);
 }
 
 TEST_F(BatchTest, TheWaitForAMesherThatNeverEndsIsBoundedAndSavesNothing) {
@@ -387,99 +293,11 @@ TEST_F(BatchTest, TheWaitForAMesherThatNeverEndsIsBoundedAndSavesNothing) {
   EXPECT_EQ(folder_.Read("kept.BTG"), "old bytes");
 }
 
-// Many pictures in one call: each output equals the one-picture run's, byte for byte, and a bad
-// picture among them fails alone, with no private folder left behind.
-TEST_F(BatchTest, ManyPicturesConvertAsSingleRunsDoAndOneFailureStopsNothing) {
-  const QColor colours[] = {QColor(200, 100, 50), QColor(20, 200, 90), QColor(90, 60, 250)};
-  QStringList arguments = {"-j", "2", "-p", "300", "-o", "outs"};
-  for (int i = 0; i < 3; ++i) {
-    QImage picture = Nebula();
-    QPainter(&picture).fillRect(40 * i, 30, 120, 90, colours[i]);
-    SavePicture("picture" + std::to_string(i) + ".png", picture);
-    arguments << QString("picture%1.png").arg(i);
-    if (i == 1) arguments << "broken.png";
-  }
-  folder_.Write("broken.png", "not a picture");
-  std::filesystem::create_directory(folder_ / "tmp");
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("TMPDIR", QString::fromStdString((folder_ / "tmp").string()));
-
-  const RunResult run = Run(arguments, environment);
-  EXPECT_EQ(run.exitCode, 1) << run.err;
-  EXPECT_NE(run.out.find("] broken.png: failed: Not a valid image file: broken.png: Unsupported "
-                         "image format\n"),
-            std::string::npos)
-      << run.out;
-  EXPECT_NE(run.out.find("[4/4] "), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("\n3 converted, 1 failed\n"), std::string::npos) << run.out;
-  EXPECT_EQ(run.err,
-            "failed: broken.png: Not a valid image file: broken.png: Unsupported image format\n");
-  EXPECT_TRUE(std::filesystem::is_empty(folder_ / "tmp"));
-  EXPECT_FALSE(folder_.Exists("outs/broken.BTG"));
-  EXPECT_FALSE(folder_.Exists("temp.pgm"));  // the program folder's work files are not used
-
-  for (int i = 0; i < 3; ++i) {
-    const std::string name = "picture" + std::to_string(i);
-    const RunResult single =
-        Run({"-p", "300", QString::fromStdString(name + ".png"), "single.BTG"});
-    ASSERT_EQ(single.exitCode, 0) << single.err;
-    EXPECT_NE(run.out.find("] " + name + ".png: 300 vertices, "), std::string::npos) << run.out;
-    EXPECT_EQ(folder_.Read("outs/" + name + ".BTG"), folder_.Read("single.BTG")) << name;
-  }
-}
-
-// A worker that dies takes only the picture it was converting with it: a new worker converts the
-// rest, and no private folder is left behind.
-TEST_F(BatchTest, AWorkerThatDiesFailsOnlyItsPicture) {
-  const QColor colours[] = {QColor(200, 100, 50), QColor(20, 200, 90), QColor(90, 60, 250)};
-  QStringList arguments = {"-j", "1", "-p", "300", "-o", "outs"};
-  for (int i = 0; i < 3; ++i) {
-    SavePicture("picture" + std::to_string(i) + ".png", Solid(colours[i]));
-    arguments << QString("picture%1.png").arg(i);
-  }
-  // The first mesher run kills the worker that started it (found by its command line, which
-  // names this folder's skyloom-batch); the others run the real mesher.
-  std::filesystem::copy_file(folder_ / "terra", folder_ / "real-terra");
-  folder_.Write("terra",
-                "#!/bin/sh\n"
-                "if mkdir '" +
-                    (folder_ / "killed").string() +
-                    "' 2>/dev/null; then\n"
-                    "  for p in /proc/[0-9]*; do\n"
-                    "    case \"$(tr '\\0' ' ' < $p/cmdline 2>/dev/null)\" in\n"
-                    "      '" +
-                    (folder_ / "skyloom-batch").string() +
-                    " '*--worker*)"
-                    " kill -KILL ${p#/proc/};;\n"
-                    "    esac\n"
-                    "  done\n"
-                    "  exit 1\n"
-                    "fi\n"
-                    "exec '" +
-                    (folder_ / "real-terra").string() + "' \"$@\"\n");
-  std::filesystem::create_directory(folder_ / "tmp");
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("TMPDIR", QString::fromStdString((folder_ / "tmp").string()));
-
-  const RunResult run = Run(arguments, environment);
-  EXPECT_EQ(run.exitCode, 1) << run.err;
-  EXPECT_EQ(run.err, "failed: picture0.png: the conversion crashed\n");
-  // A solid picture needs only the four corners to match it exactly.
-  EXPECT_EQ(run.out,
-            "[1/3] picture0.png: failed: the conversion crashed\n"
-            "[2/3] picture1.png: 4 vertices, 2 polygons, PSNR inf dB\n"
-            "[3/3] picture2.png: 4 vertices, 2 polygons, PSNR inf dB\n"
-            "2 converted, 1 failed\n");
-  EXPECT_FALSE(folder_.Exists("outs/picture0.BTG"));
-  EXPECT_TRUE(std::filesystem::is_empty(folder_ / "tmp"));
-}
-
-// The render files of a conversion, and --show on the file it saved: the same render, the same
-// figures, and the notes of a file made elsewhere.
-TEST_F(BatchTest, RendersAndShowsAMeshWithItsFigures) {
+// The render files of a conversion, and --show on the file it saved (the figures of --show are
+// pinned in show_btg_test.cpp).
+TEST_F(BatchTest, RendersAMeshAndShowsTheFileItSaved) {
   SavePicture("solid.png", Solid(QColor(200, 100, 50)));
-  SavePicture("other.png", Solid(QColor(100, 100, 50)));
-  folder_.Write("temp.obj", "v 0 0 0\nv 639 0 0\nv 0 479 0\nv 639 479 0\nf 1 3 2\nf 2 3 4\n");
+  folder_.Write("temp.obj", kCornersObj);
   const RunResult made =
       Run({"--redraw", "--render", "made.png", "--errors", "errors.png", "solid.png", "hand.BTG"});
   ASSERT_EQ(made.exitCode, 0) << made.err;
@@ -490,29 +308,14 @@ TEST_F(BatchTest, RendersAndShowsAMeshWithItsFigures) {
                 .convertToFormat(QImage::Format_RGB32),
             Solid(Qt::black));
 
-  // Against another picture every channel of red is 100 away: MSE 10000 / 3, PSNR 12.90 dB.
-  const RunResult shown = Run({"--show", "hand.BTG", "--render", "shown.png", "other.png"});
-  ASSERT_EQ(shown.exitCode, 0) << shown.err;
-  EXPECT_EQ(shown.out,
-            "Vertices: 4\nPolygons: 2\nFile size: 332 bytes\nPSNR: 12.90 dB\nMean error: 33.33\n"
-            "Seam: 0.00 levels mean, 0 largest\nPoles: 100.0% top, 100.0% bottom\n");
-  EXPECT_EQ(folder_.Read("shown.png"), folder_.Read("made.png"));
-
   const RunResult alone = Run({"--show", "hand.BTG"});
+  EXPECT_EQ(alone.exitCode, 0);
   EXPECT_EQ(alone.out,
             "Vertices: 4\nPolygons: 2\nFile size: 332 bytes\nSeam: 0.00 levels mean, 0 "
             "largest\nPoles: 100.0% top, 100.0% bottom\n");
+  EXPECT_EQ(alone.err, "");
 
-  std::string foreign = folder_.Read("hand.BTG");
-  foreign[16] = 100;
-  folder_.Write("foreign.BTG", foreign);
-  const RunResult noted = Run({"--show", "foreign.BTG"});
-  EXPECT_EQ(noted.out,
-            "Vertices: 4\nPolygons: 2\nFile size: 332 bytes\nSeam: 0.00 levels mean, 0 "
-            "largest\nPoles: 100.0% top, 100.0% bottom\n"
-            "Note: header offset 16 holds 100 where Skyloom writes 200\n");
-
-  folder_.Write("cut.BTG", foreign.substr(0, 300));
+  folder_.Write("cut.BTG", folder_.Read("hand.BTG").substr(0, 300));
   const RunResult cut = Run({"--show", "cut.BTG"});
   EXPECT_EQ(cut.exitCode, 1);
   EXPECT_EQ(cut.err,
@@ -537,81 +340,20 @@ TEST_F(BatchTest, ARenderOntoAFullDiskFailsTheRun) {
   EXPECT_FALSE(std::filesystem::exists(render));
 }
 
-// A stand-in mesher that notes its process id in `meshers` and never ends by itself.
-std::string HangingMesher(const std::filesystem::path& meshers) {
-  return "#!/bin/sh\necho $$ >> '" + meshers.string() + "'\nexec sleep 30\n";
-}
-
-// The process ids noted in `meshers` once there are `count` of them (fewer after a few seconds).
-std::vector<int> WaitForMeshers(QProcess& batch, const ScratchFolder& folder, int count) {
-  std::vector<int> ids;
-  for (int i = 0; i < 400 && static_cast<int>(ids.size()) < count; ++i) {
-    batch.waitForFinished(25);
-    std::istringstream lines(folder.Exists("meshers") ? folder.Read("meshers") : "");
-    ids.assign(std::istream_iterator<int>(lines), std::istream_iterator<int>());
-  }
-  return ids;
-}
-
-// The process ids of the batch workers started from `folder`'s skyloom-batch.
-std::vector<int> WorkersOf(const ScratchFolder& folder) {
-  const std::string command = (folder / "skyloom-batch").string() + '\0';
-  std::vector<int> ids;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string line = ScratchFolder::ReadFile(entry.path() / "cmdline");
-    if (line.rfind(command, 0) == 0 && line.find(std::string("--worker\0")) != std::string::npos &&
-        testing::ProcessRunning(std::stoi(name))) {
-      ids.push_back(std::stoi(name));
-    }
-  }
-  return ids;
-}
-
-// An interrupted run stops its mesher and saves nothing, then ends by the signal.
-// The mesh seen from the centre of the sphere: a small green patch round the middle of the
-// picture, straight ahead at yaw 0 and behind the viewer at yaw 180; the panorama's middle.
-TEST_F(BatchTest, WritesTheGameViewAndThePanoramaOfAMesh) {
-  PlainMesh patch;
-  for (const auto& [x, y] : {std::pair{300, 220}, {340, 220}, {300, 260}, {340, 260}}) {
-    patch.vertices.push_back({x, y, 10, 200, 30});
-  }
-  patch.faces = {{{0, 1, 2}}, {{1, 3, 2}}};
-  ASSERT_TRUE(WriteBtgFile(folder_ / "patch.BTG", patch, SystemOutputFiles()).ok());
-
-  const RunResult ahead = Run({"--show", "patch.BTG", "--game-view", "ahead.png", "--size", "64x48",
-                               "--panorama", "panorama.png"});
-  ASSERT_EQ(ahead.exitCode, 0) << ahead.err;
-  EXPECT_EQ(ahead.out,
-            "Vertices: 4\nPolygons: 2\nFile size: 332 bytes\n"
-            "Seam: 0.00 levels mean, 0 largest\nPoles: 0.0% top, 0.0% bottom\n");
-  const QImage view(QString::fromStdString((folder_ / "ahead.png").string()));
-  ASSERT_EQ(view.size(), QSize(64, 48));
-  EXPECT_EQ(view.pixel(32, 24), qRgb(10, 200, 30));
-  EXPECT_EQ(view.pixel(0, 0), qRgb(0, 0, 0));
-  const QImage panorama(QString::fromStdString((folder_ / "panorama.png").string()));
-  ASSERT_EQ(panorama.size(), QSize(2048, 1024));
-  EXPECT_EQ(panorama.pixel(1024, 512), qRgb(10, 200, 30));
-  EXPECT_EQ(panorama.pixel(0, 512), qRgb(0, 0, 0));
-
-  const RunResult behind = Run({"--show", "patch.BTG", "--game-view", "behind.png", "--look",
-                                "180,0", "--fov", "30", "--size", "64x48"});
-  ASSERT_EQ(behind.exitCode, 0) << behind.err;
-  EXPECT_EQ(QImage(QString::fromStdString((folder_ / "behind.png").string())).pixel(32, 24),
-            qRgb(0, 0, 0));
-
-  // A view that cannot be written fails the run and saves nothing.
+// A view that cannot be written fails the run and saves nothing.
+TEST_F(BatchTest, AGameViewThatCannotBeWrittenFailsTheRun) {
   SavePicture("solid.png", Solid(QColor(200, 100, 50)));
-  folder_.Write("temp.obj", "v 0 0 0\nv 639 0 0\nv 0 479 0\nv 639 479 0\nf 1 3 2\nf 2 3 4\n");
+  folder_.Write("temp.obj", kCornersObj);
   const RunResult unwritable =
       Run({"--redraw", "--game-view", "no/such/folder/v.png", "solid.png", "kept.BTG"});
   EXPECT_EQ(unwritable.exitCode, 1);
   EXPECT_EQ(unwritable.err.rfind("Could not save the game view: no/such/folder/v.png: ", 0), 0u)
       << unwritable.err;
+  EXPECT_EQ(unwritable.out, "");
   EXPECT_FALSE(folder_.Exists("kept.BTG"));
 }
 
+// An interrupted run stops its mesher and saves nothing, then ends by the signal.
 TEST_F(BatchTest, AnInterruptStopsTheMesherAndSavesNothing) {
   SavePicture("solid.png", Solid(QColor(200, 100, 50)));
   folder_.Write("terra", HangingMesher(folder_ / "meshers"));
@@ -629,113 +371,6 @@ TEST_F(BatchTest, AnInterruptStopsTheMesherAndSavesNothing) {
   EXPECT_EQ(batch.readAllStandardError().toStdString(), "Interrupted: the mesher was stopped.\n");
   EXPECT_TRUE(testing::ProcessEnds(meshers[0]));
   EXPECT_EQ(folder_.Read("kept.BTG"), "old bytes");
-}
-
-// Private folders go with the batch that made them: on a termination signal at once (the
-// workers and their meshers stopped), and after a kill by the next batch (a folder named for a
-// process that has ended).
-TEST_F(BatchTest, PrivateFoldersDoNotOutliveTheirBatch) {
-  SavePicture("solid.png", Solid(QColor(200, 100, 50)));
-  SavePicture("black.png", Solid(Qt::black));
-  folder_.Write("terra", HangingMesher(folder_ / "meshers"));
-  std::filesystem::create_directory(folder_ / "tmp");
-  QProcess ended;
-  ended.start("true", {});
-  const qint64 endedId = ended.processId();
-  ASSERT_TRUE(ended.waitForFinished(5000));
-  ASSERT_GT(endedId, 0);
-  const std::string abandoned = "skyloom-batch-" + std::to_string(endedId) + "-abcdef";
-  std::filesystem::create_directories(folder_ / "tmp" / abandoned / "sub");
-  std::filesystem::create_directory(folder_ / "tmp" / "skyloom-batch-notes");
-
-  QProcess batch;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("TMPDIR", QString::fromStdString((folder_ / "tmp").string()));
-  batch.setProcessEnvironment(environment);
-  batch.setWorkingDirectory(QString::fromStdString(folder_.path().string()));
-  batch.start(QString::fromStdString((folder_ / "skyloom-batch").string()),
-              {"-j", "2", "-o", "outs", "solid.png", "black.png"});
-  // Both pictures are waiting for their (never ending) mesher: two private folders and the one
-  // that is not a private folder.
-  const std::vector<int> meshers = WaitForMeshers(batch, folder_, 2);
-  ASSERT_EQ(meshers.size(), 2u);
-  const auto count = [&] {
-    return std::distance(std::filesystem::directory_iterator(folder_ / "tmp"), {});
-  };
-  EXPECT_EQ(count(), 3);
-  EXPECT_FALSE(folder_.Exists("tmp/" + abandoned));
-  const std::vector<int> workers = WorkersOf(folder_);
-  EXPECT_EQ(workers.size(), 2u);
-  batch.terminate();
-  ASSERT_TRUE(batch.waitForFinished(10000));
-  EXPECT_EQ(batch.exitStatus(), QProcess::CrashExit);
-  EXPECT_EQ(batch.exitCode(), SIGTERM);
-  EXPECT_EQ(count(), 1);
-  EXPECT_TRUE(folder_.Exists("tmp/skyloom-batch-notes"));
-  for (const int mesher : meshers) EXPECT_TRUE(testing::ProcessEnds(mesher)) << mesher;
-  for (const int worker : workers) EXPECT_TRUE(testing::ProcessEnds(worker)) << worker;
-}
-
-// The system's temporary folder on another file system than the program folder: the programs
-// cannot be linked into the private folders, so they are copied, and every picture converts.
-TEST_F(BatchTest, PrivateFoldersOnAnotherFileSystemGetCopiesOfThePrograms) {
-  const testing::SmallFileSystem tmp(256 * 1024 * 1024);
-  if (!tmp.mounted()) GTEST_SKIP() << "no tmpfs for TMPDIR: " << tmp.reason();
-  SavePicture("solid.png", Solid(QColor(200, 100, 50)));
-  SavePicture("other.png", Solid(QColor(20, 200, 90)));
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("TMPDIR", QString::fromStdString(tmp.path().string()));
-  const RunResult run = Run({"-j", "2", "-o", "outs", "solid.png", "other.png"}, environment);
-  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("\n2 converted, 0 failed\n"), std::string::npos) << run.out;
-  EXPECT_TRUE(folder_.Exists("outs/solid.BTG"));
-  EXPECT_TRUE(folder_.Exists("outs/other.BTG"));
-  EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
-}
-
-// A batch whose parent process has ended (started in the background, in a session of its own, by
-// a shell that is gone) still runs: a second batch leaves its private folder alone, and it removes
-// the folder itself when it is stopped.
-TEST_F(BatchTest, ASecondBatchLeavesTheFoldersOfALiveBatchWhoseParentHasGone) {
-  SavePicture("solid.png", Solid(QColor(200, 100, 50)));
-  folder_.Write("broken.png", "not a picture");
-  folder_.Write("terra", HangingMesher(folder_ / "meshers"));
-  std::filesystem::create_directory(folder_ / "tmp");
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("TMPDIR", QString::fromStdString((folder_ / "tmp").string()));
-
-  QProcess shell;
-  shell.setProcessEnvironment(environment);
-  shell.setWorkingDirectory(QString::fromStdString(folder_.path().string()));
-  shell.start("setsid",
-              {"/bin/sh", "-c",
-               "./skyloom-batch --timeout 30 -o outs solid.png >/dev/null 2>&1 & echo $!"});
-  ASSERT_TRUE(shell.waitForFinished(10000));
-  const int first = std::stoi(shell.readAllStandardOutput().toStdString());
-  // Stopped on every way out of the test, so that no batch outlives it.
-  struct Stop {
-    int batch;
-    ~Stop() {
-      if (batch > 0) ::kill(batch, SIGTERM);
-    }
-  } stop{first};
-  for (int i = 0; i < 400 && !folder_.Exists("meshers"); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  ASSERT_TRUE(folder_.Exists("meshers"));
-  ASSERT_TRUE(testing::ProcessRunning(first));
-  const std::vector<std::filesystem::path> live = {
-      std::filesystem::directory_iterator(folder_ / "tmp"), {}};
-  ASSERT_EQ(live.size(), 1u);
-
-  const RunResult second = Run({"-o", "outs", "broken.png"}, environment);
-  EXPECT_EQ(second.exitCode, 1) << second.err;
-  EXPECT_TRUE(std::filesystem::exists(live[0] / "terra"));
-  EXPECT_TRUE(testing::ProcessRunning(first));
-
-  ::kill(first, SIGTERM);
-  stop.batch = 0;
-  EXPECT_TRUE(testing::ProcessEnds(first));
-  EXPECT_TRUE(std::filesystem::is_empty(folder_ / "tmp"));
 }
 
 TEST_F(BatchTest, HelpAndVersionGoToStandardOutput) {
