@@ -2,20 +2,19 @@
 #include "platform/preview_raster.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <QColor>
 #include <QImage>
 #include <QPainter>
-#include <fstream>
 
 #include "mesh/grid.h"
+#include "tests/support/memory_limit.h"
 #include "tests/support/test_pictures.h"
 
 namespace skyloom {
 namespace {
 
+using testing::AddressSpaceLimit;
 using testing::HalvesPicture;
 
 // A 640 x 480 picture whose every pixel differs from its neighbours: red = x, green = y,
@@ -99,25 +98,6 @@ TEST(PreviewRasterTest, TransparencyShowsBlackAndNothingIsAllBlack) {
   EXPECT_EQ(PreviewRaster().ColorAt(kPreviewLeft, kPreviewTop), 0u);
   EXPECT_EQ(PreviewRaster(QImage()).raster().size(), QSize(kGridWidth, kGridHeight));
 }
-
-// While it lives, the process's address space may grow by at most `bytes` beyond what it holds.
-class AddressSpaceLimit {
- public:
-  explicit AddressSpaceLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_AS, &saved_);
-    long pages = 0;
-    std::ifstream("/proc/self/statm") >> pages;
-    rlimit limit = saved_;
-    limit.rlim_cur = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + bytes;
-    ::setrlimit(RLIMIT_AS, &limit);
-  }
-  ~AddressSpaceLimit() { ::setrlimit(RLIMIT_AS, &saved_); }
-  AddressSpaceLimit(const AddressSpaceLimit&) = delete;
-  AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
-
- private:
-  rlimit saved_{};
-};
 
 // A grey picture of 12000 x 12000 pixels takes 137 MB, and 549 MB as the colour picture it is
 // scaled from, which the 256 MB left do not hold: the raster keeps the picture it had and the

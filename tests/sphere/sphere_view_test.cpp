@@ -4,15 +4,12 @@
 #include "sphere/sphere_view.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <random>
 #include <string>
@@ -20,9 +17,12 @@
 
 #include "render/mesh_render.h"
 #include "sphere/panorama.h"
+#include "tests/support/memory_limit.h"
 
 namespace skyloom {
 namespace {
+
+using testing::AddressSpaceLimit;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kRadians = kPi / 180;
@@ -190,25 +190,6 @@ TEST(SphereFace, CornersMustNameVerticesAndColoursAreClampedToLevels) {
       {INT32_MIN, 0}, {-1, 0}, {0, 0}, {128, 128}, {255, 255}, {256, 255}, {INT32_MAX, 255}};
   for (const auto& [channel, level] : levels) EXPECT_EQ(ColourLevel(channel), level) << channel;
 }
-
-// While it lives, the process's address space may grow by at most `bytes` beyond what it holds.
-class AddressSpaceLimit {
- public:
-  explicit AddressSpaceLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_AS, &saved_);
-    long pages = 0;
-    std::ifstream("/proc/self/statm") >> pages;
-    rlimit limit = saved_;
-    limit.rlim_cur = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + bytes;
-    ::setrlimit(RLIMIT_AS, &limit);
-  }
-  ~AddressSpaceLimit() { ::setrlimit(RLIMIT_AS, &saved_); }
-  AddressSpaceLimit(const AddressSpaceLimit&) = delete;
-  AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
-
- private:
-  rlimit saved_{};
-};
 
 // With 64 MB to spare, neither a view of 8192 x 8192 pixels (192 MB) nor the directions of a
 // 4096 x 2048 panorama (96 MB, after its 24 MB picture) fit: each fails with its size, nothing
