@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -78,10 +79,15 @@ void Reap(pid_t id) {
   while ((got = ::waitpid(id, nullptr, WNOHANG)) < 0 && errno == EINTR) {
   }
   if (got != 0) return;
-  std::thread([id] {
-    while (::waitpid(id, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  // Where no thread can be started (memory or the thread limit spent), the child is left to be
+  // collected when this process ends rather than the failure ending it.
+  try {
+    std::thread([id] {
+      while (::waitpid(id, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+  }
 }
 
 DrainEnd Drain(int fd, std::string* into) {

@@ -48,7 +48,8 @@ struct SpawnRequest {
 pid_t Spawn(const SpawnRequest& request);
 
 // Collects the exit of `id`, a child of this process, so that it does not linger as a zombie: at
-// once when it has ended, otherwise by a thread of its own that waits for it however long it runs.
+// once when it has ended, otherwise by a thread of its own that waits for it however long it runs
+// (where no thread can be started, it is collected when this process ends). Throws nothing.
 void Reap(pid_t id);
 
 // How a Drain ended.
