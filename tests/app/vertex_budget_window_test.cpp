@@ -161,7 +161,9 @@ TEST_F(VertexBudgetWindowTest, ANewPictureIsWorkedOutAndTheProgramCanEndDuringAR
   LoadPicture(grey);
   EXPECT_TRUE(Chart()->working());
   window.reset();
-  QTest::qWait(100);
+  // The worker has been waited for: whatever it posted before it stopped is delivered now.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
 }
 
 }  // namespace
