@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
       std::printf("skyloom-batch %s\n", SKYLOOM_VERSION);
       return kExitSuccess;
     case ParsedCommandLine::Outcome::kUsageError:
-      std::fprintf(stderr, "skyloom-batch: %s\n%s", parsed.error.c_str(), kUsage);
+      std::fprintf(stderr, "skyloom-batch: %s\n%s", parsed.error.c_str(), kTryHelp);
       return kExitUsage;
     case ParsedCommandLine::Outcome::kRun:
       break;

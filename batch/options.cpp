@@ -75,6 +75,8 @@ const char* const kUsage =
     "done; 1 a picture or file failed (nothing saved for it); 2 bad usage or a picture that\n"
     "cannot be loaded.\n";
 
+const char* const kTryHelp = "Try 'skyloom-batch --help'.\n";
+
 namespace {
 
 // At most this many pictures at once: far beyond the processors of any desktop machine, where

@@ -51,8 +51,11 @@ struct ParsedCommandLine {
 // anything runs.
 ParsedCommandLine ParseOptions(int argc, const char* const* argv);
 
-// The text printed by --help, and after a usage error.
+// The text printed by --help.
 extern const char* const kUsage;
+
+// The line printed after a usage error's message, in place of the usage: where to find it.
+extern const char* const kTryHelp;
 
 // An option that skyloom-batch offers: its name and the name of its value ("" for a flag).
 struct OfferedOption {

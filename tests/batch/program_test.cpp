@@ -217,8 +217,8 @@ TEST_F(BatchTest, FailuresExitWithTheirMessageAndLeaveTheOutputAlone) {
       {{"--redraw", "solid.png", "kept.BTG"}, "v 0 0\n", 1, " No Mesh to save \n"},
       {{"notes.txt", "kept.BTG"}, "", 2, " Not a valid image file \n"},
       {{"missing.png", "kept.BTG"}, "", 2, " Not a valid image file \n"},
-      {{"--bogus", "solid.png", "kept.BTG"}, "", 2, "unknown option --bogus\nusage:"},
-      {{"solid.png"}, "", 2, "usage:"},
+      {{"--bogus", "solid.png", "kept.BTG"}, "", 2, "unknown option --bogus\n"},
+      {{"solid.png"}, "", 2, "expected PICTURE and OUTPUT\n"},
       {{"solid.png", "kept.BTG", "-p"}, "", 2, "-p needs a TARGET"},
       {{"--redraw", "--render", "missing/r.png", "solid.png", "kept.BTG"},
        "v 0 0\nv 9 0\nv 0 9\nf 1 2 3\n",
@@ -237,8 +237,9 @@ TEST_F(BatchTest, FailuresExitWithTheirMessageAndLeaveTheOutputAlone) {
   }
 }
 
-// A command line the options refuse: exit status 2, the message and the usage on stderr, and
-// nothing run, made or touched. Each message is pinned in options_test.cpp.
+// A command line the options refuse: exit status 2, the message and one line saying where the
+// usage is on stderr (the usage itself is for --help), and nothing run, made or touched. Each
+// message is pinned in options_test.cpp.
 TEST_F(BatchTest, BadUsageIsRefusedBeforeAnythingRuns) {
   SavePicture("solid.png", Solid(QColor(200, 100, 50)));
   const struct {
@@ -254,13 +255,15 @@ TEST_F(BatchTest, BadUsageIsRefusedBeforeAnythingRuns) {
       {{"--prepare", "sides=80%", "solid.png", "kept.BTG"},
        "--prepare STEPS: \"sides=80%\": expected auto, off or a number from 0 to 50 (a "
        "percentage)"},
+      {{}, "expected PICTURE and OUTPUT"},
+      {{"--bogus", "solid.png", "kept.BTG"}, "unknown option --bogus"},
   };
   for (const auto& c : cases) {
     folder_.Write("kept.BTG", "old bytes");
     const RunResult run = Run(c.arguments);
     SCOPED_TRACE(c.arguments.join(' ').toStdString());
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err, "skyloom-batch: " + c.message + "\n" + kUsage);
+    EXPECT_EQ(run.err, "skyloom-batch: " + c.message + "\nTry 'skyloom-batch --help'.\n");
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(folder_.Read("kept.BTG"), "old bytes");
     EXPECT_FALSE(folder_.Exists("temp.pgm"));
