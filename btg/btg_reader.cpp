@@ -33,6 +33,23 @@ std::string Number(double value) {
   return text;
 }
 
+// What a file of `type` is when it is neither a regular file, a folder nor missing: "a named
+// pipe", "a character device", "a block device", "a socket"; empty otherwise.
+std::string SpecialFileKind(std::filesystem::file_type type) {
+  switch (type) {
+    case std::filesystem::file_type::fifo:
+      return "a named pipe";
+    case std::filesystem::file_type::character:
+      return "a character device";
+    case std::filesystem::file_type::block:
+      return "a block device";
+    case std::filesystem::file_type::socket:
+      return "a socket";
+    default:
+      return "";
+  }
+}
+
 bool AllZero(const std::uint8_t* from, std::size_t length) {
   for (std::size_t i = 0; i < length; ++i) {
     if (from[i] != 0) return false;
@@ -284,6 +301,12 @@ Status DecodeBtgFile(const std::vector<std::uint8_t>& bytes, const std::string& 
 Status ReadBtgFile(const std::filesystem::path& path, BtgContents* contents) {
   const std::string file = path.string();
   std::error_code error;
+  // A pipe, device or socket is refused before it is opened: opening a named pipe would wait for
+  // a writer, and its size means nothing.
+  if (const std::string kind = SpecialFileKind(std::filesystem::status(path, error).type());
+      !kind.empty()) {
+    return Status::Error(file + ": cannot be read: " + kind + ", not a regular file");
+  }
   const std::uintmax_t size = std::filesystem::file_size(path, error);
   if (error) return Status::Error(file + ": cannot be read: " + error.message());
   if (size > kLargestFile) {

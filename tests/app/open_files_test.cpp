@@ -2,6 +2,7 @@
 // window, the folders Load Image and Open BTG remember, and the status line that tells where the
 // work files go.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QDragEnterEvent>
@@ -111,6 +112,16 @@ TEST_F(OpenFilesTest, FilesThatCannotBeOpenedSayWhyAsTheirCommandDoes) {
     EXPECT_EQ(Text2(), "Image: Default") << name;
     EXPECT_EQ(Mesh().faceCount, 0) << name;
   }
+
+  // A named pipe named as a BTG file: refused by its kind, never opened (the window would wait
+  // for a writer).
+  ASSERT_EQ(::mkfifo((folder / "pipe.BTG").c_str(), 0600), 0);
+  const auto message = CloseNextMessageBox();
+  window->OpenFile(Path("pipe.BTG"));
+  ASSERT_TRUE(message->seen);
+  EXPECT_EQ(message->text,
+            " " + Path("pipe.BTG") + ": cannot be read: a named pipe, not a regular file ");
+  EXPECT_EQ(message->title, "Open BTG Error ");
 }
 
 TEST_F(OpenFilesTest, OneDroppedFileOpensAndOtherDragsAreRefused) {

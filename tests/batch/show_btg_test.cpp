@@ -3,6 +3,7 @@
 #include "batch/show_btg.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QImage>
 #include <string>
@@ -112,6 +113,17 @@ TEST(ShowBtgTest, AFileMadeElsewhereIsShownWithNotesAndADamagedOneIsRefused) {
                              "and polygonCount 2 make a file of 332 bytes\n");
   EXPECT_EQ(refused.out, "");
   EXPECT_FALSE(folder.Exists("cut.png"));
+}
+
+// A named pipe is no BTG file: refused by its kind at once, not waited on for a writer.
+TEST(ShowBtgTest, ANamedPipeIsRefusedAsNotARegularFile) {
+  const ScratchFolder folder;
+  ASSERT_EQ(::mkfifo((folder / "pipe.BTG").c_str(), 0600), 0);
+  const Shown refused = Show(ShowOf(folder / "pipe.BTG"));
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.err,
+            (folder / "pipe.BTG").string() + ": cannot be read: a named pipe, not a regular file\n");
+  EXPECT_EQ(refused.out, "");
 }
 
 // The mesh seen from the centre of the sphere: a small green patch round the middle of the

@@ -2,11 +2,13 @@
 #include "btg/btg_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -229,6 +231,29 @@ TEST(BtgReaderTest, MissingFileAndFolderAreRefused) {
       << status.message();
   status = ReadBtgFile(folder.path(), &contents);
   EXPECT_FALSE(status.ok());
+}
+
+// What is not a regular file is refused by its kind before it is opened: a named pipe without a
+// writer would otherwise hold the read for ever.
+TEST(BtgReaderTest, WhatIsNotARegularFileIsRefusedByItsKindUnread) {
+  ScratchFolder folder;
+  ASSERT_EQ(::mkfifo((folder / "pipe.BTG").c_str(), 0600), 0);
+  std::filesystem::create_symlink(folder / "pipe.BTG", folder / "link.BTG");
+  const struct {
+    std::string file;
+    std::string reason;
+  } cases[] = {
+      {(folder / "pipe.BTG").string(), "a named pipe, not a regular file"},
+      {(folder / "link.BTG").string(), "a named pipe, not a regular file"},
+      {"/dev/null", "a character device, not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    BtgContents contents;
+    const Status status = ReadBtgFile(c.file, &contents);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.message(), c.file + ": cannot be read: " + c.reason);
+  }
 }
 
 TEST(BtgReaderTest, BtgFilesAreKnownByTheirNameOrTheirHeader) {
