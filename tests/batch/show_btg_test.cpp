@@ -121,8 +121,8 @@ TEST(ShowBtgTest, ANamedPipeIsRefusedAsNotARegularFile) {
   ASSERT_EQ(::mkfifo((folder / "pipe.BTG").c_str(), 0600), 0);
   const Shown refused = Show(ShowOf(folder / "pipe.BTG"));
   EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_EQ(refused.err,
-            (folder / "pipe.BTG").string() + ": cannot be read: a named pipe, not a regular file\n");
+  EXPECT_EQ(refused.err, (folder / "pipe.BTG").string() +
+                             ": cannot be read: a named pipe, not a regular file\n");
   EXPECT_EQ(refused.out, "");
 }
 
