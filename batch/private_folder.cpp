@@ -2,7 +2,6 @@
 #include "batch/private_folder.h"
 
 #include <string_view>
-#include <system_error>
 
 namespace skyloom {
 namespace {
@@ -22,15 +21,7 @@ Status PrivateFolder::Create(const std::filesystem::path& programFolder) {
                          ProcessFolder::Parent().string() + ": " + folder_.reason());
   }
   for (const char* program : {"terra", "waitmark.exe"}) {
-    const std::filesystem::path from = programFolder / program;
-    const std::filesystem::path to = path() / program;
-    std::error_code error;
-    std::filesystem::create_hard_link(from, to, error);
-    if (error) std::filesystem::copy_file(from, to, error);
-    if (error) {
-      return Status::Error("cannot put " + from.string() + " in the private work folder " +
-                           path().string() + ": " + error.message());
-    }
+    if (Status put = folder_.PutFile(programFolder / program); !put.ok()) return put;
   }
   return Status::Ok();
 }

@@ -27,8 +27,9 @@ class PrivateFolder {
   ProcessFolder folder_;
 };
 
-// Removes the private folders in the system's temporary folder whose owning process has ended
-// without removing them. Folders of a running owner are left alone.
+// Removes this user's private folders in the system's temporary folder whose owning process has
+// ended without removing them. Folders of a running owner, and anything of another user's, are
+// left alone.
 void RemoveAbandonedPrivateFolders();
 
 }  // namespace skyloom

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "mesh/status.h"
+
 namespace skyloom {
 
 // A new folder named <prefix><process id>-<6 random characters> in the system's temporary folder
@@ -21,6 +23,11 @@ class ProcessFolder {
   std::string reason() const { return folder_.errorString().toStdString(); }
   std::filesystem::path path() const { return folder_.path().toStdString(); }
 
+  // Puts the file `from` in the folder under its own name: a hard link where the file system
+  // allows one, else a copy with the same permission bits. A failure gives the system's reason
+  // ("No space left on device"), and leaves no part of a copy behind.
+  Status PutFile(const std::filesystem::path& from) const;
+
   // The folder that holds these folders.
   static std::filesystem::path Parent();
 
@@ -28,8 +35,9 @@ class ProcessFolder {
   QTemporaryDir folder_;
 };
 
-// Removes the folders of `prefix` in Parent() whose process has ended without removing them (a
-// process of another user still runs: its folders stay). Other names are left alone.
+// Removes the folders of `prefix` in Parent() that belong to this user and whose process has
+// ended without removing them. A folder of a process that still runs stays, and so does anything
+// of another user's under such a name (a folder, or a link, which is never followed).
 void RemoveAbandonedFolders(std::string_view prefix);
 
 }  // namespace skyloom

@@ -302,6 +302,22 @@ TEST_F(PictureBatchTest, PrivateFoldersOnAnotherFileSystemGetCopiesOfThePrograms
   EXPECT_TRUE(fs::is_empty(tmp.path()));
 }
 
+// A temporary folder too small for the programs: each picture fails with the system's reason,
+// and nothing of the copies is left there.
+TEST_F(PictureBatchTest, AFullTemporaryFolderFailsEachPictureWithTheSystemsReason) {
+  const testing::SmallFileSystem tmp(64 * 1024);
+  if (!tmp.mounted()) GTEST_SKIP() << "no tmpfs for TMPDIR: " << tmp.reason();
+  SavePicture("solid.png", Solid(QColor(200, 100, 50)));
+  const RunResult run = Run({"-o", "outs", "solid.png"}, WithTemporaryFolder(tmp.path()));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.err.starts_with("failed: solid.png: cannot put " + (folder_ / "terra").string() +
+                                  " in the private work folder " + tmp.path().string() + "/"))
+      << run.err;
+  EXPECT_TRUE(run.err.ends_with(": No space left on device\n")) << run.err;
+  EXPECT_FALSE(folder_.Exists("outs/solid.BTG"));
+  EXPECT_TRUE(fs::is_empty(tmp.path()));
+}
+
 // A batch whose parent process has ended (started in the background, in a session of its own, by
 // a shell that is gone) still runs: a second batch leaves its private folder alone, and it removes
 // the folder itself when it is stopped.
