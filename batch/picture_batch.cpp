@@ -12,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "batch/exit_codes.h"
@@ -23,6 +22,7 @@
 #include "pipeline/conversion.h"
 #include "platform/child_process.h"
 #include "platform/program_folder.h"
+#include "platform/safe_save.h"
 #include "platform/this_process.h"
 
 namespace skyloom {
@@ -238,11 +238,9 @@ int ConvertPictures(const Options& options) {
   RemoveAbandonedPrivateFolders();
   for (const std::string& folder : {options.outputFolder, options.savePrepared}) {
     if (folder.empty()) continue;
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) {
+    if (const Status made = MakeOutputFolder(folder); !made.ok()) {
       std::fprintf(stderr, "skyloom-batch: cannot make the output folder %s: %s\n", folder.c_str(),
-                   error.message().c_str());
+                   made.message().c_str());
       return kExitFailure;
     }
   }

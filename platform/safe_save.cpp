@@ -1,30 +1,22 @@
-// The safe replacing save: links checked as the kernel's protected-symlinks rule checks them, every
-// later step taken relative to the target's folder held open, a private temporary renamed into
-// place.
+// The safe replacing save: links checked under the rule of platform/shared_paths.h, every later
+// step taken relative to the target's folder held open, a private temporary renamed into place;
+// and output folders made under the same rule.
 #include "platform/safe_save.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <deque>
-#include <optional>
-#include <vector>
+#include <utility>
 
 #include "platform/descriptor.h"
 #include "platform/file_writes.h"
+#include "platform/shared_paths.h"
 
 namespace skyloom {
-namespace {
 
 namespace fs = std::filesystem;
-
-// Linux gives up after as many links in a row (ELOOP); so does the save.
-constexpr int kMaxLinkHops = 40;
-
-}  // namespace
 
 std::string FileKindInWords(std::uint32_t mode) {
   if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
@@ -43,76 +35,6 @@ std::string NotRegular(mode_t mode, const fs::path& reached = {}) {
   return reached.empty() ? what : reached.string() + " is " + what;
 }
 
-// Whether following the symbolic link `link` (as lstat saw it), which lies in `folder`, may be
-// followed: not when the folder is writable by everyone and sticky and the link belongs neither
-// to the caller nor to the folder's owner (the kernel's protected-symlinks rule).
-bool MayFollow(const struct stat& link, const fs::path& folder) {
-  if (link.st_uid == ::geteuid()) return true;
-  struct stat holder;
-  if (::stat(folder.c_str(), &holder) != 0) return false;
-  constexpr mode_t kShared = S_ISVTX | S_IWOTH;
-  return (holder.st_mode & kShared) != kShared || holder.st_uid == link.st_uid;
-}
-
-// The text of the symbolic link `link`, whose lstat gave `size` bytes (0 for /proc's links).
-std::optional<std::string> ReadLink(const fs::path& link, std::size_t size) {
-  std::vector<char> text(std::max<std::size_t>(size, 255) + 1);
-  for (;;) {
-    const ssize_t length = ::readlink(link.c_str(), text.data(), text.size());
-    if (length < 0) return std::nullopt;
-    if (static_cast<std::size_t>(length) < text.size()) return std::string(text.data(), length);
-    text.resize(text.size() * 2);
-  }
-}
-
-enum class LinkRule { kAny, kProtected };
-
-// Where a path leads: an absolute path without links (its last names may not exist yet).
-struct Resolution {
-  fs::path file;
-  bool throughLinks = false;  // a link was followed on the way
-};
-
-// Follows every symbolic link along `path`, one name at a time, as the kernel would; with
-// kProtected a link that MayFollow refuses stops the walk. Names that do not exist are kept as
-// they are: the steps that use them report that. A failure says why the path cannot be followed.
-Result<Resolution> ResolveLinks(const fs::path& path, LinkRule rule) {
-  std::error_code error;
-  const fs::path absolute = path.is_absolute() ? path : fs::current_path(error) / path;
-  if (error) return Status::Error(error.message());
-  std::deque<fs::path> pending(absolute.begin(), absolute.end());
-  fs::path resolved = "/";
-  int hops = 0;
-  while (!pending.empty()) {
-    const fs::path name = std::move(pending.front());
-    pending.pop_front();
-    if (name.empty() || name == "." || name == "/") continue;
-    if (name == "..") {
-      resolved = resolved.parent_path();  // resolved has no links, so its parent is the real one
-      continue;
-    }
-    fs::path next = resolved / name;
-    struct stat link;
-    if (::lstat(next.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
-      resolved = std::move(next);
-      continue;
-    }
-    if (rule == LinkRule::kProtected && !MayFollow(link, resolved)) {
-      return Status::Error("the symbolic link " + next.string() +
-                           " belongs to another user in a folder that everyone may write to "
-                           "(sticky): it is not followed");
-    }
-    if (++hops > kMaxLinkHops) return Status::Error(Reason(ELOOP));
-    const std::optional<std::string> target = ReadLink(next, link.st_size);
-    if (!target)
-      return Status::Error("cannot read the symbolic link " + next.string() + ": " + Reason(errno));
-    const fs::path targetPath(*target);
-    if (targetPath.is_absolute()) resolved = "/";
-    pending.insert(pending.begin(), targetPath.begin(), targetPath.end());
-  }
-  return Resolution{resolved, hops > 0};
-}
-
 }  // namespace
 
 Status WriteOutputFile(const fs::path& path, std::string_view bytes) {
@@ -125,8 +47,9 @@ Status WriteOutputFile(const fs::path& path, std::string_view bytes) {
   if (!target.ok()) return failed(target.status().message());
   const fs::path folderPath = target->file.parent_path();
   const std::string name = target->file.filename().string();
-  const Descriptor folder(::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!folder.valid()) return failed(Reason(errno));
+  Result<Descriptor> opened = OpenFolder(folderPath, {});
+  if (!opened.ok()) return failed(opened.status().message());
+  const Descriptor folder = std::move(opened.value());
 
   // What is there now: nothing, or a regular file that the caller may write.
   struct stat existing;
@@ -171,6 +94,14 @@ Status WriteOutputFile(const fs::path& path, std::string_view bytes) {
   // The temporary becomes the file in one step.
   if (!out.PutInPlace(name)) return discard("put in place");
   return Status::Ok();
+}
+
+Status MakeOutputFolder(const fs::path& folder) {
+  // The whole path first: nothing is made on the way to a link that is not followed.
+  const Result<Resolution> target = ResolveLinks(folder, LinkRule::kProtected);
+  if (!target.ok()) return target.status();
+  const Result<Descriptor> made = OpenFolder(target->file, {.makeMode = 0777});
+  return made.ok() ? Status::Ok() : made.status();
 }
 
 OutputFiles& SystemOutputFiles() {

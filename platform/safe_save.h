@@ -14,9 +14,10 @@ namespace skyloom {
 
 // Saves `bytes` as the file `path`, used exactly as given, replacing any regular file there:
 //  - Symbolic links along the path are followed (the links stay, the file at the end of them is
-//    replaced), except a link that lies in a folder everyone may write to with the sticky bit
-//    (such as /tmp) and belongs neither to the caller nor to that folder's owner: another user
-//    may have planted it to send the save elsewhere, so the save is refused naming the link.
+//    replaced), except another user's link in a folder that user may write to (platform/
+//    shared_paths.h): that user may have planted it to send the save elsewhere, so the save is
+//    refused naming the link. The folder is then opened name by name without following links,
+//    so that nothing swapped in on the way since leads the save elsewhere.
 //  - Something that exists but is not a regular file (a folder, a named pipe, a device, a socket)
 //    is refused, not replaced; so is a file the caller may not write.
 //  - The bytes go to a new temporary file beside the file, created exclusively under an
@@ -31,6 +32,12 @@ namespace skyloom {
 // The process must ignore SIGXFSZ for a write beyond a file-size limit to be reported rather than
 // end it.
 Status WriteOutputFile(const std::filesystem::path& path, std::string_view bytes);
+
+// Makes the output folder `folder` and every missing folder above it (permission bits 0777 less
+// the umask), after the whole path has been followed under WriteOutputFile's rule for links, so
+// that nothing is made on the way to a link that is not followed; each folder is made inside its
+// parent held open. A failure says why (the refused link, or the system's reason).
+Status MakeOutputFolder(const std::filesystem::path& folder);
 
 // WriteOutputFile behind mesh's interface, for the rooms that save without calling the system.
 OutputFiles& SystemOutputFiles();

@@ -162,6 +162,48 @@ TEST_F(HostileFilesTest, OutputsCannotBeRedirectedByAnotherUserOrReplaceWhatIsNo
   EXPECT_EQ(saved.st_uid, 0u);
 }
 
+// A batch's output folders below another user's link are refused before any folder is made, and
+// in an output folder that another user may write to, that user's links are not followed.
+TEST_F(HostileFilesTest, BatchOutputsDoNotFollowLinksOfUsersWhoMayWriteWhereTheyLie) {
+  if (!testing::RunningAsRoot()) GTEST_SKIP() << "needs root to act as a second user";
+  fs::create_directory(folder_ / "shared");
+  fs::permissions(folder_ / "shared", fs::perms::all | fs::perms::sticky_bit);
+  fs::create_directory(folder_ / "target");
+  folder_.Write("victim", "secret");
+  fs::permissions(folder_ / "victim", fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(AsNobody({"sh", "-c",
+                        "ln -s " + At("target") + " " + At("shared/link") + " && mkdir -m 777 " +
+                            At("shared/open") + " && ln -s " + At("victim") + " " +
+                            At("shared/open/nebula.BTG")}));
+  const std::string sticky =
+      " belongs to another user in a folder that everyone may write to "
+      "(sticky): it is not followed";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string err;
+  } cases[] = {
+      {{"-o", "shared/link/new", "nebula.png"},
+       "skyloom-batch: cannot make the output folder shared/link/new: the symbolic link " +
+           At("shared/link") + sticky + "\n"},
+      {{"-o", "o", "--prepare", "off", "--save-prepared", "shared/link/p", "nebula.png"},
+       "skyloom-batch: cannot make the output folder shared/link/p: the symbolic link " +
+           At("shared/link") + sticky + "\n"},
+      {{"-p", "50", "-o", "shared/open", "nebula.png"},
+       "failed: nebula.png: Could not save the BTG file: shared/open/nebula.BTG: the symbolic "
+       "link " +
+           At("shared/open/nebula.BTG") +
+           " belongs to another user who may write to its folder: it is not followed\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[1]);
+    const Ran ran = Run(c.arguments);
+    EXPECT_EQ(ran.exitCode, 1);
+    EXPECT_EQ(ran.err, c.err);
+  }
+  EXPECT_TRUE(fs::is_empty(folder_ / "target"));
+  EXPECT_EQ(folder_.Read("victim"), "secret");
+}
+
 // Any output that is one of the call's inputs, or another of its outputs, by whatever name:
 // refused before anything runs, with exit status 2 and the message on stderr, in each form of the
 // call (every way two names can be one file is in same_files_test.cpp).

@@ -69,61 +69,131 @@ class SafeSaveTest : public ::testing::Test {
   mode_t previousUmask_ = 022;
 };
 
-// Links in the shared folder: followed only where the kernel's protected-symlinks rule would.
+// Links in the shared folder and in folders of another user's: another user's link is followed
+// only where that user cannot write.
 struct LinkCase {
   const char* what;
   std::function<void()> arrange;
-  std::string saveAs;  // in the shared folder
-  bool followed;
-  std::string refusedLink;  // in the shared folder, named by the refusal
+  std::string saveAs;       // in the shared folder
+  std::string refusedLink;  // in the shared folder, named by the refusal; empty when followed
+  bool sticky = true;       // the refusal names the sticky folder
 };
 
-TEST_F(SafeSaveTest, FollowsALinkOnlyWhereTheProtectedLinksRuleWould) {
+TEST_F(SafeSaveTest, FollowsAnotherUsersLinkOnlyWhereThatUserCannotWrite) {
   const std::string victim = (folder_ / "victim").string();
+  // A folder of another user's (mode `mode`) holding that user's link "out" to the victim.
+  const auto theirFolder = [&](const char* mode) {
+    ASSERT_TRUE(AsNobody({"sh", "-c",
+                          std::string("mkdir -m ") + mode + " " + In("theirs") + " && ln -s " +
+                              victim + " " + In("theirs/out")}));
+  };
   const LinkCase cases[] = {
       {"another user's link in the sticky folder",
        [&] {
          ASSERT_TRUE(AsNobody({"ln", "-s", victim, In("out")}));
        },
-       "out", false, "out"},
+       "out", "out"},
       {"another user's link to a folder, as a folder on the path",
        [&] {
          ASSERT_TRUE(AsNobody({"ln", "-s", "..", In("up")}));
        },
-       "up/victim", false, "up"},
-      {"the caller's own link", [&] { fs::create_symlink(victim, In("out")); }, "out", true, ""},
+       "up/victim", "up"},
       {"a link of the user who owns the sticky folder",
        [&] {
          ASSERT_EQ(::chown(shared().c_str(), testing::kNobody, testing::kNobody), 0);
          ASSERT_TRUE(AsNobody({"ln", "-s", victim, In("out")}));
        },
-       "out", true, ""},
+       "out", "out"},
       {"another user's link in a folder everyone may write to, without the sticky bit",
        [&] {
          fs::permissions(shared(), fs::perms::sticky_bit, fs::perm_options::remove);
          ASSERT_TRUE(AsNobody({"ln", "-s", victim, In("out")}));
        },
-       "out", true, ""},
+       "out", "out", false},
+      {"another user's link in that user's folder that everyone may write to",
+       [&] { theirFolder("777"); }, "theirs/out", "theirs/out", false},
+      {"another user's link in that user's own folder", [&] { theirFolder("755"); }, "theirs/out",
+       "theirs/out", false},
+      {"the caller's own link", [&] { fs::create_symlink(victim, In("out")); }, "out", ""},
+      {"another user's link in a folder of the caller's that only the caller may write to",
+       [&] {
+         fs::create_directory(In("mine"));
+         fs::create_symlink(victim, In("mine/out"));
+         ASSERT_EQ(::lchown(In("mine/out").c_str(), testing::kNobody, testing::kNobody), 0);
+       },
+       "mine/out", ""},
   };
   for (const LinkCase& link : cases) {
     SCOPED_TRACE(link.what);
     Reset();
     link.arrange();
     const Status status = WriteOutputFile(In(link.saveAs), kBytes);
-    if (link.followed) {
+    if (link.refusedLink.empty()) {
       ASSERT_TRUE(status.ok()) << status.message();
       EXPECT_EQ(folder_.Read("victim"), kBytes);
     } else {
       ASSERT_FALSE(status.ok());
       EXPECT_EQ(status.message(),
                 In(link.saveAs) + ": the symbolic link " + In(link.refusedLink) +
-                    " belongs to another user in a folder that everyone may write to (sticky): "
-                    "it is not followed");
+                    (link.sticky ? " belongs to another user in a folder that everyone may write "
+                                   "to (sticky): it is not followed"
+                                 : " belongs to another user who may write to its folder: it is "
+                                   "not followed"));
       EXPECT_EQ(folder_.Read("victim"), "secret");
       EXPECT_EQ(fs::status(folder_ / "victim").permissions(),
                 fs::perms::owner_read | fs::perms::owner_write);
+      EXPECT_TRUE(fs::is_symlink(In(link.refusedLink)));
     }
-    EXPECT_TRUE(fs::is_symlink(In(link.refusedLink.empty() ? "out" : link.refusedLink)));
+  }
+}
+
+// An output folder is made only once the whole path to it has been followed: below a link that is
+// not followed nothing is made, not even the folders before the refusal.
+TEST_F(SafeSaveTest, AnOutputFolderIsMadeOnlyWhereTheWholePathMayBeFollowed) {
+  const fs::path target = folder_ / "target";
+  const struct {
+    const char* what;
+    std::function<void()> arrange;
+    std::string folder;  // in the shared folder
+    std::string refusal;
+  } cases[] = {
+      {"below another user's link in the sticky folder",
+       [&] {
+         ASSERT_TRUE(AsNobody({"ln", "-s", target.string(), In("link")}));
+       },
+       "link/new/deep",
+       "the symbolic link " + In("link") +
+           " belongs to another user in a folder that everyone may write to (sticky): it is not "
+           "followed"},
+      {"below another user's link in that user's open folder",
+       [&] {
+         ASSERT_TRUE(AsNobody({"sh", "-c",
+                               "mkdir -m 777 " + In("theirs") + " && ln -s " + target.string() +
+                                   " " + In("theirs/link")}));
+       },
+       "theirs/link/new",
+       "the symbolic link " + In("theirs/link") +
+           " belongs to another user who may write to its folder: it is not followed"},
+      {"through a file", [&] { folder_.Write("shared/file", "in the way"); }, "file/new",
+       "Not a directory"},
+      {"below the caller's own link", [&] { fs::create_symlink(target, In("link")); },
+       "link/new/deep", ""},
+      {"missing folders of the caller's", [] {}, "a/b/c", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    fs::remove_all(target);
+    fs::create_directory(target);
+    c.arrange();
+    const Status made = MakeOutputFolder(In(c.folder));
+    if (c.refusal.empty()) {
+      ASSERT_TRUE(made.ok()) << made.message();
+      EXPECT_TRUE(fs::is_directory(In(c.folder)));
+    } else {
+      EXPECT_EQ(made.message(), c.refusal);
+      EXPECT_TRUE(fs::is_empty(target));
+    }
   }
 }
 
