@@ -1,6 +1,7 @@
 // One picture to one BTG file, and a BTG file read back, as pipelines of named steps.
 #include "pipeline/conversion.h"
 
+#include <functional>
 #include <utility>
 
 #include "btg/btg_reader.h"
@@ -20,12 +21,14 @@ constexpr char kInterrupted[] = "Interrupted: nothing was saved.";
 
 // Prepare Picture's Apply, and the prepared picture saved, or the loaded picture shown as it is.
 // The prepared picture is saved before anything is meshed, so a PNG that cannot be written leaves
-// the output as it was.
-Status ShowPicture(const ConversionRequest& request, PictureDesk* desk) {
+// the output as it was; a run `interrupted` while it was prepared saves nothing.
+Status ShowPicture(const ConversionRequest& request, PictureDesk* desk,
+                   const std::function<bool()>& interrupted) {
   if (!request.prepare) return desk->ShowLoaded();
   const Result<PreparedPicture> prepared = PreparePicture(desk->Loaded(), *request.prepare);
   if (!prepared.ok()) return prepared.status();
   if (!request.savePrepared.empty()) {
+    if (interrupted()) return Status::Error(kInterrupted);
     const Status saved = SavePng(prepared->picture, request.savePrepared);
     if (!saved.ok())
       return Status::Error("Could not save the prepared picture: " + saved.message());
@@ -43,7 +46,7 @@ Result<ConvertedMesh> ConvertPicture(const ConversionRequest& request, const Mes
   // Load Image, and Prepare Picture's Apply.
   PictureDesk desk;
   if (const Status loaded = desk.Load(request.picture, interrupted); !loaded.ok()) return loaded;
-  if (const Status shown = ShowPicture(request, &desk); !shown.ok()) return shown;
+  if (const Status shown = ShowPicture(request, &desk, interrupted); !shown.ok()) return shown;
 
   // Generate BTG, or the reading half of Redraw Mesh.
   const RunOutcome result =

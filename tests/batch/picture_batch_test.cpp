@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -284,6 +285,102 @@ TEST_F(PictureBatchTest, PrivateFoldersDoNotOutliveTheirBatch) {
   EXPECT_TRUE(folder_.Exists("tmp/skyloom-batch-notes"));
   for (const int mesher : meshers) EXPECT_TRUE(testing::ProcessEnds(mesher)) << mesher;
   for (const int worker : workers) EXPECT_TRUE(testing::ProcessEnds(worker)) << worker;
+}
+
+// A stand-in mesher that notes its process id in `meshers` and makes the mesh of the four corners
+// only once the file `go` exists.
+std::string MesherWaitingFor(const fs::path& meshers, const fs::path& go) {
+  return "#!/bin/sh\necho $$ >> '" + meshers.string() + "'\nwhile [ ! -e '" + go.string() +
+         "' ]; do sleep 0.01; done\nprintf '" + testing::kCornersObj + "' > temp.obj\n";
+}
+
+// The bytes process `pid` has read so far (its rchar), 0 once it has ended.
+long long BytesRead(int pid) {
+  const std::string io = ScratchFolder::ReadFile("/proc/" + std::to_string(pid) + "/io");
+  const std::size_t field = io.find("rchar: ");
+  return field == std::string::npos ? 0 : std::stoll(io.substr(field + 7));
+}
+
+// The processor time process `pid` has used so far, in clock ticks (user and system, all threads).
+long long CpuTicks(int pid) {
+  const std::string stat = ScratchFolder::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t end = stat.rfind(") ");
+  if (end == std::string::npos) return 0;
+  // After the name: the state, then fields 4 to 13; user and system time are fields 14 and 15.
+  std::istringstream fields(stat.substr(end + 2));
+  std::string skipped;
+  for (int field = 3; field <= 13; ++field) fields >> skipped;
+  long long user = 0, system = 0;
+  fields >> user >> system;
+  return user + system;
+}
+
+// A batch killed outright while its worker waits for the mesher: the worker stops the mesher at
+// once and saves nothing, even once the mesher would have finished.
+TEST_F(PictureBatchTest, AWorkerWhoseBatchIsKilledStopsItsMesherAndSavesNothing) {
+  SavePicture("solid.png", Solid(QColor(200, 100, 50)));
+  folder_.Write("terra", MesherWaitingFor(folder_ / "meshers", folder_ / "go"));
+  fs::create_directory(folder_ / "tmp");
+  QProcess batch;
+  batch.setProcessEnvironment(WithTemporaryFolder(folder_ / "tmp"));
+  batch.setWorkingDirectory(QString::fromStdString(folder_.path().string()));
+  batch.start(QString::fromStdString((folder_ / "skyloom-batch").string()),
+              {"-o", "outs", "solid.png"});
+  const std::vector<int> meshers = WaitForMeshers(batch, folder_, 1);
+  ASSERT_EQ(meshers.size(), 1u);
+  const std::vector<int> workers = WorkersOf(folder_);
+  ASSERT_EQ(workers.size(), 1u);
+
+  ::kill(static_cast<pid_t>(batch.processId()), SIGKILL);
+  ASSERT_TRUE(batch.waitForFinished(10000));
+  folder_.Write("go", "");
+  EXPECT_TRUE(testing::ProcessEnds(workers[0]));
+  EXPECT_TRUE(testing::ProcessEnds(meshers[0]));
+  EXPECT_FALSE(folder_.Exists("outs/solid.BTG"));
+}
+
+// A batch killed outright while its worker prepares a picture: the prepared picture is not saved
+// after it, nor anything else of that picture.
+TEST_F(PictureBatchTest, AWorkerWhoseBatchIsKilledWhilePreparingSavesNoPreparedPicture) {
+  // Large enough that preparing it takes far longer than the kill after it has been read.
+  QImage large = Nebula().scaled(3200, 2400);
+  ASSERT_TRUE(large.save(QString::fromStdString((folder_ / "large.bmp").string())));
+  const long long pictureBytes = static_cast<long long>(fs::file_size(folder_ / "large.bmp"));
+  folder_.Write("terra", MesherWaitingFor(folder_ / "meshers", folder_ / "go"));
+  folder_.Write("go", "");
+  fs::create_directory(folder_ / "tmp");
+  QProcess batch;
+  batch.setProcessEnvironment(WithTemporaryFolder(folder_ / "tmp"));
+  batch.setWorkingDirectory(QString::fromStdString(folder_.path().string()));
+  batch.start(QString::fromStdString((folder_ / "skyloom-batch").string()),
+              {"-o", "outs", "--prepare", "auto", "--save-prepared", "prepared", "large.bmp"});
+
+  // Killed while its worker prepares the picture: once it has read the whole picture and then
+  // worked for longer than the rest of the load takes (about 50 ms of processor time here), well
+  // short of the preparation (about 500 ms).
+  constexpr long long kTicksAfterTheRead = 10;
+  std::vector<int> workers;
+  long long readAt = -1;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < giveUp &&
+         (readAt < 0 || CpuTicks(workers[0]) < readAt + kTicksAfterTheRead)) {
+    if (workers.size() != 1) {
+      workers = WorkersOf(folder_);
+    } else if (readAt < 0 && BytesRead(workers[0]) >= pictureBytes) {
+      readAt = CpuTicks(workers[0]);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(workers.size(), 1u);
+  ASSERT_GE(CpuTicks(workers[0]), readAt + kTicksAfterTheRead);
+  ASSERT_FALSE(folder_.Exists("prepared/large.png")) << "prepared before the kill";
+  ::kill(static_cast<pid_t>(batch.processId()), SIGKILL);
+  ASSERT_TRUE(batch.waitForFinished(10000));
+
+  EXPECT_TRUE(testing::ProcessEnds(workers[0]));
+  EXPECT_FALSE(folder_.Exists("prepared/large.png"));
+  EXPECT_FALSE(folder_.Exists("outs/large.BTG"));
+  EXPECT_FALSE(folder_.Exists("meshers"));
 }
 
 // The system's temporary folder on another file system than the program folder: the programs
