@@ -100,7 +100,8 @@ Result<Resolution> ResolveLinks(const fs::path& path, LinkRule rule) {
 
 Status CheckNoOtherCanSwap(int parent, int child, const fs::path& parentPath) {
   struct stat folder, entry;
-  if (::fstat(parent, &folder) != 0 || ::fstat(child, &entry) != 0)
+  entry.st_uid = ::geteuid();
+  if (::fstat(parent, &folder) != 0 || (child >= 0 && ::fstat(child, &entry) != 0))
     return Status::Error(Reason(errno));
   const bool othersWrite = (folder.st_mode & kOthersWrite) != 0;
   if (!Trusted(folder.st_uid) ||

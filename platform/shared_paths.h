@@ -48,6 +48,7 @@ struct FolderWalk {
 // in the place of `child`, a folder open in the folder `parent` (both descriptors): `parent` is
 // neither this user's nor root's, or its group or others may write to it and it is not sticky
 // with `child` this user's or root's (in a sticky folder only an entry's owner may rename it).
+// A `child` of -1 stands for a folder this user is about to make there.
 Status CheckNoOtherCanSwap(int parent, int child, const std::filesystem::path& parentPath);
 
 // Opens `folder` (absolute and without links, as ResolveLinks gives it) from the root down, one

@@ -48,15 +48,17 @@ pid_t Spawn(const SpawnRequest& request) {
   ::posix_spawnattr_setsigmask(&attributes, &noSignals);
   ::posix_spawnattr_setflags(
       &attributes, POSIX_SPAWN_SETSIGMASK | (request.newSession ? POSIX_SPAWN_SETSID : 0));
+  // The working folder first, while the child still has every descriptor of this process: a
+  // folder named through one of them (/proc/self/fd/N) is reached too.
+  if (!request.workingFolder.empty()) {
+    ::posix_spawn_file_actions_addchdir_np(&actions, request.workingFolder.c_str());
+  }
   int firstClosed = 0;
   for (const auto& [from, to] : request.descriptors) {
     ::posix_spawn_file_actions_adddup2(&actions, from, to);
     firstClosed = std::max(firstClosed, to + 1);
   }
   ::posix_spawn_file_actions_addclosefrom_np(&actions, firstClosed);
-  if (!request.workingFolder.empty()) {
-    ::posix_spawn_file_actions_addchdir_np(&actions, request.workingFolder.c_str());
-  }
   std::vector<char*> arguments;
   for (const std::string& argument : request.arguments) {
     arguments.push_back(const_cast<char*>(argument.c_str()));

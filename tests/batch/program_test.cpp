@@ -407,13 +407,12 @@ TEST_F(BatchTest, UnwritableProgramFolderWorksInTheUsersCacheFolder) {
     std::filesystem::remove(folder_ / name);
   }
 
-  // The results and the cache home are the runner's; the program folder nobody's to write.
+  // The results and the home of the cache are the runner's; the program folder nobody's to write.
   const bool superuser = ::geteuid() == 0;
-  const auto open = std::filesystem::perms::all;
   std::filesystem::create_directories(folder_ / "results");
   std::filesystem::create_directories(folder_ / "home");
-  std::filesystem::permissions(folder_ / "results", open);
-  std::filesystem::permissions(folder_ / "home", open);
+  std::filesystem::permissions(folder_ / "results", std::filesystem::perms::all);
+  if (superuser) ASSERT_EQ(::chown((folder_ / "home").c_str(), 65534, 65534), 0);
   std::filesystem::permissions(
       folder_.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
                           std::filesystem::perms::group_read | std::filesystem::perms::group_exec |

@@ -3,7 +3,9 @@
 // waitmark.exe (and the real terra when built).
 #include "platform/command_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -118,6 +120,36 @@ TEST(StartCommandFile, WorkingFolderComesBeforePath) {
   RunToEnd(folder, "touch made\r\ntrue local\r\n");
   EXPECT_EQ(folder.Read("log"), "[local]\n");
   EXPECT_TRUE(folder.Exists("made"));
+}
+
+// A program folder named through a descriptor (/proc/self/fd/N) is the folder that was opened:
+// the command file runs there and its programs are looked up there, though another folder has
+// taken its name since.
+TEST(StartCommandFile, AFolderNamedThroughADescriptorIsTheOneOpened) {
+  ScratchFolder scratch;
+  std::filesystem::create_directory(scratch / "work");
+  const int opened = ::open((scratch / "work").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(opened, 0);
+  const std::filesystem::path held = "/proc/self/fd/" + std::to_string(opened);
+  std::filesystem::rename(scratch / "work", scratch / "moved");
+  std::filesystem::create_directory(scratch / "work");
+  scratch.Write("work/record", "#!/bin/sh\necho planted >> log\n");
+  std::filesystem::permissions(scratch / "work/record", std::filesystem::perms::owner_all);
+  scratch.Write("moved/record", "#!/bin/sh\necho \"$1\" >> log\n");
+  std::filesystem::permissions(scratch / "moved/record", std::filesystem::perms::owner_all);
+  scratch.Write("moved/commands.bat", "record held\r\n");
+  {
+    LockAttempt attempt = SystemProcesses().TryLock(held);
+    ASSERT_NE(attempt.lock, nullptr) << attempt.status.message();
+    Result<std::unique_ptr<CommandFileRun>> started =
+        attempt.lock->StartCommandFile(held / "commands.bat");
+    ASSERT_TRUE(started.ok()) << started.status().message();
+    EXPECT_TRUE(WaitFor([&] { return started.value()->Poll().ended; }));
+  }
+  ::close(opened);
+  EXPECT_EQ(scratch.Read("moved/log"), "held\n");
+  EXPECT_FALSE(scratch.Exists("work/log"));
+  EXPECT_TRUE(scratch.Exists("moved/skyloom.lock"));
 }
 
 TEST(StartCommandFile, OutputGoesToTheNullDeviceAndTheLastOfTheErrorOutputIsKept) {

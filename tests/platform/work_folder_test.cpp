@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
+#include "tests/support/other_user.h"
 #include "tests/support/scratch_folder.h"
 
 namespace skyloom {
@@ -78,7 +80,7 @@ TEST_F(WorkFolderTest, CanWriteInAnExistingFolderOnlyOfThose) {
 
 TEST_F(WorkFolderTest, UserFolderIsMadeClosedWithACopyOfWaitmarkAndALinkToTerra) {
   const WorkFolder chosen = MakeUserFolder();
-  EXPECT_EQ(chosen.path, folder_);
+  EXPECT_TRUE(fs::equivalent(chosen.path, folder_));
   EXPECT_EQ(chosen.notice, "work files in " + folder_.string() + " (the program folder " +
                                programs_.string() + " cannot be written)");
   EXPECT_EQ(Mode(folder_), 0700u);
@@ -153,6 +155,73 @@ TEST_F(WorkFolderTest, RefusesAFolderThatIsNotThisUsersOwnRealFolder) {
     ASSERT_EQ(::chown(folder_.c_str(), 65534, 65534), 0);
     EXPECT_NE(Refusal().find("belongs to another user"), std::string::npos);
     EXPECT_FALSE(fs::exists(folder_ / "waitmark.exe"));
+  }
+}
+
+// Once checked, the folder is used through what was checked: another folder put in its place
+// (another user's, with programs of theirs) is neither run from nor written to.
+TEST_F(WorkFolderTest, TheUserFolderIsUsedAsCheckedNotFoundAgainByItsName) {
+  const WorkFolder chosen = MakeUserFolder();
+  fs::rename(folder_, cache_ / "moved");
+  fs::create_directory(folder_);
+  std::ofstream(folder_ / "waitmark.exe") << "someone else's program";
+
+  EXPECT_EQ(ScratchFolder::ReadFile(chosen.path / "waitmark.exe"), "waitmark program bytes");
+  std::ofstream(chosen.path / "temp.pgm") << "P5";
+  EXPECT_EQ(ScratchFolder::ReadFile(cache_ / "moved" / "temp.pgm"), "P5");
+  EXPECT_FALSE(fs::exists(folder_ / "temp.pgm"));
+}
+
+// A folder on the way to the work folder that other users could swap for one of theirs, or a
+// cache home they could fill: refused, naming it, with nothing made in it. A sticky folder such
+// as /tmp is fine as long as what lies in it is this user's.
+TEST_F(WorkFolderTest, RefusesACacheHomeThatOtherUsersCouldSwapOrFill) {
+  const bool superuser = ::geteuid() == 0;
+  const fs::path home = scratch_ / "home";
+  const struct {
+    const char* what;
+    std::function<void()> arrange;
+    fs::path open;  // the folder others may write to; empty when the work folder is made
+    bool needsRoot = false;
+  } cases[] = {
+      {"a cache home everyone may write to", [&] { fs::permissions(cache_, fs::perms::all); },
+       cache_},
+      {"a cache home its group may write to",
+       [&] { fs::permissions(cache_, fs::perms::group_write, fs::perm_options::add); }, cache_},
+      {"a folder above it everyone may write to", [&] { fs::permissions(home, fs::perms::all); },
+       home},
+      {"a cache home of another user's",
+       [&] { ASSERT_EQ(::chown(cache_.c_str(), testing::kNobody, testing::kNobody), 0); }, cache_,
+       true},
+      {"a sticky folder above it holding another user's folder",
+       [&] {
+         fs::permissions(home, fs::perms::all | fs::perms::sticky_bit);
+         ASSERT_EQ(::chown(cache_.c_str(), testing::kNobody, testing::kNobody), 0);
+       },
+       home, true},
+      {"a sticky cache home everyone may write to",
+       [&] { fs::permissions(cache_, fs::perms::all | fs::perms::sticky_bit); },
+       {}},
+      {"a sticky folder above it holding this user's cache home",
+       [&] { fs::permissions(home, fs::perms::all | fs::perms::sticky_bit); },
+       {}},
+  };
+  for (const auto& c : cases) {
+    if (c.needsRoot && !superuser) continue;
+    SCOPED_TRACE(c.what);
+    fs::remove_all(home);
+    fs::create_directories(cache_);
+    fs::permissions(home, fs::perms::owner_all);
+    fs::permissions(cache_, fs::perms::owner_all);
+    c.arrange();
+    if (c.open.empty()) {
+      MakeUserFolder();
+      EXPECT_EQ(ScratchFolder::ReadFile(folder_ / "waitmark.exe"), "waitmark program bytes");
+    } else {
+      EXPECT_EQ(Refusal(), "cannot make the cache folder \"" + cache_.string() +
+                               "\": other users may write to " + c.open.string());
+      EXPECT_FALSE(fs::exists(folder_));
+    }
   }
 }
 
