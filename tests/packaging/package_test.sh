@@ -73,10 +73,12 @@ mkdir "$scratch/built" "$scratch/results" "$scratch/home"
 cp "$build/bin/"{skyloom-batch,terra,waitmark.exe} "$scratch/built/"
 cp "$source/app/art/default.png" "$scratch/picture.png"
 chmod 644 "$scratch/picture.png"
-chmod 777 "$scratch/results" "$scratch/home"
+chmod 777 "$scratch/results"
 "$scratch/built/skyloom-batch" -p 1500 "$scratch/picture.png" "$scratch/built.BTG" >/dev/null
 if [ "$(id -u)" = 0 ]; then
   as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  # The home is the user's own: a cache home that others may write to is refused.
+  chown nobody:nogroup "$scratch/home"
 else
   as_user=()
   chmod -R a-w "$root/usr/lib/skyloom"
