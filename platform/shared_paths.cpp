@@ -98,15 +98,20 @@ Result<Resolution> ResolveLinks(const fs::path& path, LinkRule rule) {
   return Resolution{resolved, hops > 0};
 }
 
-Status CheckNoOtherCanSwap(int parent, int child, const fs::path& parentPath) {
+Status CheckNoOtherCanSwap(int parent, int child, const fs::path& childPath) {
   struct stat folder, entry;
   entry.st_uid = ::geteuid();
   if (::fstat(parent, &folder) != 0 || (child >= 0 && ::fstat(child, &entry) != 0))
     return Status::Error(Reason(errno));
-  const bool othersWrite = (folder.st_mode & kOthersWrite) != 0;
-  if (!Trusted(folder.st_uid) ||
-      (othersWrite && ((folder.st_mode & S_ISVTX) == 0 || !Trusted(entry.st_uid)))) {
-    return Status::Error("other users may write to " + parentPath.string());
+  const fs::path parentPath = childPath.parent_path();
+  if (!Trusted(folder.st_uid))
+    return Status::Error("the folder " + parentPath.string() + " belongs to another user");
+  if ((folder.st_mode & kOthersWrite) == 0) return Status::Ok();
+  if ((folder.st_mode & S_ISVTX) == 0)
+    return Status::Error("other users may write to the folder " + parentPath.string());
+  if (!Trusted(entry.st_uid)) {
+    return Status::Error("the folder " + childPath.string() +
+                         " belongs to another user in a folder that others may write to");
   }
   return Status::Ok();
 }
@@ -127,7 +132,7 @@ Result<Descriptor> OpenFolder(const fs::path& folder, const FolderWalk& walk) {
     }
     if (!next.valid()) return Status::Error(Reason(errno));
     if (!walk.othersMayWrite) {
-      if (Status held = CheckNoOtherCanSwap(current.get(), next.get(), reached); !held.ok())
+      if (Status held = CheckNoOtherCanSwap(current.get(), next.get(), reached / part); !held.ok())
         return held;
     }
     current = std::move(next);

@@ -44,12 +44,13 @@ struct FolderWalk {
   bool othersMayWrite = true;
 };
 
-// Fails, "other users may write to <parentPath>", when other users could put something of theirs
-// in the place of `child`, a folder open in the folder `parent` (both descriptors): `parent` is
-// neither this user's nor root's, or its group or others may write to it and it is not sticky
-// with `child` this user's or root's (in a sticky folder only an entry's owner may rename it).
-// A `child` of -1 stands for a folder this user is about to make there.
-Status CheckNoOtherCanSwap(int parent, int child, const std::filesystem::path& parentPath);
+// Fails, saying which, when other users could put something of theirs in the place of `child`, a
+// folder open at `childPath` in the folder open as `parent` (both descriptors): that folder is
+// neither this user's nor root's ("the folder P belongs to another user"), or its group or others
+// may write to it and it is not sticky ("other users may write to the folder P"), or it is sticky
+// but `child` is neither this user's nor root's (in a sticky folder only an entry's owner may
+// rename it). A `child` of -1 stands for a folder this user is about to make there.
+Status CheckNoOtherCanSwap(int parent, int child, const std::filesystem::path& childPath);
 
 // Opens `folder` (absolute and without links, as ResolveLinks gives it) from the root down, one
 // name at a time, never following a link: a link or a file put in the place of one of its

@@ -162,7 +162,8 @@ Result<WorkFolder> UserWorkFolder(const std::filesystem::path& programFolder,
   const Result<Descriptor> homeFd =
       OpenFolder(home->file, {.makeMode = 0700, .othersMayWrite = false});
   if (!homeFd.ok()) return refused(homeFd.status().message());
-  if (Status closed = CheckNoOtherCanSwap(homeFd->get(), -1, home->file); !closed.ok())
+  if (Status closed = CheckNoOtherCanSwap(homeFd->get(), -1, home->file / kFolderName);
+      !closed.ok())
     return refused(closed.message());
 
   // The folder, closed to others, and used from now on through its descriptor alone.

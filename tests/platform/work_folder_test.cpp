@@ -178,33 +178,35 @@ TEST_F(WorkFolderTest, TheUserFolderIsUsedAsCheckedNotFoundAgainByItsName) {
 TEST_F(WorkFolderTest, RefusesACacheHomeThatOtherUsersCouldSwapOrFill) {
   const bool superuser = ::geteuid() == 0;
   const fs::path home = scratch_ / "home";
+  const std::string othersWrite = "other users may write to the folder ";
   const struct {
     const char* what;
     std::function<void()> arrange;
-    fs::path open;  // the folder others may write to; empty when the work folder is made
+    std::string reason;  // empty when the work folder is made
     bool needsRoot = false;
   } cases[] = {
       {"a cache home everyone may write to", [&] { fs::permissions(cache_, fs::perms::all); },
-       cache_},
+       othersWrite + cache_.string()},
       {"a cache home its group may write to",
-       [&] { fs::permissions(cache_, fs::perms::group_write, fs::perm_options::add); }, cache_},
+       [&] { fs::permissions(cache_, fs::perms::group_write, fs::perm_options::add); },
+       othersWrite + cache_.string()},
       {"a folder above it everyone may write to", [&] { fs::permissions(home, fs::perms::all); },
-       home},
+       othersWrite + home.string()},
       {"a cache home of another user's",
-       [&] { ASSERT_EQ(::chown(cache_.c_str(), testing::kNobody, testing::kNobody), 0); }, cache_,
-       true},
-      {"a sticky folder above it holding another user's folder",
+       [&] { ASSERT_EQ(::chown(cache_.c_str(), testing::kNobody, testing::kNobody), 0); },
+       "the folder " + cache_.string() + " belongs to another user", true},
+      {"a sticky folder above it holding another user's cache home",
        [&] {
          fs::permissions(home, fs::perms::all | fs::perms::sticky_bit);
          ASSERT_EQ(::chown(cache_.c_str(), testing::kNobody, testing::kNobody), 0);
        },
-       home, true},
+       "the folder " + cache_.string() +
+           " belongs to another user in a folder that others may write to",
+       true},
       {"a sticky cache home everyone may write to",
-       [&] { fs::permissions(cache_, fs::perms::all | fs::perms::sticky_bit); },
-       {}},
+       [&] { fs::permissions(cache_, fs::perms::all | fs::perms::sticky_bit); }, ""},
       {"a sticky folder above it holding this user's cache home",
-       [&] { fs::permissions(home, fs::perms::all | fs::perms::sticky_bit); },
-       {}},
+       [&] { fs::permissions(home, fs::perms::all | fs::perms::sticky_bit); }, ""},
   };
   for (const auto& c : cases) {
     if (c.needsRoot && !superuser) continue;
@@ -214,12 +216,11 @@ TEST_F(WorkFolderTest, RefusesACacheHomeThatOtherUsersCouldSwapOrFill) {
     fs::permissions(home, fs::perms::owner_all);
     fs::permissions(cache_, fs::perms::owner_all);
     c.arrange();
-    if (c.open.empty()) {
+    if (c.reason.empty()) {
       MakeUserFolder();
       EXPECT_EQ(ScratchFolder::ReadFile(folder_ / "waitmark.exe"), "waitmark program bytes");
     } else {
-      EXPECT_EQ(Refusal(), "cannot make the cache folder \"" + cache_.string() +
-                               "\": other users may write to " + c.open.string());
+      EXPECT_EQ(Refusal(), "cannot make the cache folder \"" + cache_.string() + "\": " + c.reason);
       EXPECT_FALSE(fs::exists(folder_));
     }
   }
