@@ -13,6 +13,7 @@
 #include "platform/descriptor.h"
 #include "platform/file_writes.h"
 #include "platform/shared_paths.h"
+#include "platform/signal_watch.h"
 
 namespace skyloom {
 
@@ -91,7 +92,9 @@ Status WriteOutputFile(const fs::path& path, std::string_view bytes) {
   if (!out.Flush()) return discard("flush to the disk");
   if (!out.Close()) return discard("close");
 
-  // The temporary becomes the file in one step.
+  // The temporary becomes the file in one step, unless the program has been told to stop since
+  // the save began: then nothing is written after that.
+  if (SignalWatch::Received() != 0) return failed("not saved: the program was told to stop");
   if (!out.PutInPlace(name)) return discard("put in place");
   return Status::Ok();
 }

@@ -28,6 +28,10 @@ namespace skyloom {
 //  - A replaced file that belongs to the caller passes its permission bits (read, write, execute
 //    for owner, group and others; never set-user-ID, set-group-ID or sticky) to the new file;
 //    otherwise the new file gets the permissions of any new file of the caller.
+//  - In a program told to stop by a signal that a SignalWatch watches (platform/signal_watch.h),
+//    nothing is put in place from then on: a save under way when the signal came ends before its
+//    rename, leaving any existing file whole, and fails with "not saved: the program was told to
+//    stop".
 // A failure returns "<path>: <reason in words>", naming the link or the temporary file involved.
 // The process must ignore SIGXFSZ for a write beyond a file-size limit to be reported rather than
 // end it.

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -342,8 +343,13 @@ TEST_F(PictureBatchTest, AWorkerWhoseBatchIsKilledStopsItsMesherAndSavesNothing)
 // A batch killed outright while its worker prepares a picture: the prepared picture is not saved
 // after it, nor anything else of that picture.
 TEST_F(PictureBatchTest, AWorkerWhoseBatchIsKilledWhilePreparingSavesNoPreparedPicture) {
-  // Large enough that preparing it takes far longer than the kill after it has been read.
-  QImage large = Nebula().scaled(3200, 2400);
+  // Noise, large enough that preparing it takes far longer than the kill after it has been read.
+  QImage large(3200, 2400, QImage::Format_RGB32);
+  std::mt19937 random(29);
+  for (int y = 0; y < large.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(large.scanLine(y));
+    for (int x = 0; x < large.width(); ++x) line[x] = random() | 0xff000000u;
+  }
   ASSERT_TRUE(large.save(QString::fromStdString((folder_ / "large.bmp").string())));
   const long long pictureBytes = static_cast<long long>(fs::file_size(folder_ / "large.bmp"));
   folder_.Write("terra", MesherWaitingFor(folder_ / "meshers", folder_ / "go"));
@@ -357,7 +363,7 @@ TEST_F(PictureBatchTest, AWorkerWhoseBatchIsKilledWhilePreparingSavesNoPreparedP
 
   // Killed while its worker prepares the picture: once it has read the whole picture and then
   // worked for longer than the rest of the load takes (about 50 ms of processor time here), well
-  // short of the preparation (about 500 ms).
+  // short of the preparation and its PNG (about 400 ms).
   constexpr long long kTicksAfterTheRead = 10;
   std::vector<int> workers;
   long long readAt = -1;

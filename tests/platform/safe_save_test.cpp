@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/signal_watch.h"
 #include "tests/support/file_limits.h"
 #include "tests/support/other_user.h"
 #include "tests/support/scratch_folder.h"
@@ -360,6 +361,27 @@ TEST_F(SafeSaveTest, KeepsOnlyThePermissionBitsOfTheCallersOwnFile) {
     EXPECT_EQ(saved.st_uid, ::geteuid());
     EXPECT_EQ(folder_.Read("shared/mesh.BTG"), kBytes);
   }
+}
+
+// A save in a program that has been told to stop replaces nothing: the file stays whole and no
+// temporary is left.
+TEST(SafeSaveAfterAStopTest, ReplacesNothing) {
+  const ScratchFolder folder;
+  folder.Write("mesh.BTG", "old");
+  const std::string expected =
+      (folder / "mesh.BTG").string() + ": not saved: the program was told to stop";
+  // In a child: a signal once received stays received for the rest of the process.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const SignalWatch watch({SIGUSR1});
+    ::raise(SIGUSR1);
+    ::_exit(WriteOutputFile(folder / "mesh.BTG", kBytes).message() == expected ? 0 : 1);
+  }
+  int how = 0;
+  ASSERT_EQ(::waitpid(child, &how, 0), child);
+  EXPECT_TRUE(WIFEXITED(how) && WEXITSTATUS(how) == 0) << "not refused with: " << expected;
+  EXPECT_EQ(folder.Read("mesh.BTG"), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 }
 
 TEST(IdentifyFileTest, TellsFilesApartByWhatTheyAreNotByTheirNames) {
