@@ -88,8 +88,8 @@ Result<Descriptor> OwnFolder(int home, const std::filesystem::path& folder) {
     return Status::Error("cannot use the work folder " + Quoted(folder) +
                          ": it belongs to another user");
   }
-  // Only this user may rename it or put anything in the cache home, so the name is still the
-  // folder just opened.
+  // No other user can put anything in its place (the cache home was checked first), so the name
+  // is still the folder just opened.
   if ((status.st_mode & 077) != 0 && ::fchmodat(home, name.c_str(), 0700, 0) != 0) {
     return Failure("close the work folder", folder, errno);
   }
