@@ -7,10 +7,10 @@
 #include "btg/btg_writer.h"
 #include "mesh/mesh_tables.h"
 #include "mesh/plain_mesh.h"
+#include "pipeline/picture_preparation.h"
 #include "platform/picture_desk.h"
 #include "platform/png_files.h"
 #include "platform/safe_save.h"
-#include "prepare/prepare_picture.h"
 
 namespace skyloom {
 namespace {
@@ -23,7 +23,7 @@ constexpr char kInterrupted[] = "Interrupted: nothing was saved.";
 // the output as it was.
 Status ShowPicture(const ConversionRequest& request, PictureDesk* desk) {
   if (!request.prepare) return desk->ShowLoaded();
-  const Result<PreparedPicture> prepared = PreparePicture(desk->Loaded(), *request.prepare);
+  const Result<PreparedPicture> prepared = PreparePictureInModule(desk->Loaded(), *request.prepare);
   if (!prepared.ok()) return prepared.status();
   if (!request.savePrepared.empty()) {
     const Status saved = SavePng(prepared->picture, request.savePrepared);
