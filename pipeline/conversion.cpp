@@ -1,6 +1,7 @@
 // One picture to one BTG file, and a BTG file read back, as pipelines of named steps.
 #include "pipeline/conversion.h"
 
+#include <future>
 #include <utility>
 
 #include "btg/btg_reader.h"
@@ -57,17 +58,27 @@ Result<ConvertedMesh> ConvertPicture(const ConversionRequest& request, const Mes
   if (interrupted()) return Status::Error(kInterrupted);
 
   // The render against the picture, and its files: before the save, so that a render file that
-  // cannot be written leaves the output as it was.
+  // cannot be written leaves the output as it was. Without such files nothing written depends on
+  // the figures: they are measured on a second thread while the BTG file is saved, which mostly
+  // waits on the disk.
   const PlainMesh mesh = CopyMeshTables();
   const RgbImage shown = desk.Shown();
-  const MeshFigures figures = MeasureMesh(mesh, &shown);
-  if (const Status written = SaveViewFiles(mesh, figures, &shown, request.views); !written.ok())
-    return written;
+  const auto measure = [&mesh, &shown] { return MeasureMesh(mesh, &shown); };
+  MeshFigures figures;
+  std::future<MeshFigures> measuring;
+  if (AnyViewFile(request.views)) {
+    figures = measure();
+    if (const Status written = SaveViewFiles(mesh, figures, &shown, request.views); !written.ok())
+      return written;
+  } else {
+    measuring = std::async(std::launch::async | std::launch::deferred, measure);
+  }
 
   // Save BTG As.
   if (interrupted()) return Status::Error(kInterrupted);
   const Status saved = WriteBtgFile(request.output, mesh, SystemOutputFiles());
   if (!saved.ok()) return Status::Error(" Could not save the BTG file: " + saved.message());
+  if (measuring.valid()) figures = measuring.get();
 
   // BTG Mesh Properties.
   return ConvertedMesh{Mesh().vertexCount, Mesh().faceCount, figures.error.psnr, figures.seam,
