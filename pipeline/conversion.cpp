@@ -62,16 +62,18 @@ Result<ConvertedMesh> ConvertPicture(const ConversionRequest& request, const Mes
   // the figures: they are measured on a second thread while the BTG file is saved, which mostly
   // waits on the disk.
   const PlainMesh mesh = CopyMeshTables();
-  const RgbImage shown = desk.Shown();
-  const auto measure = [&mesh, &shown] { return MeasureMesh(mesh, &shown); };
   MeshFigures figures;
   std::future<MeshFigures> measuring;
   if (AnyViewFile(request.views)) {
-    figures = measure();
+    const RgbImage shown = desk.Shown();
+    figures = MeasureMesh(mesh, &shown);
     if (const Status written = SaveViewFiles(mesh, figures, &shown, request.views); !written.ok())
       return written;
   } else {
-    measuring = std::async(std::launch::async | std::launch::deferred, measure);
+    measuring = std::async(std::launch::async | std::launch::deferred, [&mesh, &desk] {
+      const RgbImage shown = desk.Shown();
+      return MeasureMesh(mesh, &shown);
+    });
   }
 
   // Save BTG As.
