@@ -1,4 +1,4 @@
-// The speed goals of picture to BTG, each as a ratio of times taken in this one run, in turns:
+// The speed goals of picture to BTG, from times taken in this one run, in turns:
 //   - skyloom-batch end to end (colour picture in, BTG out) against the peer mesher hmm's whole
 //     process on the map skyloom meshes (the temp.pgm of the same picture as an 8-bit grey PNG,
 //     `hmm -z 255 -e 0 -p N grey.png out.stl`): at most 1.5x at 1000 vertices, 1x at 8000 and
