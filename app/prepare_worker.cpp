@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <utility>
 
+#include "pipeline/picture_preparation.h"
 #include "platform/picture_image.h"
 
 namespace skyloom {
@@ -53,7 +54,7 @@ void PrepareWorker::Run() {
       job = std::move(*pending_);
       pending_.reset();
     }
-    const Result<PreparedPicture> prepared = PreparePicture(job.picture, job.settings);
+    const Result<PreparedPicture> prepared = PreparePictureInModule(job.picture, job.settings);
     const std::lock_guard lock(mutex_);
     if (stopping_ || job.request != newest_) continue;  // a newer request is there or coming
     const quint64 request = job.request;

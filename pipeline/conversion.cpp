@@ -2,16 +2,17 @@
 #include "pipeline/conversion.h"
 
 #include <functional>
+#include <future>
 #include <utility>
 
 #include "btg/btg_reader.h"
 #include "btg/btg_writer.h"
 #include "mesh/mesh_tables.h"
 #include "mesh/plain_mesh.h"
+#include "pipeline/picture_preparation.h"
 #include "platform/picture_desk.h"
 #include "platform/png_files.h"
 #include "platform/safe_save.h"
-#include "prepare/prepare_picture.h"
 
 namespace skyloom {
 namespace {
@@ -25,7 +26,7 @@ constexpr char kInterrupted[] = "Interrupted: nothing was saved.";
 Status ShowPicture(const ConversionRequest& request, PictureDesk* desk,
                    const std::function<bool()>& interrupted) {
   if (!request.prepare) return desk->ShowLoaded();
-  const Result<PreparedPicture> prepared = PreparePicture(desk->Loaded(), *request.prepare);
+  const Result<PreparedPicture> prepared = PreparePictureInModule(desk->Loaded(), *request.prepare);
   if (!prepared.ok()) return prepared.status();
   if (!request.savePrepared.empty()) {
     if (interrupted()) return Status::Error(kInterrupted);
@@ -60,17 +61,29 @@ Result<ConvertedMesh> ConvertPicture(const ConversionRequest& request, const Mes
   if (interrupted()) return Status::Error(kInterrupted);
 
   // The render against the picture, and its files: before the save, so that a render file that
-  // cannot be written leaves the output as it was.
+  // cannot be written leaves the output as it was. Without such files nothing written depends on
+  // the figures: they are measured on a second thread while the BTG file is saved, which mostly
+  // waits on the disk.
   const PlainMesh mesh = CopyMeshTables();
-  const RgbImage shown = desk.Shown();
-  const MeshFigures figures = MeasureMesh(mesh, &shown);
-  if (const Status written = SaveViewFiles(mesh, figures, &shown, request.views); !written.ok())
-    return written;
+  MeshFigures figures;
+  std::future<MeshFigures> measuring;
+  if (AnyViewFile(request.views)) {
+    const RgbImage shown = desk.Shown();
+    figures = MeasureMesh(mesh, &shown);
+    if (const Status written = SaveViewFiles(mesh, figures, &shown, request.views); !written.ok())
+      return written;
+  } else {
+    measuring = std::async(std::launch::async | std::launch::deferred, [&mesh, &desk] {
+      const RgbImage shown = desk.Shown();
+      return MeasureMesh(mesh, &shown);
+    });
+  }
 
   // Save BTG As.
   if (interrupted()) return Status::Error(kInterrupted);
   const Status saved = WriteBtgFile(request.output, mesh, SystemOutputFiles());
   if (!saved.ok()) return Status::Error(" Could not save the BTG file: " + saved.message());
+  if (measuring.valid()) figures = measuring.get();
 
   // BTG Mesh Properties.
   return ConvertedMesh{Mesh().vertexCount, Mesh().faceCount, figures.error.psnr, figures.seam,

@@ -11,6 +11,11 @@
 
 namespace skyloom {
 
+bool AnyViewFile(const ViewFiles& files) {
+  return !files.renderPng.empty() || !files.errorsPng.empty() ||
+         !files.sphere.gameViewPng.empty() || !files.sphere.panoramaPng.empty();
+}
+
 MeshFigures MeasureMesh(const PlainMesh& mesh, const RgbImage* picture) {
   MeshFigures figures;
   RenderMesh(mesh, &figures.render);

@@ -39,6 +39,9 @@ struct MeshFigures {
   PoleFigures poles;
 };
 
+// Whether `files` asks for any file.
+bool AnyViewFile(const ViewFiles& files);
+
 // Renders `mesh` and measures the render: its seam and poles and, with a `picture` (may be null),
 // how close it comes to it.
 MeshFigures MeasureMesh(const PlainMesh& mesh, const RgbImage* picture);

@@ -31,6 +31,8 @@ id=$(sed -n 's/^Icon=//p' "$build"/packaging/*.desktop)
 for file in usr/lib/skyloom/{skyloom,skyloom-batch,terra,waitmark.exe}; do
   [ -x "$root/$file" ] && ! [ -L "$root/$file" ] || fail "$file is not an executable file"
 done
+# The preparation module lies beside them, where they open it.
+[ -f "$root/usr/lib/skyloom/libskyloom-prepare.so" ] || fail "usr/lib/skyloom/libskyloom-prepare.so is missing"
 for program in skyloom skyloom-batch terra; do
   [ "$(readlink "$root/usr/bin/$program")" = "../lib/skyloom/$program" ] ||
     fail "usr/bin/$program does not link to ../lib/skyloom/$program"
@@ -70,11 +72,13 @@ done
 # (as root, the conversion runs as nobody), gives the bytes the build folder's gives in a
 # writable program folder of its own.
 mkdir "$scratch/built" "$scratch/results" "$scratch/home"
-cp "$build/bin/"{skyloom-batch,terra,waitmark.exe} "$scratch/built/"
+cp "$build/bin/"{skyloom-batch,terra,waitmark.exe,libskyloom-prepare.so} "$scratch/built/"
 cp "$source/app/art/default.png" "$scratch/picture.png"
 chmod 644 "$scratch/picture.png"
 chmod 777 "$scratch/results"
 "$scratch/built/skyloom-batch" -p 1500 "$scratch/picture.png" "$scratch/built.BTG" >/dev/null
+"$scratch/built/skyloom-batch" -p 1500 --prepare auto "$scratch/picture.png" \
+  "$scratch/built-prepared.BTG" >/dev/null
 if [ "$(id -u)" = 0 ]; then
   as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
   # The home is the user's own: a cache home that others may write to is refused.
@@ -94,6 +98,15 @@ if env -u XDG_CACHE_HOME HOME="$scratch/home" "${as_user[@]}" "$root/usr/bin/sky
   echo "installed conversion: $(tr '\n' ' ' <"$scratch/out")"
 else
   fail "the installed skyloom-batch failed: $(cat "$scratch/err")"
+fi
+# A preparation, in the module the installed program opens from its own folder.
+if env -u XDG_CACHE_HOME -u SKYLOOM_MODULE_DIR HOME="$scratch/home" "${as_user[@]}" \
+  "$root/usr/bin/skyloom-batch" -p 1500 --prepare auto "$scratch/picture.png" \
+  "$scratch/results/prepared.BTG" >/dev/null 2>"$scratch/err"; then
+  cmp "$scratch/built-prepared.BTG" "$scratch/results/prepared.BTG" ||
+    fail "the installed skyloom-batch prepared the picture otherwise than the build folder's"
+else
+  fail "the installed skyloom-batch failed to prepare a picture: $(cat "$scratch/err")"
 fi
 
 [ "$failures" -eq 0 ] || exit 1

@@ -134,6 +134,27 @@ TEST_F(ConversionTest, StepsRunInTheWindowsOrderAndTheBtgIsSavedLast) {
   EXPECT_GT(converted->psnr, 40);
 }
 
+TEST_F(ConversionTest, WithoutViewFilesTheFiguresAndTheBtgFileAreTheSame) {
+  // With no view file asked for, the figures are measured while the BTG file is saved.
+  const Result<ConvertedMesh> withRender =
+      ConvertPicture(request_, recorder_.Callbacks(), recorder_);
+  ASSERT_TRUE(withRender.ok()) << withRender.status().message();
+  const std::string withRenderBytes = ScratchFolder::ReadFile(request_.output);
+  ConversionRequest bare = request_;
+  bare.views = {};
+  bare.output = (outputs_ / "bare.BTG").string();
+  Recorder recorder(work_);
+  const Result<ConvertedMesh> without = ConvertPicture(bare, recorder.Callbacks(), recorder);
+  ASSERT_TRUE(without.ok()) << without.status().message();
+
+  EXPECT_GT(without->psnr, 40);
+  EXPECT_EQ(without->psnr, withRender->psnr);
+  EXPECT_EQ(without->seam.meanLevels, withRender->seam.meanLevels);
+  EXPECT_EQ(without->poles.topPercent, withRender->poles.topPercent);
+  EXPECT_EQ(without->faceCount, withRender->faceCount);
+  EXPECT_EQ(ScratchFolder::ReadFile(bare.output), withRenderBytes);
+}
+
 TEST_F(ConversionTest, AFailedStepLeavesEveryLaterOutputUnwritten) {
   const struct {
     const char* name;
