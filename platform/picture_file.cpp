@@ -1,5 +1,6 @@
 // The picture loader: a file opened only when it is a regular file, read through a device that
-// notices when a reader wants more than the file holds, decoded within a memory budget.
+// notices when a reader wants more than the file holds, decoded within a memory budget: whole, or
+// reduced to the size it is used at when it is large.
 #include "platform/picture_file.h"
 
 #include <fcntl.h>
