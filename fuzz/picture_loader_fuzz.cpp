@@ -1,6 +1,6 @@
 // Fuzz target: the picture loader either refuses the bytes with a message, leaving the picture as
-// it was, or yields an opaque picture within its memory budget. Headers of more than a few
-// thousand pixels each way are decoded reduced. The bytes go through a file, as every picture does.
+// it was, or yields an opaque picture within its memory budget. Pictures of more than 1024 x 1024
+// pixels go through the reduced decoders. The bytes go through a file, as every picture does.
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -19,6 +19,8 @@ namespace {
 // Small, so that a header claiming a large picture meets the budget at once: 64 MiB holds
 // 4096 x 4096 pixels, and the reduced decodes of pictures above that.
 constexpr qint64 kBudget = qint64(64) << 20;
+// Small, so that modest pictures reach the reduced decoders too.
+constexpr qint64 kWholePixels = qint64(1) << 20;
 
 const std::filesystem::path& InputFile() {
   static const std::filesystem::path file = std::filesystem::temp_directory_path() /
