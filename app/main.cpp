@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,12 +34,9 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Skyloom");
   QApplication::setWindowIcon(WindowIcon());
   const ScaledSizeHints sizeHints;
-  // The rest of the line, once Qt has taken its own options.
-  std::vector<std::string> arguments;
-  for (const QString& argument : QApplication::arguments().mid(1)) {
-    arguments.push_back(argument.toStdString());
-  }
-  const StartOptions options = ParseStartOptions(arguments);
+  // The rest of the line, once Qt has taken its own options out of argv: as its bytes, so that a
+  // file's name that is not UTF-8 still names that file.
+  const StartOptions options = ParseStartOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (options.request == StartOptions::Request::kUsageError) {
     std::fprintf(stderr, "skyloom: %s\n%s", options.error.c_str(), kStartUsage);
     return 2;
@@ -54,7 +52,7 @@ int main(int argc, char** argv) {
     // A file to open: straight to the main window, which opens it once it is on the screen.
     frmMain* main = LoadMainWindow();
     main->show();
-    const QString file = QString::fromStdString(options.file);
+    const std::filesystem::path file = options.file;
     QTimer::singleShot(0, main, [main, file] { main->OpenFile(file); });
   }
   return app.exec();

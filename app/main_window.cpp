@@ -196,9 +196,9 @@ frmMain* LoadMainWindow() {
   return window;
 }
 
-void frmMain::OpenFile(const QString& file) {
+void frmMain::OpenFile(const std::filesystem::path& file) {
   if (meshRunning_) return;
-  if (LooksLikeBtgFile(file.toStdString())) {
+  if (LooksLikeBtgFile(file)) {
     OpenBtg(file);
   } else {
     LoadImageFile(file);
@@ -216,7 +216,12 @@ void frmMain::dropEvent(QDropEvent* event) {
   const QList<QUrl> urls = event->mimeData()->urls();
   if (urls.size() != 1 || !urls.front().isLocalFile()) return;
   event->acceptProposedAction();
-  OpenFile(urls.front().toLocalFile());
+  // The name as the bytes its escapes stand for, which need not be UTF-8: toLocalFile() would
+  // turn those that are not into U+FFFD and so name another file.
+  const QUrl& url = urls.front();
+  QByteArray name = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+  if (!url.host().isEmpty()) name.prepend("//" + url.host().toUtf8());
+  OpenFile(name.toStdString());
 }
 
 void frmMain::mnuFileOpen_Click() {
@@ -225,7 +230,7 @@ void frmMain::mnuFileOpen_Click() {
   dlgCommonDialog_.SetFilter("Image Files (*.*)|*.*");
   const QString file = ShowOpenRemembering(RememberedFolder::kImage);
   if (file.isEmpty()) return;
-  LoadImageFile(file);
+  LoadImageFile(QFile::encodeName(file).toStdString());
 }
 
 QString frmMain::ShowOpenRemembering(RememberedFolder which) {
@@ -236,22 +241,22 @@ QString frmMain::ShowOpenRemembering(RememberedFolder which) {
   return file;
 }
 
-void frmMain::LoadImageFile(const QString& file) {
-  // The name in the system's bytes, as the file dialog read it.
-  const std::filesystem::path path = QFile::encodeName(file).toStdString();
+void frmMain::LoadImageFile(const std::filesystem::path& file) {
   // A large picture takes a moment to decode and scale: the wait cursor shows meanwhile.
   QImage picture;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const Status loaded = LoadPicture(path, &picture);
+  const Status loaded = LoadPicture(file, &picture);
   QApplication::restoreOverrideCursor();
   if (!loaded.ok()) {
     ShowMessage(this, " Not a valid image file ", "Image Load Error ",
                 QString::fromStdString(loaded.message()));
     return;
   }
-  if (!ShowPicture(picture, "Image: " + file, path)) return;
+  // The caption shows the name as well as it reads; bytes that are not UTF-8 show as U+FFFD.
+  const QString caption = "Image: " + QFile::decodeName(file.native().c_str());
+  if (!ShowPicture(picture, caption, file)) return;
   loadedPicture_ = picture;
-  loadedCaption_ = "Image: " + file;
+  loadedCaption_ = caption;
   emit loadedPictureChanged();
 }
 

@@ -66,10 +66,11 @@ class frmMain : public QMainWindow {
   // Generate BTG or Redraw Mesh made.
   const std::vector<std::string>& meshNotes() const { return meshNotes_; }
 
-  // Opens `file` as Load Image or Open BTG does with the name its dialog returns: a BTG file
-  // (LooksLikeBtgFile) into the mesh, any other file as the picture. Files given on the command
-  // line and dropped on the window come here. Does nothing while Generate BTG waits for the mesher.
-  void OpenFile(const QString& file);
+  // Opens `file` (its name as the system's bytes, whatever their encoding) as Load Image or Open
+  // BTG does with the name its dialog returns: a BTG file (LooksLikeBtgFile) into the mesh, any
+  // other file as the picture. Files given on the command line and dropped on the window come
+  // here. Does nothing while Generate BTG waits for the mesher.
+  void OpenFile(const std::filesystem::path& file);
 
   // The shell's commands.
   void mnuFileOpen_Click();         // Load Image
@@ -128,9 +129,10 @@ class frmMain : public QMainWindow {
   // both as they were. False when refused.
   bool ShowPicture(const QImage& picture, const QString& caption,
                    const std::filesystem::path& source);
-  // The steps of Load Image and Open BTG after their dialog.
-  void LoadImageFile(const QString& file);
-  void OpenBtg(const QString& file);
+  // The steps of Load Image and Open BTG after their dialog, on the file's name as the system's
+  // bytes.
+  void LoadImageFile(const std::filesystem::path& file);
+  void OpenBtg(const std::filesystem::path& file);
   void CloseOtherWindows();
 
   PreviewRaster raster_;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLine>
 #include <QPointer>
 #include <QProgressBar>
@@ -219,13 +220,13 @@ void frmMain::mnuViewOpenBtg_Click() {
   dlgCommonDialog_.SetFilter("Vantor Background Files (*.BTG)|*.BTG;*.btg|All Files (*.*)|*.*");
   const QString file = ShowOpenRemembering(RememberedFolder::kBtg);
   if (file.isEmpty()) return;
-  OpenBtg(file);
+  OpenBtg(QFile::encodeName(file).toStdString());
 }
 
-void frmMain::OpenBtg(const QString& file) {
+void frmMain::OpenBtg(const std::filesystem::path& file) {
   // The reader replaces the tables only when the whole file was accepted.
   BtgContents contents;
-  const Status loaded = OpenBtgFile(file.toStdString(), &contents);
+  const Status loaded = OpenBtgFile(file, &contents);
   if (!loaded.ok()) {
     ShowFailure(this, loaded, "Open BTG Error ");
     return;

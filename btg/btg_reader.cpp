@@ -332,6 +332,10 @@ bool LooksLikeBtgFile(const std::filesystem::path& path) {
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (extension == ".btg") return true;
 
+  // Only a regular file's header is read: opening a named pipe would wait for a writer, and a
+  // device need not be read at all.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
   std::uint8_t bytes[kBtgHeaderSize];
   std::ifstream in(path, std::ios::binary);
   if (!in.read(reinterpret_cast<char*>(bytes), sizeof bytes)) return false;

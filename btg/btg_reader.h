@@ -47,7 +47,8 @@ Status ReadBtgFile(const std::filesystem::path& path, BtgContents* contents);
 // Whether `path` is to be opened as a BTG file rather than as a picture, as the desktop tells
 // them apart: a name ending in ".btg" in any letter case, or a header that begins as in every
 // file Skyloom writes (word 0 of 1536, the 640 x 480 grid in words 28 and 32). Reads at most the
-// header; a file whose header cannot be read is not one unless its name says so.
+// header, and only of a regular file; a file whose header cannot be read is not one unless its
+// name says so.
 bool LooksLikeBtgFile(const std::filesystem::path& path);
 
 }  // namespace skyloom

@@ -1,6 +1,6 @@
 // Fuzz target: the picture loader either refuses the bytes with a message, leaving the picture as
-// it was, or yields an opaque picture within its memory budget or a scaled decode's (decoded scaled
-// where the budget asks for it). The bytes go through a file, as every picture does.
+// it was, or yields an opaque picture within its memory budget. Pictures of more than 1024 x 1024
+// pixels go through the reduced decoders. The bytes go through a file, as every picture does.
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -12,14 +12,15 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "mesh/grid.h"
 #include "platform/picture_file.h"
 
 namespace {
 
-// Small, so that a header claiming a large picture meets the budget at once: 16 MiB holds
-// 2048 x 2048 pixels.
-constexpr qint64 kBudget = qint64(16) << 20;
+// Small, so that a header claiming a large picture meets the budget at once: 64 MiB holds
+// 4096 x 4096 pixels, and the reduced decodes of pictures above that.
+constexpr qint64 kBudget = qint64(64) << 20;
+// Small, so that modest pictures reach the reduced decoders too.
+constexpr qint64 kWholePixels = qint64(1) << 20;
 
 const std::filesystem::path& InputFile() {
   static const std::filesystem::path file = std::filesystem::temp_directory_path() /
@@ -40,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   QImage picture;
-  const Status status = LoadPicture(InputFile(), &picture, kBudget);
+  const Status status = LoadPicture(InputFile(), &picture,
+                                    DecodeLimits{.wholePixels = kBudget / 4, .bytes = kBudget});
   std::filesystem::remove(InputFile());
   if (!status.ok()) {
     FUZZ_CHECK(status.message().starts_with(InputFile().string()));
@@ -49,10 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(!picture.isNull());
   FUZZ_CHECK(picture.format() == QImage::Format_RGB32);
-  // Within the budget, or within what a scaled decode takes, whichever is more.
-  const qint64 bytes = qint64(4) * picture.width() * picture.height();
-  const bool scaled = picture.width() <= 4 * kGridWidth && picture.height() <= 4 * kGridHeight;
-  const qint64 scaledBytes = qint64(4) * (4 * kGridWidth) * (4 * kGridHeight);
-  FUZZ_CHECK(bytes <= kBudget || scaled || bytes <= scaledBytes);
+  FUZZ_CHECK(qint64(4) * picture.width() * picture.height() <= kBudget);
   return 0;
 }

@@ -37,7 +37,7 @@ PictureDesk::~PictureDesk() = default;
 Status PictureDesk::Load(const std::filesystem::path& file,
                          const std::function<bool()>& stopRequested) {
   QImage picture;
-  const Status loaded = LoadPicture(file, &picture, kWholeDecodeBytes, stopRequested);
+  const Status loaded = LoadPicture(file, &picture, {}, stopRequested);
   if (!loaded.ok()) return NotAValidImage(loaded);
   state_->file = file;
   state_->loaded = std::move(picture);

@@ -1,5 +1,6 @@
 // The picture loader: a file opened only when it is a regular file, read through a device that
-// notices when a reader wants more than the file holds, decoded within a memory budget.
+// notices when a reader wants more than the file holds, decoded within a memory budget: whole, or
+// reduced to the size it is used at when it is large.
 #include "platform/picture_file.h"
 
 #include <fcntl.h>
@@ -13,12 +14,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
 
-#include "mesh/grid.h"
 #include "platform/descriptor.h"
+#include "platform/picture_reduced.h"
 #include "platform/preview_raster.h"
 #include "platform/safe_save.h"
 #include "platform/tiff_directory.h"
@@ -26,11 +28,6 @@
 namespace skyloom {
 namespace {
 
-// A picture too large to decode whole is decoded scaled to at most this many times the grid each
-// way. The smooth scale of that to the grid differs from the smooth scale of the whole picture by
-// at most 2 (PNG) or 13 (JPEG) levels in a channel, measured on a detailed 6000 x 6000 picture;
-// decoding straight to the grid would differ by up to 53 (JPEG).
-constexpr int kScaledDecodeFactor = 4;
 constexpr qint64 kBytesPerPixel = 4;
 
 // Readers that ask for exactly the bytes they need: asking for more than is left means the file
@@ -84,16 +81,14 @@ std::optional<std::int64_t> TiffFilePartBytes(int fd) {
 }
 
 // Qt's readers refuse pictures above an allocation limit of their own (128 MB, about 5800 x 5800
-// pixels). While LoadPicture reads, the limit is its own budget instead (and never below what a
-// scaled decode takes), so that a picture larger than its header said (a GIF's screen can be far
-// wider than the size its reader reports) is refused rather than given any amount of memory.
+// pixels). While LoadPicture reads, the limit is its own instead, so that a picture larger than
+// its header said (a GIF's screen can be far wider than the size its reader reports) is refused
+// rather than given any amount of memory.
 class AllocationLimitAt {
  public:
   explicit AllocationLimitAt(qint64 bytes) : limit_(QImageReader::allocationLimit()) {
     constexpr qint64 kMiB = qint64(1) << 20;
-    constexpr qint64 kScaledDecodeBytes =
-        kBytesPerPixel * kScaledDecodeFactor * kGridWidth * kScaledDecodeFactor * kGridHeight;
-    const qint64 megabytes = (std::max(bytes, kScaledDecodeBytes) + kMiB - 1) / kMiB;
+    const qint64 megabytes = (bytes + kMiB - 1) / kMiB;
     QImageReader::setAllocationLimit(
         static_cast<int>(std::min<qint64>(megabytes, std::numeric_limits<int>::max())));
   }
@@ -154,6 +149,17 @@ std::string TooLargeForMemory(const QSize& size) {
          std::to_string(size.height()) + ")";
 }
 
+// The PNG or still WebP picture of `size` in `file`, decoded reduced; memory that runs out fails.
+Result<QImage> DecodeReduced(const QByteArray& format, QIODevice& file, const QSize& size) {
+  const int factor = ReductionFactor(size);
+  try {
+    if (format == "png") return ReadPngReduced(file, factor);
+    return ReadWebpReduced(file, ReducedSize(size, factor));
+  } catch (const std::bad_alloc&) {
+    return Status::BadInput(TooLargeForMemory(size));
+  }
+}
+
 // The file named for a message, with the picture's size when known.
 std::string Described(const std::filesystem::path& file, const QSize& size) {
   if (!size.isValid()) return file.string();
@@ -163,7 +169,7 @@ std::string Described(const std::filesystem::path& file, const QSize& size) {
 
 }  // namespace
 
-Status LoadPicture(const std::filesystem::path& file, QImage* picture, qint64 wholeDecodeBytes,
+Status LoadPicture(const std::filesystem::path& file, QImage* picture, const DecodeLimits& limits,
                    const std::function<bool()>& stopRequested) {
   std::string what = file.string();
   auto failed = [&](const std::string& reason) { return Status::BadInput(what + ": " + reason); };
@@ -194,19 +200,35 @@ Status LoadPicture(const std::filesystem::path& file, QImage* picture, qint64 wh
   }
   const QByteArray format = reader.format();
   const QSize size = reader.size();
+  bool reduce = false;
+  QSize reducedSize;
   if (size.isValid()) {
     what = Described(file, size);
-    if (kBytesPerPixel * size.width() * size.height() > wholeDecodeBytes) {
-      if (!reader.supportsOption(QImageIOHandler::ScaledSize)) {
-        return failed(TooLargeForMemory(size));
-      }
-      reader.setScaledSize(QSize(std::min(size.width(), kScaledDecodeFactor * kGridWidth),
-                                 std::min(size.height(), kScaledDecodeFactor * kGridHeight)));
+    reduce = qint64(size.width()) * size.height() > limits.wholePixels;
+    reducedSize = ReducedSize(size, ReductionFactor(size));
+    if (reduce && kBytesPerPixel * reducedSize.width() * reducedSize.height() > limits.bytes) {
+      return failed(TooLargeForMemory(size));
+    }
+  }
+  if (reduce && (format == "png" || (format == "webp" && !reader.supportsAnimation()))) {
+    // Decoded reduced as the file is read, from its first byte again.
+    device.seek(0);
+    Result<QImage> decoded = DecodeReduced(format, device, size);
+    if (device.stopped()) return Status::Error(what + ": interrupted");
+    if (!decoded.ok()) return failed(decoded.status().message());
+    *picture = std::move(decoded.value());
+    return Status::Ok();
+  }
+  if (reduce) {
+    if (reader.supportsOption(QImageIOHandler::ScaledSize)) {
+      reader.setScaledSize(reducedSize);
+    } else if (kBytesPerPixel * size.width() * size.height() > limits.bytes) {
+      return failed(TooLargeForMemory(size));
     }
   }
   if (format == "tiff") {
     if (const std::optional<std::int64_t> part = TiffFilePartBytes(device.handle());
-        part && *part > wholeDecodeBytes) {
+        part && *part > limits.bytes) {
       return failed("the picture file asks for " + std::to_string(*part / (qint64(1) << 20)) +
                     " MB of memory for one strip or tile of it, more than a picture may take");
     }
@@ -220,7 +242,7 @@ Status LoadPicture(const std::filesystem::path& file, QImage* picture, qint64 wh
   QImage loaded;
   bool read = false;
   {
-    const AllocationLimitAt limit(wholeDecodeBytes);
+    const AllocationLimitAt limit(limits.bytes);
     read = reader.read(&loaded);
   }
   if (device.stopped()) return Status::Error(what + ": interrupted");
@@ -230,7 +252,12 @@ Status LoadPicture(const std::filesystem::path& file, QImage* picture, qint64 wh
        (!read || ReadsOnlyWhatItNeeds(format) || (ReadsAhead(format) && device.readAtEnd())));
   if (endsEarly) return failed("the picture file ends early");
   if (!read) return failed(reader.errorString().toStdString());
-  const QImage opaque = loaded.isNull() ? loaded : OpaquePicture(std::move(loaded));
+  QImage opaque = loaded.isNull() ? loaded : OpaquePicture(std::move(loaded));
+  // A reader that could only decode the whole picture: reduced now, before it is kept.
+  if (reduce && !opaque.isNull() && opaque.size() != reducedSize) {
+    opaque = opaque.scaled(reducedSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                 .convertToFormat(QImage::Format_RGB32);
+  }
   if (opaque.isNull()) return failed(TooLargeForMemory(size.isValid() ? size : loaded.size()));
   *picture = opaque;
   return Status::Ok();

@@ -71,7 +71,8 @@ std::optional<std::int64_t> TiffPartBytes(const ReadBytesAt& readAt) {
   const std::optional<std::string> table = readAt(directory + countSize, entries * entrySize);
   if (!table) return std::nullopt;
 
-  // The first value of each tag that matters, in line or where it points.
+  // The first value of each tag that matters, in line or where it points; the largest of a tag
+  // given more than once.
   std::uint64_t width = 0, length = 0, bits = 1, samples = 1, rowsPerStrip = 0;
   std::uint64_t tileWidth = 0, tileLength = 0;
   for (std::uint64_t e = 0; e < entries; ++e) {
@@ -91,25 +92,25 @@ std::optional<std::int64_t> TiffPartBytes(const ReadBytesAt& readAt) {
     }
     switch (number(*table, at, 2)) {
       case kImageWidth:
-        width = value;
+        width = std::max(width, value);
         break;
       case kImageLength:
-        length = value;
+        length = std::max(length, value);
         break;
       case kBitsPerSample:
-        bits = value;
+        bits = std::max(bits, value);
         break;
       case kSamplesPerPixel:
-        samples = value;
+        samples = std::max(samples, value);
         break;
       case kRowsPerStrip:
-        rowsPerStrip = value;
+        rowsPerStrip = std::max(rowsPerStrip, value);
         break;
       case kTileWidth:
-        tileWidth = value;
+        tileWidth = std::max(tileWidth, value);
         break;
       case kTileLength:
-        tileLength = value;
+        tileLength = std::max(tileLength, value);
         break;
       default:
         break;

@@ -29,7 +29,8 @@ using ReadBytesAt =
 // absent or larger), or tile width x tile length x bits x samples / 8 when both tile sizes are
 // given; bits and samples default to 1, each taken at most 0xFFFF, and products saturate at the
 // largest int64. Only the first value of each tag counts, of type SHORT (3), LONG (4) or LONG8
-// (16); a value that cannot be read is skipped. At most the first 4096 entries are read. Nothing
+// (16), and of a tag given more than once the largest, whichever of them libtiff takes; a value
+// that cannot be read is skipped. At most the first 4096 entries are read. Nothing
 // when the file is no TIFF file, or its header, entry count or entries cannot be read: libtiff then
 // says what is wrong.
 std::optional<std::int64_t> TiffPartBytes(const ReadBytesAt& readAt);

@@ -7,11 +7,13 @@
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
 #include <QStatusBar>
 #include <QUrl>
+#include <string>
 
 #include "mesh/mesh_tables.h"
 #include "pipeline/btg_files.h"
@@ -72,7 +74,7 @@ class OpenFilesTest : public MainWindowTest {
 
 TEST_F(OpenFilesTest, PicturesOpenAsLoadImageAndBtgFilesAsOpenBtg) {
   EXPECT_TRUE(window->acceptDrops());
-  window->OpenFile(Path("halves.png"));
+  window->OpenFile(folder / "halves.png");
   EXPECT_EQ(Text2(), "Image: " + Path("halves.png"));
   EXPECT_EQ(window->previewRaster().raster().pixel(639, 0), qRgb(0, 0, 255));
   EXPECT_EQ(Mesh().faceCount, 0);
@@ -81,7 +83,7 @@ TEST_F(OpenFilesTest, PicturesOpenAsLoadImageAndBtgFilesAsOpenBtg) {
   std::filesystem::copy_file(folder / "mesh.BTG", folder / "mesh");
   for (const char* name : {"mesh.BTG", "mesh"}) {
     ClearMesh();
-    window->OpenFile(Path(name));
+    window->OpenFile(folder / name);
     EXPECT_EQ(Mesh().vertexCount, 3) << name;
     EXPECT_EQ(Mesh().faceCount, 1) << name;
     EXPECT_FALSE(window->preview().overlayLines().empty()) << name;
@@ -103,7 +105,7 @@ TEST_F(OpenFilesTest, FilesThatCannotBeOpenedSayWhyAsTheirCommandDoes) {
   };
   for (const auto& [name, text, title] : cases) {
     const auto message = CloseNextMessageBox();
-    window->OpenFile(Path(name));
+    window->OpenFile(folder / name);
     ASSERT_TRUE(message->seen) << name;
     if (text != nullptr) {
       EXPECT_EQ(message->text, text) << name;
@@ -122,6 +124,59 @@ TEST_F(OpenFilesTest, FilesThatCannotBeOpenedSayWhyAsTheirCommandDoes) {
   EXPECT_EQ(message->text,
             " " + Path("pipe.BTG") + ": cannot be read: a named pipe, not a regular file ");
   EXPECT_EQ(message->title, "Open BTG Error ");
+}
+
+TEST_F(OpenFilesTest, WhatIsNotAFileIsRefusedAsLoadImageRefusesIt) {
+  // Refused before a byte is read: a named pipe without a writer would hold the window for ever.
+  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+  std::filesystem::create_directory(folder / "folder");
+  const struct {
+    std::filesystem::path file;
+    std::string reason;
+  } cases[] = {
+      {folder / "pipe", "not a picture file but a named pipe (FIFO)"},
+      {"/dev/zero", "not a picture file but a character device"},
+      {folder / "folder", "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    const auto message = CloseNextMessageBox();
+    window->OpenFile(c.file);
+    ASSERT_TRUE(message->seen) << c.file;
+    EXPECT_EQ(message->title, "Image Load Error ");
+    EXPECT_EQ(message->text, " Not a valid image file ");
+    EXPECT_EQ(message->details, QString::fromStdString(c.file.string() + ": " + c.reason));
+    EXPECT_EQ(Text2(), "Image: Default");
+  }
+}
+
+TEST_F(OpenFilesTest, NamesThatAreNotUtf8OpenTheFilesTheyName) {
+  // Beside each file, a decoy named as U+FFFD for its odd bytes would name it.
+  const std::string picture = "\xff\xfe.png", mesh = "m\xe9sh";
+  std::filesystem::copy_file(folder / "halves.png", folder / picture);
+  std::filesystem::copy_file(folder / "mesh.BTG", folder / mesh);
+  QImage green(8, 8, QImage::Format_RGB32);
+  green.fill(Qt::green);
+  const QString decoy = QFile::decodeName((folder / picture).c_str());
+  ASSERT_TRUE(green.save(decoy, "png"));
+  const auto message = CloseNextMessageBox();
+
+  window->OpenFile(QFile::encodeName(decoy).toStdString());
+  EXPECT_EQ(window->previewRaster().raster().pixel(639, 0), qRgb(0, 255, 0));
+  window->OpenFile(folder / picture);
+  EXPECT_EQ(window->previewRaster().raster().pixel(639, 0), qRgb(0, 0, 255));
+  EXPECT_EQ(Text2(), "Image: " + decoy);
+  window->OpenFile(folder / mesh);
+  EXPECT_EQ(Mesh().faceCount, 1);
+
+  // A dropped file's URL escapes the name's bytes.
+  window->OpenFile(QFile::encodeName(decoy).toStdString());
+  const QString escaped = QString::fromStdString("file://" + folder.path().string());
+  EXPECT_TRUE(Drop({QUrl(escaped + "/%FF%FE.png")}));
+  EXPECT_EQ(window->previewRaster().raster().pixel(639, 0), qRgb(0, 0, 255));
+  ClearMesh();
+  EXPECT_TRUE(Drop({QUrl(escaped + "/m%E9sh")}));
+  EXPECT_EQ(Mesh().faceCount, 1);
+  EXPECT_FALSE(message->seen) << message->details.toStdString();
 }
 
 TEST_F(OpenFilesTest, OneDroppedFileOpensAndOtherDragsAreRefused) {

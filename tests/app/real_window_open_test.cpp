@@ -1,6 +1,7 @@
 // Files opened from outside in the real skyloom, in a real X window under Xvfb: a picture and a
 // BTG file given on its command line and dropped on its main window from another program, with
-// a window manager (openbox) and without. Screenshots are left in the artefact folder
+// a window manager (openbox) and without; a name that is not UTF-8 and a named pipe on its
+// command line. Screenshots are left in the artefact folder
 // (real_window_open_bare, real_window_open_openbox: arg_picture, drop_btg, arg_btg, drop_picture).
 #include <gtest/gtest.h>
 
@@ -99,6 +100,26 @@ TEST_P(RealWindowOpenTest, PicturesAndBtgFilesOpenFromTheCommandLineAndByDroppin
   EXPECT_EQ(facts.value("drop_picture_drag"), "dropped");
   EXPECT_TRUE(ShowsQuadrants(QImage(artefacts + "/drop_picture.png")));
   EXPECT_LT(OverlayPixels(QImage(artefacts + "/drop_picture.png")), 20);
+  EXPECT_EQ(facts.value("ended"), "yes");
+  EXPECT_EQ(facts.value("exit_status"), "0");
+}
+
+TEST(RealWindowOddFilesTest, ANameNotInUtf8OpensAndANamedPipeIsRefusedWithoutWaiting) {
+  ScratchFolder folder;
+  for (const char* program : {"skyloom", "terra", "waitmark.exe"}) {
+    folder.CopyProgram(std::filesystem::path(SKYLOOM_BIN_DIR) / program);
+  }
+  ASSERT_TRUE(QuadrantsPicture().save(QString::fromStdString((folder / "quadrants.png").string())));
+  const QString artefacts = SKYLOOM_ARTEFACT_DIR "/real_window_odd_files";
+  QDir(artefacts).removeRecursively();
+  const QMap<QString, QString> facts =
+      DriveInXServer("drive_odd_files.sh",
+                     {QString::fromStdString((folder / "skyloom").string()), artefacts,
+                      QString::fromStdString((folder / "quadrants.png").string())},
+                     artefacts);
+  EXPECT_TRUE(ShowsQuadrants(QImage(artefacts + "/odd_name.png")));
+  EXPECT_EQ(facts.value("odd_name_exit_status"), "0");
+  EXPECT_EQ(facts.value("pipe_refused"), "yes");
   EXPECT_EQ(facts.value("ended"), "yes");
   EXPECT_EQ(facts.value("exit_status"), "0");
 }

@@ -1,4 +1,4 @@
-// The picture loader: the formats, transparency, large pictures decoded whole or scaled, and
+// The picture loader: the formats, transparency, large pictures decoded whole or reduced, and
 // hostile files: cut short, huge from a tiny header, not files at all, names that are not UTF-8.
 #include "platform/picture_file.h"
 
@@ -9,13 +9,17 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "mesh/grid.h"
+#include "platform/picture_reduced.h"
 #include "platform/preview_raster.h"
+#include "tests/platform/picture_png_writer.h"
 #include "tests/support/hostile_pictures.h"
+#include "tests/support/memory_limit.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/test_pictures.h"
 
@@ -137,40 +141,199 @@ TEST(PictureFileTest, BigPicturesLoadWholeAndTheirFailuresGiveTheirSize) {
             (folder / "cut.png").string() + " (6000 x 6000 pixels): the picture file ends early");
 }
 
-TEST(PictureFileTest, PicturesTooLargeToDecodeWholeAreDecodedScaledCloseToTheWhole) {
-  ScratchFolder folder;
-  const struct {
-    QSize size;
-    QSize decoded;
-  } cases[] = {
-      {QSize(3000, 2400), QSize(2560, 1920)},
-      {QSize(1000, 3000), QSize(1000, 1920)},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.size.width());
-    const std::filesystem::path file = folder / "detailed.png";
-    ASSERT_TRUE(DetailedPicture(c.size.width(), c.size.height())
-                    .save(QString::fromStdString(file.string())));
-    QImage whole, scaled;
-    ASSERT_TRUE(LoadPicture(file, &whole).ok());
-    constexpr qint64 kSmallBudget = 1 << 20;
-    const Status status = LoadPicture(file, &scaled, kSmallBudget);
-    ASSERT_TRUE(status.ok()) << status.message();
-    EXPECT_EQ(whole.size(), c.size);
-    EXPECT_EQ(scaled.size(), c.decoded);
-    // The rasters of both agree within two levels in every channel.
-    const QImage a = PreviewRaster(whole).raster();
-    const QImage b = PreviewRaster(scaled).raster();
-    int largest = 0;
-    for (int y = 0; y < kGridHeight; ++y) {
-      for (int x = 0; x < kGridWidth; ++x) {
-        const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-        largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                            std::abs(qBlue(p) - qBlue(q))});
-      }
+// The largest difference in a channel between the preview rasters of two pictures.
+int RasterDifference(const QImage& a, const QImage& b) {
+  const QImage p = PreviewRaster(a).raster(), q = PreviewRaster(b).raster();
+  int largest = 0;
+  for (int y = 0; y < kGridHeight; ++y) {
+    for (int x = 0; x < kGridWidth; ++x) {
+      const QRgb s = p.pixel(x, y), t = q.pixel(x, y);
+      largest = std::max({largest, std::abs(qRed(s) - qRed(t)), std::abs(qGreen(s) - qGreen(t)),
+                          std::abs(qBlue(s) - qBlue(t))});
     }
-    EXPECT_LE(largest, 2);
   }
+  return largest;
+}
+
+// The mean difference of a channel between the preview rasters of two pictures.
+double MeanRasterDifference(const QImage& a, const QImage& b) {
+  const QImage p = PreviewRaster(a).raster(), q = PreviewRaster(b).raster();
+  double sum = 0;
+  for (int y = 0; y < kGridHeight; ++y) {
+    for (int x = 0; x < kGridWidth; ++x) {
+      const QRgb s = p.pixel(x, y), t = q.pixel(x, y);
+      sum += std::abs(qRed(s) - qRed(t)) + std::abs(qGreen(s) - qGreen(t)) +
+             std::abs(qBlue(s) - qBlue(t));
+    }
+  }
+  return sum / (3.0 * kGridWidth * kGridHeight);
+}
+
+// A photograph-like picture: a glow, ripples some 200 pixels long, and single-pixel stars.
+QImage PhotoPicture(int width, int height) {
+  std::vector<double> glowX(width), rippleX(width), glowY(height), rippleY(height);
+  for (int x = 0; x < width; ++x) {
+    glowX[x] = std::exp(-std::pow((x - width / 2.0) / (width / 3.0), 2));
+    rippleX[x] = std::sin(x / 30.0);
+  }
+  for (int y = 0; y < height; ++y) {
+    glowY[y] = std::exp(-std::pow((y - height / 2.0) / (height / 3.0), 2));
+    rippleY[y] = std::cos(y / 40.0);
+  }
+  QImage picture(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+    for (int x = 0; x < width; ++x) {
+      const double glow = glowX[x] * glowY[y], ripple = 0.5 + 0.5 * rippleX[x] * rippleY[y];
+      const bool star = (x * 7919 + y * 104729) % 1009 == 0;
+      line[x] = star ? qRgb(255, 255, 255)
+                     : qRgb(int(200 * glow + 40 * ripple), int(150 * glow * ripple + 20),
+                            int(250 * glow * (1 - ripple / 2)));
+    }
+  }
+  return picture;
+}
+
+// Limits under which every picture is decoded reduced.
+constexpr DecodeLimits kReduceAll{.wholePixels = 1};
+
+TEST(PictureFileTest, PicturesAboveTheWholeSizeAreDecodedReducedCloseToTheWhole) {
+  ScratchFolder folder;
+  // Reduced by 2, with a short last column of blocks.
+  const QImage picture = PhotoPicture(5121, 3840);
+  // Read row by row, decoded scaled by its reader, decoded whole.
+  for (const char* format : {"png", "jpg", "bmp"}) {
+    SCOPED_TRACE(format);
+    if (format == std::string("png")) {
+      // Quicker to write than Qt's encoder, for a picture this large.
+      ASSERT_TRUE(testing::WritePng(
+          folder / "photo", picture.width(), picture.height(), {PNG_COLOR_TYPE_RGB, 8},
+          [&](std::uint32_t y, std::vector<png_byte>* row) {
+            const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(int(y)));
+            for (int x = 0; x < picture.width(); ++x) {
+              (*row)[3 * x] = png_byte(qRed(line[x]));
+              (*row)[3 * x + 1] = png_byte(qGreen(line[x]));
+              (*row)[3 * x + 2] = png_byte(qBlue(line[x]));
+            }
+          }));
+    } else {
+      folder.Write("photo", testing::Encoded(picture, format));
+    }
+    QImage whole, reduced;
+    ASSERT_TRUE(LoadPicture(folder / "photo", &whole).ok());
+    const Status status = LoadPicture(folder / "photo", &reduced, {.wholePixels = 1 << 24});
+    ASSERT_TRUE(status.ok()) << status.message();
+    EXPECT_EQ(whole.size(), picture.size());
+    EXPECT_EQ(reduced.size(), QSize(2561, 1920));
+    EXPECT_EQ(reduced.format(), QImage::Format_RGB32);
+    // The rasters of both agree within half a level on the whole, and everywhere but where a star
+    // falls on the edge between two raster pixels, and so to the one or the other: its 255
+    // levels over the 64 pixels of a raster pixel.
+    EXPECT_LE(RasterDifference(whole, reduced), 8);
+    EXPECT_LE(MeanRasterDifference(whole, reduced), 0.5);
+  }
+}
+
+// PNG files as large as the format's common readers take, written a row at a time: a left half
+// of one colour and a right half of another.
+struct HugePng {
+  const char* name;
+  testing::PngKind kind;
+  std::uint32_t width, height;
+  QSize reduced;
+  QRgb left, right;
+};
+
+// Each its own test, for the time a picture this large takes to write and read.
+class HugePngTest : public ::testing::TestWithParam<HugePng> {};
+
+TEST_P(HugePngTest, LoadsReducedInLittleMemory) {
+  ScratchFolder folder;
+  const HugePng& c = GetParam();
+  // Every row is the same.
+  const int bytes = c.kind.depth / 8;
+  std::vector<png_byte> line(std::size_t{3} * bytes * c.width);
+  for (std::uint32_t x = 0; x < c.width; ++x) {
+    const QRgb colour = x < c.width / 2 ? c.left : c.right;
+    const int values[] = {qRed(colour), qGreen(colour), qBlue(colour)};
+    for (int k = 0; k < 3; ++k) {
+      const int wide = values[k] == 128 ? 0x8000 : values[k] * 257;
+      line[(x * 3 + k) * bytes] = png_byte(bytes == 2 ? wide >> 8 : values[k]);
+      if (bytes == 2) line[(x * 3 + k) * bytes + 1] = png_byte(wide);
+    }
+  }
+  ASSERT_TRUE(testing::WritePng(folder / "huge.png", c.width, c.height, c.kind,
+                                [&](std::uint32_t, std::vector<png_byte>* row) { *row = line; }));
+  QImage picture;
+  Status status = Status::Ok();
+  {
+    // Far less than the whole picture, 1.1 GB at 16 bits and 1 GB at 8.
+    const testing::AddressSpaceLimit limit(std::size_t{300} << 20);
+    status = LoadPicture(folder / "huge.png", &picture);
+  }
+  ASSERT_TRUE(status.ok()) << status.message();
+  ASSERT_EQ(picture.size(), c.reduced);
+  EXPECT_EQ(picture.pixel(0, 0), c.left);
+  EXPECT_EQ(picture.pixel(c.reduced.width() - 1, c.reduced.height() - 1), c.right);
+  // The block across the middle holds some of each half.
+  const int factor = ReductionFactor(QSize(int(c.width), int(c.height)));
+  const int across = int(c.width / 2) / factor;
+  if (int(c.width / 2) % factor != 0) {
+    const int leftPixels = int(c.width / 2) % factor;
+    const auto mean = [&](int l, int r) {
+      return (l * leftPixels + r * (factor - leftPixels) + factor / 2) / factor;
+    };
+    EXPECT_EQ(picture.pixel(across, 0),
+              qRgb(mean(qRed(c.left), qRed(c.right)), mean(qGreen(c.left), qGreen(c.right)),
+                   mean(qBlue(c.left), qBlue(c.right))));
+  }
+}
+
+// 0x8000 of 16 bits is 127.5 of 8: rounded up, where cutting the low byte gives 127.
+INSTANTIATE_TEST_SUITE_P(PictureFileTest, HugePngTest,
+                         ::testing::Values(HugePng{"bits16",
+                                                   {PNG_COLOR_TYPE_RGB, 16},
+                                                   12000,
+                                                   12000,
+                                                   {2400, 2400},
+                                                   qRgb(128, 0, 255),
+                                                   qRgb(0, 255, 128)},
+                                           HugePng{"bits8",
+                                                   {PNG_COLOR_TYPE_RGB, 8},
+                                                   16384,
+                                                   16383,
+                                                   {2341, 2341},
+                                                   qRgb(255, 0, 0),
+                                                   qRgb(0, 0, 255)}),
+                         [](const ::testing::TestParamInfo<HugePng>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(PictureFileTest, PicturesUpToTheWholeSizeAreDecodedWhole) {
+  ScratchFolder folder;
+  const testing::PngKind kind{PNG_COLOR_TYPE_GRAY, 8};
+  const auto grey = [](std::uint32_t y, std::vector<png_byte>* row) {
+    std::fill(row->begin(), row->end(), png_byte(y));
+  };
+  ASSERT_EQ(kWholeDecodePixels, 8192 * 8192);
+  ASSERT_TRUE(testing::WritePng(folder / "largest.png", 8192, 8192, kind, grey));
+  ASSERT_TRUE(testing::WritePng(folder / "larger.png", 8192, 8193, kind, grey));
+  QImage picture;
+  ASSERT_TRUE(LoadPicture(folder / "largest.png", &picture).ok());
+  EXPECT_EQ(picture.size(), QSize(8192, 8192));
+  EXPECT_EQ(picture.pixel(0, 300), qRgb(44, 44, 44));
+  ASSERT_TRUE(LoadPicture(folder / "larger.png", &picture).ok());
+  EXPECT_EQ(picture.size(), QSize(2731, 2731));
+  // Rows 300 to 302, 44, 45 and 46.
+  EXPECT_EQ(picture.pixel(0, 100), qRgb(45, 45, 45));
+
+  // A reduced picture that still does not fit the memory a decode may take.
+  folder.Write("small.png", testing::Encoded(HalvesPicture(640, 480), "png"));
+  const Status status =
+      LoadPicture(folder / "small.png", &picture, {.wholePixels = 1, .bytes = 1000});
+  EXPECT_EQ(status.message(), (folder / "small.png").string() +
+                                  " (640 x 480 pixels): the picture is too large for memory "
+                                  "(640 \u00d7 480)");
 }
 
 TEST(PictureFileTest, WholeFilesOfEveryFormatLoadWhateverTheirNamesBytes) {
@@ -185,6 +348,15 @@ TEST(PictureFileTest, WholeFilesOfEveryFormatLoadWhateverTheirNamesBytes) {
     ASSERT_TRUE(status.ok()) << status.message();
     EXPECT_EQ(loaded.size(), QSize(640, 480));
     EXPECT_EQ(loaded.format(), QImage::Format_RGB32);
+    // The reduced route, at the size it is used at (its own), gives the same picture.
+    QImage reduced;
+    const Status routed = LoadPicture(folder / name, &reduced, kReduceAll);
+    ASSERT_TRUE(routed.ok()) << routed.message();
+    EXPECT_EQ(reduced.size(), QSize(640, 480));
+    EXPECT_EQ(reduced.format(), QImage::Format_RGB32);
+    // Lossy WebP aside: scaling, libwebp takes its colours from the half-size chroma planes
+    // without smoothing them, which only a reduction by 2 or more (all it does here) hides.
+    if (format != "webp") EXPECT_LE(RasterDifference(loaded, reduced), format == "png" ? 0 : 1);
   }
 }
 
@@ -192,21 +364,24 @@ TEST(PictureFileTest, AFileCutShortFailsSayingSoInEveryFormat) {
   ScratchFolder folder;
   for (const auto& [format, bytes] : EveryFormat()) {
     for (const double kept : {0.18, 0.5, 0.9, 0.999}) {
-      SCOPED_TRACE(format + " cut to " + std::to_string(kept));
-      folder.Write("cut", testing::CutShort(bytes, kept));
-      QImage picture(8, 8, QImage::Format_RGB32);
-      picture.fill(Qt::red);
-      const QImage before = picture;
-      const Status status = LoadPicture(folder / "cut", &picture);
-      ASSERT_FALSE(status.ok());
-      EXPECT_EQ(picture, before);
-      // A cut WebP is refused by its reader, which reads the file whole and cannot tell why.
-      const std::string reason =
-          format == "webp" ? "Unable to read image data" : "the picture file ends early";
-      const std::string withSize = (folder / "cut").string() + " (640 x 480 pixels): " + reason;
-      const std::string withoutSize = (folder / "cut").string() + ": " + reason;
-      EXPECT_TRUE(status.message() == withSize || status.message() == withoutSize)
-          << status.message();
+      for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(format + " cut to " + std::to_string(kept) + (reduce ? ", reduced" : ""));
+        folder.Write("cut", testing::CutShort(bytes, kept));
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        const QImage before = picture;
+        const Status status =
+            LoadPicture(folder / "cut", &picture, reduce ? kReduceAll : DecodeLimits{});
+        ASSERT_FALSE(status.ok());
+        EXPECT_EQ(picture, before);
+        // Qt's WebP reader reads the file whole and cannot tell why it fails; the reduced one can.
+        const std::string reason = format == "webp" && !reduce ? "Unable to read image data"
+                                                               : "the picture file ends early";
+        const std::string withSize = (folder / "cut").string() + " (640 x 480 pixels): " + reason;
+        const std::string withoutSize = (folder / "cut").string() + ": " + reason;
+        EXPECT_TRUE(status.message() == withSize || status.message() == withoutSize)
+            << status.message();
+      }
     }
   }
 }
@@ -277,7 +452,7 @@ TEST(PictureFileTest, PixelCountsBeyondTheRangeOfIntAreDecodedScaled) {
   const Status status = LoadPicture(folder / "giant.jpg", &loaded);
   ::setrlimit(RLIMIT_AS, &saved);
   ASSERT_TRUE(status.ok()) << status.message();
-  EXPECT_EQ(loaded.size(), QSize(4 * kGridWidth, 4 * kGridHeight));
+  EXPECT_EQ(loaded.size(), QSize(3275, 1640));  // reduced by 20
 }
 
 // A GIF whose reader tells a picture of 1026 x 289 from its first frame but decodes the whole
@@ -299,7 +474,7 @@ TEST(PictureFileTest, APictureLargerThanItsHeaderSaysIsHeldToTheBudget) {
   folder.Write("wide.gif", kWideScreenGif);
   QImage picture;
   constexpr qint64 kSmallBudget = qint64(16) << 20;
-  const Status status = LoadPicture(folder / "wide.gif", &picture, kSmallBudget);
+  const Status status = LoadPicture(folder / "wide.gif", &picture, {.bytes = kSmallBudget});
   EXPECT_FALSE(status.ok());
   EXPECT_TRUE(
       status.message().starts_with((folder / "wide.gif").string() + " (1026 x 289 pixels): "))
@@ -339,14 +514,26 @@ TEST(PictureFileTest, ATiffWhoseStripsWouldTakeMoreThanThePictureMayIsRefused) {
 
 TEST(PictureFileTest, AStopRequestEndsTheLoad) {
   ScratchFolder folder;
-  folder.Write("picture.png", testing::Encoded(DetailedPicture(640, 480), "png"));
-  QImage picture;
-  int asked = 0;
-  const Status status =
-      LoadPicture(folder / "picture.png", &picture, kWholeDecodeBytes, [&] { return ++asked > 3; });
-  EXPECT_TRUE(status.message().starts_with((folder / "picture.png").string()));
-  EXPECT_TRUE(status.message().ends_with(": interrupted")) << status.message();
-  EXPECT_TRUE(picture.isNull());
+  // Files of many reads (the reduced WebP reader reads blocks of 64 KB; Qt's reads it at once).
+  const struct {
+    const char* format;
+    QSize size;
+    DecodeLimits limits;
+  } cases[] = {
+      {"png", {640, 480}, {}}, {"png", {640, 480}, kReduceAll}, {"webp", {3000, 2000}, kReduceAll}};
+  for (const auto& [format, size, limits] : cases) {
+    folder.Write("picture", testing::Encoded(DetailedPicture(size.width(), size.height()), format));
+    {
+      SCOPED_TRACE(std::string(format) + (limits.wholePixels == 1 ? ", reduced" : ""));
+      QImage picture;
+      int asked = 0;
+      const Status status =
+          LoadPicture(folder / "picture", &picture, limits, [&] { return ++asked > 3; });
+      EXPECT_TRUE(status.message().starts_with((folder / "picture").string()));
+      EXPECT_TRUE(status.message().ends_with(": interrupted")) << status.message();
+      EXPECT_TRUE(picture.isNull());
+    }
+  }
 }
 
 }  // namespace

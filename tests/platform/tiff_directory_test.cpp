@@ -129,6 +129,14 @@ TEST(TiffDirectory, SizesOneStripOrTileInEveryLayout) {
        TiffFile(Order::kLittle, Kind::kClassic)
            .Bytes({{kWidth, kLong8, {4000}}, {kLength, kLong8, {3}}, {kBits, kShort, {8}}}),
        12000},
+      {"a tag given twice counts as the larger (found by the fuzzer: libtiff took 65534 samples)",
+       TiffFile(Order::kLittle, Kind::kClassic)
+           .Bytes({{kWidth, kLong, {300}},
+                   {kLength, kLong, {250}},
+                   {kBits, kShort, {8}},
+                   {kSamples, kShort, {65534}},
+                   {kSamples, kLong, {100}}}),
+       std::int64_t{300} * 65534 * 250},
       {"values of other types and other tags count for nothing",
        TiffFile(Order::kLittle, Kind::kClassic)
            .Bytes({{kWidth, kRational, {7, 1}}, {kLength, kLong, {9}}, {262, kShort, {2}}}),
