@@ -75,26 +75,30 @@ bool Narrow(const HeightMap& map, const TriangleTerms& t) {
   return std::int64_t{map.maxValue} * t.twiceArea < (std::int64_t{1} << 30);
 }
 
-// The candidate of a triangle whose box is scanned whole.
+// The candidate of a triangle whose box is scanned whole; in sixteen lanes where `wide`.
 template <typename Height>
-BestPoint ScanWholeBox(const Height* heights, const HeightMap& map, const TriangleTerms& t) {
+BestPoint ScanWholeBox(const Height* heights, const HeightMap& map, const TriangleTerms& t,
+                       bool wide) {
   const bool narrow = Narrow(map, t);
   if (t.right - t.left < 8) {
-    return narrow ? ScanColumn<Height, std::int32_t>(heights, map.width, t)
-                  : ScanColumn<Height, std::int64_t>(heights, map.width, t);
+    if (!narrow) return ScanColumn<Height, std::int64_t>(heights, map.width, t);
+    return wide ? WideScanColumn(heights, map.width, t)
+                : ScanColumn<Height, std::int32_t>(heights, map.width, t);
   }
-  return narrow ? ScanBox<Height, std::int32_t>(heights, map.width, t)
-                : ScanBox<Height, std::int64_t>(heights, map.width, t);
+  if (!narrow) return ScanBox<Height, std::int64_t>(heights, map.width, t);
+  return wide ? WideScanBox(heights, map.width, t)
+              : ScanBox<Height, std::int32_t>(heights, map.width, t);
 }
 
-// The candidate among the given columns of rows y0..y1.
+// The candidate among the given columns of rows y0..y1; in sixteen lanes where `wide`.
 template <typename Height>
 BestPoint ScanRows(const Height* heights, const HeightMap& map, const TriangleTerms& t,
                    std::int32_t y0, std::int32_t y1, const std::int32_t* first,
-                   const std::int32_t* last) {
-  return Narrow(map, t)
-             ? ScanSpans<Height, std::int32_t>(heights, map.width, t, y0, y1, first, last)
-             : ScanSpans<Height, std::int64_t>(heights, map.width, t, y0, y1, first, last);
+                   const std::int32_t* last, bool wide) {
+  if (!Narrow(map, t))
+    return ScanSpans<Height, std::int64_t>(heights, map.width, t, y0, y1, first, last);
+  return wide ? WideScanSpans(heights, map.width, t, y0, y1, first, last)
+              : ScanSpans<Height, std::int32_t>(heights, map.width, t, y0, y1, first, last);
 }
 
 std::int64_t BoxPoints(const TriangleTerms& t) {
@@ -213,6 +217,7 @@ std::vector<Height> PaddedHeights(const HeightMap& map) {
 
 CandidateScanner::CandidateScanner(const HeightMap& map)
     : map_(map),
+      wide_(WideLanes()),
       blocks_(map),
       rowFirst_(static_cast<std::size_t>(map.height)),
       rowLast_(static_cast<std::size_t>(map.height)),
@@ -237,7 +242,7 @@ Candidate CandidateScanner::Search(const Height* heights, GridPoint a, GridPoint
   TriangleTerms terms;
   MakeTerms(map_, heights, a, b, c, &terms);
   if (BoxPoints(terms) <= kWholeBox) {
-    const BestPoint found = ScanWholeBox(heights, map_, terms);
+    const BestPoint found = ScanWholeBox(heights, map_, terms, wide_);
     Candidate candidate;
     candidate.twiceArea = terms.twiceArea;
     if (found.error > 0) {
@@ -260,7 +265,7 @@ __attribute__((noinline)) Candidate CandidateScanner::SearchLarge(const Height* 
   search.FindSpans(rowFirst_.data(), rowLast_.data());
   if (search.boxPoints() < kBlockByBlock) {
     search.Consider(ScanRows(heights, map_, terms, search.top(), search.bottom(), rowFirst_.data(),
-                             rowLast_.data()));
+                             rowLast_.data(), wide_));
     return search.Result();
   }
 
@@ -299,7 +304,8 @@ __attribute__((noinline)) Candidate CandidateScanner::SearchLarge(const Height* 
       clipFirst_[y] = std::max(rowFirst_[y], x0);
       clipLast_[y] = std::min(rowLast_[y], x1);
     }
-    search.Consider(ScanRows(heights, map_, terms, y0, y1, clipFirst_.data(), clipLast_.data()));
+    search.Consider(
+        ScanRows(heights, map_, terms, y0, y1, clipFirst_.data(), clipLast_.data(), wide_));
   };
   const BlockBound first = reached_[largest];
   scanColumns(first.row, first.column << kShift, (first.column << kShift) + kSize - 1);
