@@ -18,11 +18,14 @@ namespace {
 
 // Up to this many points in its bounding box, a triangle is scanned over the whole box: working out
 // the owned columns of its rows (two divisions a side, then a walk) costs more than the points
-// outside it that the box scan tests and drops, eight at a time.
-constexpr std::int64_t kWholeBox = 2048;
+// outside it that the box scan tests and drops, eight or sixteen at a time. Measured on the
+// benchmark maps, 4096 against the 2048 that suited eight lanes alone took 5 to 10% off meshing
+// to 1000 vertices, with eight lanes as with sixteen.
+constexpr std::int64_t kWholeBox = 4096;
 // From this many points in its bounding box, a triangle is scanned block by block: below it the
-// block bounds cost more than the points they let it skip.
-constexpr std::int64_t kBlockByBlock = 4096;
+// block bounds cost more than the points they let it skip (16384 against 8192 and 4096: a few
+// per cent off at 1000 vertices, the same beyond).
+constexpr std::int64_t kBlockByBlock = 16384;
 
 // Branch-free: which corner is leftmost or topmost is a coin toss for the processor.
 std::int32_t Smaller(std::int32_t x, std::int32_t y) {
@@ -75,19 +78,25 @@ bool Narrow(const HeightMap& map, const TriangleTerms& t) {
   return std::int64_t{map.maxValue} * t.twiceArea < (std::int64_t{1} << 30);
 }
 
-// The candidate of a triangle whose box is scanned whole; in sixteen lanes where `wide`.
+// From this many columns, a box is scanned in sixteen lanes where the processor has them: below
+// it the steps saved are too few to pay for the wider lanes' setup and final reduction (sixteen
+// lanes on every box made meshing to 30000 vertices, whose boxes are small, 5 to 20% slower).
+constexpr std::int32_t kWideColumns = 17;
+
+// The candidate of a triangle whose box is scanned whole; in sixteen lanes where `wide` and the
+// box is wide enough.
 template <typename Height>
 BestPoint ScanWholeBox(const Height* heights, const HeightMap& map, const TriangleTerms& t,
                        bool wide) {
   const bool narrow = Narrow(map, t);
   if (t.right - t.left < 8) {
-    if (!narrow) return ScanColumn<Height, std::int64_t>(heights, map.width, t);
-    return wide ? WideScanColumn(heights, map.width, t)
-                : ScanColumn<Height, std::int32_t>(heights, map.width, t);
+    return narrow ? ScanColumn<Height, std::int32_t>(heights, map.width, t)
+                  : ScanColumn<Height, std::int64_t>(heights, map.width, t);
   }
   if (!narrow) return ScanBox<Height, std::int64_t>(heights, map.width, t);
-  return wide ? WideScanBox(heights, map.width, t)
-              : ScanBox<Height, std::int32_t>(heights, map.width, t);
+  return wide && t.right - t.left >= kWideColumns - 1
+             ? WideScanBox(heights, map.width, t)
+             : ScanBox<Height, std::int32_t>(heights, map.width, t);
 }
 
 // The candidate among the given columns of rows y0..y1; in sixteen lanes where `wide`.

@@ -46,15 +46,8 @@ class IndexedHeap {
       SiftUp(at);
       return;
     }
-    // The old entry stood in order where it is, so a new one that comes after it can only move
-    // down, and one that comes before it only up.
-    const bool later = order_(At(at), entry);
     At(at) = entry;
-    if (later) {
-      SiftDown(at);
-    } else {
-      SiftUp(at);
-    }
+    if (!SiftUp(at)) SiftDown(at);
   }
 
   // Takes the item out if it is in.

@@ -46,6 +46,7 @@ void Mesher::Run(std::int64_t targetVertices, double maxError) {
   points_.reserve(static_cast<std::size_t>(target));
   corners_.reserve(3 * triangles);
   twins_.reserve(3 * triangles);
+  touchedIn_.reserve(triangles);
   heap_.Reserve(triangles);
   if (exactTies_) exact_.reserve(triangles);
   while (static_cast<std::int64_t>(vertices_.size()) < target && InsertNext(maxError)) {
@@ -68,6 +69,7 @@ std::int32_t Mesher::NewTriangle() {
   const auto t = static_cast<std::int32_t>(corners_.size() / 3);
   corners_.resize(corners_.size() + 3);
   twins_.resize(twins_.size() + 3, -1);
+  touchedIn_.push_back(-1);
   if (colored_) colorErrors_.push_back(0.0);
   return t;
 }
@@ -91,10 +93,11 @@ void Mesher::Link(std::int32_t halfEdge, std::int32_t twin) {
 
 // Marks t as changed by this insertion; its candidate is found again once the insertion is done.
 // Until then the heap keeps it by its old candidate, which the heap reads alone.
-// An insertion changes a handful of triangles, so looking through them costs less than keeping a
-// mark per triangle, whose scattered reads miss the cache.
 void Mesher::Touch(std::int32_t t) {
-  if (std::find(touched_.begin(), touched_.end(), t) == touched_.end()) touched_.push_back(t);
+  const auto insertion = static_cast<std::int32_t>(vertices_.size());
+  if (touchedIn_[t] == insertion) return;
+  touchedIn_[t] = insertion;
+  touched_.push_back(t);
 }
 
 void Mesher::Insert(std::int32_t t, std::int32_t point) {
@@ -242,9 +245,6 @@ void Mesher::Flip(std::int32_t e) {
   const std::int32_t d = corners_[Prev(across)];
   const std::int32_t outAD = twins_[Next(across)], outDB = twins_[Prev(across)];
   const std::int32_t outBP = twins_[e + 1];
-  // Legalizing looks across a -> d and d -> b next.
-  PrefetchTriangle(outAD);
-  PrefetchTriangle(outDB);
   SetTriangle(t, a, d, p);
   SetTriangle(u, d, b, p);
   Link(3 * t, outAD);

@@ -74,14 +74,15 @@ class Mesher {
   std::optional<CandidateScanner> scanner_;  // on a grey map
   ColorScanner colorScanner_;
   std::vector<double> colorErrors_;  // on a colour map, per triangle: its priority when last found
-  std::vector<std::int32_t> vertices_;  // grid index per vertex
-  std::vector<GridPoint> points_;       // and its column and row
-  std::vector<std::int32_t> corners_;   // vertex number per half-edge (its start)
-  std::vector<std::int32_t> twins_;     // twin per half-edge, -1 on the rim
-  std::vector<std::int32_t> touched_;   // triangles created or changed by the current insertion
-  std::vector<std::int32_t> pending_;   // half-edges still to legalize
-  const bool exactTies_;                // whether the heap needs exact errors to break ties
-  std::vector<ExactError> exact_;       // then per triangle with a candidate: its exact error
+  std::vector<std::int32_t> vertices_;   // grid index per vertex
+  std::vector<GridPoint> points_;        // and its column and row
+  std::vector<std::int32_t> corners_;    // vertex number per half-edge (its start)
+  std::vector<std::int32_t> twins_;      // twin per half-edge, -1 on the rim
+  std::vector<std::int32_t> touched_;    // triangles created or changed by the current insertion
+  std::vector<std::int32_t> touchedIn_;  // per triangle: the insertion (its vertex) that last did
+  std::vector<std::int32_t> pending_;    // half-edges still to legalize
+  const bool exactTies_;                 // whether the heap needs exact errors to break ties
+  std::vector<ExactError> exact_;        // then per triangle with a candidate: its exact error
   IndexedHeap<CandidateEntry, CandidateOrder> heap_;  // triangles with a candidate, by its error
 };
 

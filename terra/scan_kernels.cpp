@@ -57,19 +57,13 @@ TERRA_INLINE Word Widen(Raw raw, std::index_sequence<k...>) {
   return Word{raw[k]...};
 }
 
-// The heights of one step, widened: kCount from `first` on, or, with two rows a step, the first
-// half of the lanes from `first` and the second half from `second`. Listed element by element,
-// which the compiler turns into widening loads; its generic vector conversion does not.
+// The heights of one step, widened. Listed element by element, which the compiler turns into one
+// widening load; its generic vector conversion does not.
 template <typename L, typename Height>
-TERRA_INLINE typename L::Word LoadHeights(const Height* first, const Height* second = nullptr) {
+TERRA_INLINE typename L::Word LoadHeights(const Height* at) {
   typedef Height Raw __attribute__((vector_size(sizeof(Height) * L::kSize)));
   Raw raw;
-  if (second == nullptr) {
-    std::memcpy(&raw, first, sizeof raw);
-  } else {
-    std::memcpy(&raw, first, sizeof raw / 2);
-    std::memcpy(reinterpret_cast<char*>(&raw) + sizeof raw / 2, second, sizeof raw / 2);
-  }
+  std::memcpy(&raw, at, sizeof raw);
   return Widen<typename L::Word>(raw, std::make_index_sequence<L::kSize>());
 }
 
@@ -137,26 +131,22 @@ struct LaneRecord {
 };
 
 // The values of a step's points at the box's top-left corner: edge functions, plane and grid
-// indices. A step takes kRows rows of the box at once: lane k at column left + k % columns and
-// row top + k / columns, with columns = lanes / kRows.
-template <typename L, int kRows>
+// indices.
+template <typename L>
 struct BoxCorner {
   using Word = typename L::Word;
   using Unsigned = typename L::Unsigned;
-  static constexpr Unsigned kColumns = L::kSize / kRows;
 
   TERRA_INLINE BoxCorner(const TriangleTerms& t, std::int32_t width) {
     const Word lane = LaneNumbers<Word>();
-    const Word column = lane % kColumns, row = lane / kColumns;
     const auto at = [&](std::int64_t a, std::int64_t b, std::int64_t c) TERRA_INLINE_LAMBDA {
-      return column * static_cast<Unsigned>(a) + row * static_cast<Unsigned>(b) +
-             static_cast<Unsigned>(a * t.left + b * t.top + c);
+      return lane * static_cast<Unsigned>(a) + static_cast<Unsigned>(a * t.left + b * t.top + c);
     };
     edge0 = at(t.edgeA[0], t.edgeB[0], t.edgeC[0]);
     edge1 = at(t.edgeA[1], t.edgeB[1], t.edgeC[1]);
     edge2 = at(t.edgeA[2], t.edgeB[2], t.edgeC[2]);
     plane = at(t.planeX, t.planeY, t.plane0);
-    index = at(1, width, 0);
+    index = lane + static_cast<Unsigned>(std::int64_t{t.top} * width + t.left);
   }
 
   Word edge0, edge1, edge2, plane, index;
@@ -172,31 +162,23 @@ TERRA_INLINE BestPoint Found(const LaneRecord<L>& record) {
 
 // The loops' bodies, for lanes L; each entry point below inlines one.
 
-// One step a row (two rows a step when the lanes are twice the box's eight columns); each row
-// starts from the one above by the b terms.
+// One step a row; each row starts from the one above by the b terms.
 template <typename Height, typename L>
 TERRA_INLINE BestPoint ColumnLoop(const Height* heights, std::int32_t width,
                                   const TriangleTerms& t) {
   using Signed = typename L::Signed;
   using Unsigned = typename L::Unsigned;
-  constexpr int kRows = L::kSize / kLanes;
-  static_assert(kRows == 1 || kRows == 2);
-  BoxCorner<L, kRows> row(t, width);
+  BoxCorner<L> row(t, width);
   const auto area = static_cast<Unsigned>(t.twiceArea);
-  const auto down0 = static_cast<Unsigned>(t.edgeB[0] * kRows),
-             down1 = static_cast<Unsigned>(t.edgeB[1] * kRows),
-             down2 = static_cast<Unsigned>(t.edgeB[2] * kRows),
-             planeDown = static_cast<Unsigned>(t.planeY * kRows);
-  const auto indexDown = static_cast<Unsigned>(width * kRows);
+  const auto down0 = static_cast<Unsigned>(t.edgeB[0]), down1 = static_cast<Unsigned>(t.edgeB[1]),
+             down2 = static_cast<Unsigned>(t.edgeB[2]), planeDown = static_cast<Unsigned>(t.planeY);
+  const auto indexDown = static_cast<Unsigned>(width);
   LaneRecord<L> record;
   const Height* at = heights + static_cast<std::int64_t>(t.top) * width + t.left;
-  for (std::int32_t y = t.top; y <= t.bottom; y += kRows, at += kRows * width) {
-    // Below the box every point lies outside the triangle, so the second row of the last step
-    // may read any row: it reads the first again rather than past the map.
-    const Height* second = kRows == 1 ? nullptr : (y < t.bottom ? at + width : at);
-    record.Take(OwnedError<Signed>(LoadHeights<L>(at, second) * area, row.plane, row.edge0,
-                                   row.edge1, row.edge2),
-                std::bit_cast<Signed>(row.index));
+  for (std::int32_t y = t.top; y <= t.bottom; ++y, at += width) {
+    record.Take(
+        OwnedError<Signed>(LoadHeights<L>(at) * area, row.plane, row.edge0, row.edge1, row.edge2),
+        std::bit_cast<Signed>(row.index));
     row.edge0 += down0;
     row.edge1 += down1;
     row.edge2 += down2;
@@ -213,7 +195,7 @@ TERRA_INLINE BestPoint BoxLoop(const Height* heights, std::int32_t width, const 
   using Word = typename L::Word;
   using Unsigned = typename L::Unsigned;
   constexpr int kStep = L::kSize;
-  BoxCorner<L, 1> row(t, width);
+  BoxCorner<L> row(t, width);
   const auto area = static_cast<Unsigned>(t.twiceArea);
   const auto down0 = static_cast<Unsigned>(t.edgeB[0]), down1 = static_cast<Unsigned>(t.edgeB[1]),
              down2 = static_cast<Unsigned>(t.edgeB[2]), planeDown = static_cast<Unsigned>(t.planeY);
@@ -326,10 +308,6 @@ TERRA_VECTOR_CLONES BestPoint ScanSpans(const Height* heights, std::int32_t widt
 // Overloads rather than templates: the compiler builds a template's instances for the default
 // instruction set, whatever the target its definition names.
 #define TERRA_WIDE_SCAN_LOOPS(Height)                                                          \
-  TERRA_WIDE BestPoint WideScanColumn(const Height* heights, std::int32_t width,               \
-                                      const TriangleTerms& t) {                                \
-    return ColumnLoop<Height, Lanes<std::int32_t, kWideLanes>>(heights, width, t);             \
-  }                                                                                            \
   TERRA_WIDE BestPoint WideScanBox(const Height* heights, std::int32_t width,                  \
                                    const TriangleTerms& t) {                                   \
     return BoxLoop<Height, Lanes<std::int32_t, kWideLanes>>(heights, width, t);                \

@@ -51,16 +51,12 @@ BestPoint ScanSpans(const Height* heights, std::int32_t width, const TriangleTer
                     std::int32_t y0, std::int32_t y1, const std::int32_t* first,
                     const std::int32_t* last);
 
-// The same three loops in sixteen 32-bit lanes, twice the points a step (WideScanColumn takes
-// two rows a step), for processors with AVX-512 (the x86-64-v4 level) alone: call them only where
-// WideLanes() is true. The same terms, limits and results as the loops above with Lane
-// std::int32_t.
+// The box and span loops in sixteen 32-bit lanes, twice the points a step, for processors with
+// AVX-512 (the x86-64-v4 level) alone: call them only where WideLanes() is true. The same terms,
+// limits and results as the loops above with Lane std::int32_t. They pay on long rows; on rows of
+// a few points the wider reduction at the end costs more than the steps saved.
 bool WideLanes();
 
-BestPoint WideScanColumn(const std::uint8_t* heights, std::int32_t width,
-                         const TriangleTerms& triangle);
-BestPoint WideScanColumn(const std::uint16_t* heights, std::int32_t width,
-                         const TriangleTerms& triangle);
 BestPoint WideScanBox(const std::uint8_t* heights, std::int32_t width,
                       const TriangleTerms& triangle);
 BestPoint WideScanBox(const std::uint16_t* heights, std::int32_t width,

@@ -122,10 +122,8 @@ void ExpectLoopsFindTheWorstPoint(const Map<Height>& map, std::int64_t maxValue,
     const bool wide = sizeof(Lane) == 4 && WideLanes();
     expectFound(ScanBox<Height, Lane>(map.values.data(), map.width, t));
     if (wide) expectFound(WideScanBox(map.values.data(), map.width, t));
-    if (t.right - t.left < 8) {
+    if (t.right - t.left < 8)
       expectFound(ScanColumn<Height, Lane>(map.values.data(), map.width, t));
-      if (wide) expectFound(WideScanColumn(map.values.data(), map.width, t));
-    }
     for (int y = t.top; y <= t.bottom; ++y) {
       first[y] = t.right + 1;
       last[y] = t.right;
