@@ -78,13 +78,9 @@ bool Narrow(const HeightMap& map, const TriangleTerms& t) {
   return std::int64_t{map.maxValue} * t.twiceArea < (std::int64_t{1} << 30);
 }
 
-// From this many columns, a box is scanned in sixteen lanes where the processor has them: below
-// it the steps saved are too few to pay for the wider lanes' setup and final reduction (sixteen
-// lanes on every box made meshing to 30000 vertices, whose boxes are small, 5 to 20% slower).
-constexpr std::int32_t kWideColumns = 17;
-
-// The candidate of a triangle whose box is scanned whole; in sixteen lanes where `wide` and the
-// box is wide enough.
+// The candidate of a triangle whose box is scanned whole: a box of up to eight columns one step a
+// row in eight lanes (sixteen lanes taking two rows a step made meshing to 30000 vertices, whose
+// boxes are mostly that small, 5 to 20% slower), a wider one in sixteen lanes where `wide`.
 template <typename Height>
 BestPoint ScanWholeBox(const Height* heights, const HeightMap& map, const TriangleTerms& t,
                        bool wide) {
@@ -94,9 +90,8 @@ BestPoint ScanWholeBox(const Height* heights, const HeightMap& map, const Triang
                   : ScanColumn<Height, std::int64_t>(heights, map.width, t);
   }
   if (!narrow) return ScanBox<Height, std::int64_t>(heights, map.width, t);
-  return wide && t.right - t.left >= kWideColumns - 1
-             ? WideScanBox(heights, map.width, t)
-             : ScanBox<Height, std::int32_t>(heights, map.width, t);
+  return wide ? WideScanBox(heights, map.width, t)
+              : ScanBox<Height, std::int32_t>(heights, map.width, t);
 }
 
 // The candidate among the given columns of rows y0..y1; in sixteen lanes where `wide`.

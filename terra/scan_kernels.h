@@ -53,8 +53,7 @@ BestPoint ScanSpans(const Height* heights, std::int32_t width, const TriangleTer
 
 // The box and span loops in sixteen 32-bit lanes, twice the points a step, for processors with
 // AVX-512 (the x86-64-v4 level) alone: call them only where WideLanes() is true. The same terms,
-// limits and results as the loops above with Lane std::int32_t. They pay on long rows; on rows of
-// a few points the wider reduction at the end costs more than the steps saved.
+// limits and results as the loops above with Lane std::int32_t.
 bool WideLanes();
 
 BestPoint WideScanBox(const std::uint8_t* heights, std::int32_t width,
