@@ -79,19 +79,26 @@ class MeshRunScope {
 class WindowHost {
  public:
   explicit WindowHost(frmMain& window, MeshRunScope* run = nullptr) : window_(window), run_(run) {}
+  ~WindowHost() { ShowHeldValues(); }
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
 
   MeshCommandHost Lent() {
     MeshCommandHost host;
     shown_.start();
     host.progress.setProgressBar1 = [this](int value) {
-      SetProgress(window_.progressBar1(), value);
+      SetProgress(window_.progressBar1(), held_[0], value);
     };
     host.progress.setProgressBar2 = [this](int value) {
-      SetProgress(window_.progressBar2(), value);
+      SetProgress(window_.progressBar2(), held_[1], value);
     };
     host.progress.repaintPreview = [this] { window_.preview().Refresh(); };
-    host.progress.runEvents = [] { QCoreApplication::processEvents(); };
+    host.progress.runEvents = [this] {
+      ShowHeldValues();
+      QCoreApplication::processEvents();
+    };
     host.wait.runEvents = [this] {
+      ShowHeldValues();
       if (run_ != nullptr) run_->OfferCancel();
       QCoreApplication::processEvents();
     };
@@ -117,6 +124,12 @@ class WindowHost {
   }
 
  private:
+  // A value held for a progress bar, if any.
+  struct HeldValue {
+    QProgressBar* bar = nullptr;
+    int value = 0;
+  };
+
   // Corner 0 to 1, 1 to 2 and 0 to 2 of every face, in face order.
   void DrawMeshOverlay() {
     const MeshTables& mesh = Mesh();
@@ -134,22 +147,34 @@ class WindowHost {
 
   // Sets a progress bar's value, painting it at once at most once a frame. A progress bar paints
   // itself at once whenever its value moves it by a pixel, which for the export's 1121 steps
-  // took longer than the export; a value set between frames is painted with the next events.
-  void SetProgress(QProgressBar& bar, int value) {
+  // took longer than the export; so did setting each value with the bar's updates held. A value
+  // set between frames is only held here, and the last one held reaches the bar, to be painted
+  // with the next events, before events run and when the command ends.
+  void SetProgress(QProgressBar& bar, HeldValue& held, int value) {
     constexpr qint64 kFrameMs = 16;
     if (shown_.elapsed() >= kFrameMs) {
+      held.bar = nullptr;
       bar.setValue(value);
       shown_.restart();
       return;
     }
-    bar.setUpdatesEnabled(false);
-    bar.setValue(value);
-    bar.setUpdatesEnabled(true);
+    held = {&bar, value};
+  }
+
+  void ShowHeldValues() {
+    for (HeldValue& held : held_) {
+      if (held.bar == nullptr) continue;
+      held.bar->setUpdatesEnabled(false);
+      held.bar->setValue(held.value);
+      held.bar->setUpdatesEnabled(true);
+      held.bar = nullptr;
+    }
   }
 
   frmMain& window_;
   MeshRunScope* run_;
   QElapsedTimer shown_;  // since a progress bar was last painted at once
+  HeldValue held_[2];    // for progress bars 1 and 2
 };
 
 }  // namespace

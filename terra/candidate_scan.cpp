@@ -18,11 +18,14 @@ namespace {
 
 // Up to this many points in its bounding box, a triangle is scanned over the whole box: working out
 // the owned columns of its rows (two divisions a side, then a walk) costs more than the points
-// outside it that the box scan tests and drops, eight at a time.
-constexpr std::int64_t kWholeBox = 2048;
+// outside it that the box scan tests and drops, eight or sixteen at a time. Measured on the
+// benchmark maps, 4096 against the 2048 that suited eight lanes alone took 5 to 10% off meshing
+// to 1000 vertices, with eight lanes as with sixteen.
+constexpr std::int64_t kWholeBox = 4096;
 // From this many points in its bounding box, a triangle is scanned block by block: below it the
-// block bounds cost more than the points they let it skip.
-constexpr std::int64_t kBlockByBlock = 4096;
+// block bounds cost more than the points they let it skip (16384 against 8192 and 4096: a few
+// per cent off at 1000 vertices, the same beyond).
+constexpr std::int64_t kBlockByBlock = 16384;
 
 // Branch-free: which corner is leftmost or topmost is a coin toss for the processor.
 std::int32_t Smaller(std::int32_t x, std::int32_t y) {
@@ -75,26 +78,31 @@ bool Narrow(const HeightMap& map, const TriangleTerms& t) {
   return std::int64_t{map.maxValue} * t.twiceArea < (std::int64_t{1} << 30);
 }
 
-// The candidate of a triangle whose box is scanned whole.
+// The candidate of a triangle whose box is scanned whole: a box of up to eight columns one step a
+// row in eight lanes (sixteen lanes taking two rows a step made meshing to 30000 vertices, whose
+// boxes are mostly that small, 5 to 20% slower), a wider one in sixteen lanes where `wide`.
 template <typename Height>
-BestPoint ScanWholeBox(const Height* heights, const HeightMap& map, const TriangleTerms& t) {
+BestPoint ScanWholeBox(const Height* heights, const HeightMap& map, const TriangleTerms& t,
+                       bool wide) {
   const bool narrow = Narrow(map, t);
   if (t.right - t.left < 8) {
     return narrow ? ScanColumn<Height, std::int32_t>(heights, map.width, t)
                   : ScanColumn<Height, std::int64_t>(heights, map.width, t);
   }
-  return narrow ? ScanBox<Height, std::int32_t>(heights, map.width, t)
-                : ScanBox<Height, std::int64_t>(heights, map.width, t);
+  if (!narrow) return ScanBox<Height, std::int64_t>(heights, map.width, t);
+  return wide ? WideScanBox(heights, map.width, t)
+              : ScanBox<Height, std::int32_t>(heights, map.width, t);
 }
 
-// The candidate among the given columns of rows y0..y1.
+// The candidate among the given columns of rows y0..y1; in sixteen lanes where `wide`.
 template <typename Height>
 BestPoint ScanRows(const Height* heights, const HeightMap& map, const TriangleTerms& t,
                    std::int32_t y0, std::int32_t y1, const std::int32_t* first,
-                   const std::int32_t* last) {
-  return Narrow(map, t)
-             ? ScanSpans<Height, std::int32_t>(heights, map.width, t, y0, y1, first, last)
-             : ScanSpans<Height, std::int64_t>(heights, map.width, t, y0, y1, first, last);
+                   const std::int32_t* last, bool wide) {
+  if (!Narrow(map, t))
+    return ScanSpans<Height, std::int64_t>(heights, map.width, t, y0, y1, first, last);
+  return wide ? WideScanSpans(heights, map.width, t, y0, y1, first, last)
+              : ScanSpans<Height, std::int32_t>(heights, map.width, t, y0, y1, first, last);
 }
 
 std::int64_t BoxPoints(const TriangleTerms& t) {
@@ -213,6 +221,7 @@ std::vector<Height> PaddedHeights(const HeightMap& map) {
 
 CandidateScanner::CandidateScanner(const HeightMap& map)
     : map_(map),
+      wide_(WideLanes()),
       blocks_(map),
       rowFirst_(static_cast<std::size_t>(map.height)),
       rowLast_(static_cast<std::size_t>(map.height)),
@@ -237,7 +246,7 @@ Candidate CandidateScanner::Search(const Height* heights, GridPoint a, GridPoint
   TriangleTerms terms;
   MakeTerms(map_, heights, a, b, c, &terms);
   if (BoxPoints(terms) <= kWholeBox) {
-    const BestPoint found = ScanWholeBox(heights, map_, terms);
+    const BestPoint found = ScanWholeBox(heights, map_, terms, wide_);
     Candidate candidate;
     candidate.twiceArea = terms.twiceArea;
     if (found.error > 0) {
@@ -260,7 +269,7 @@ __attribute__((noinline)) Candidate CandidateScanner::SearchLarge(const Height* 
   search.FindSpans(rowFirst_.data(), rowLast_.data());
   if (search.boxPoints() < kBlockByBlock) {
     search.Consider(ScanRows(heights, map_, terms, search.top(), search.bottom(), rowFirst_.data(),
-                             rowLast_.data()));
+                             rowLast_.data(), wide_));
     return search.Result();
   }
 
@@ -299,7 +308,8 @@ __attribute__((noinline)) Candidate CandidateScanner::SearchLarge(const Height* 
       clipFirst_[y] = std::max(rowFirst_[y], x0);
       clipLast_[y] = std::min(rowLast_[y], x1);
     }
-    search.Consider(ScanRows(heights, map_, terms, y0, y1, clipFirst_.data(), clipLast_.data()));
+    search.Consider(
+        ScanRows(heights, map_, terms, y0, y1, clipFirst_.data(), clipLast_.data(), wide_));
   };
   const BlockBound first = reached_[largest];
   scanColumns(first.row, first.column << kShift, (first.column << kShift) + kSize - 1);

@@ -46,6 +46,7 @@ class CandidateScanner {
                         GridPoint c);
 
   const HeightMap& map_;
+  const bool wide_;  // whether the processor runs the scan loops in sixteen lanes
   HeightBlocks blocks_;
   std::vector<std::uint8_t> bytes_;      // the heights as bytes when the maximum allows, padded
   std::vector<std::uint16_t> shorts_;    // otherwise as they are, padded

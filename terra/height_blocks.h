@@ -12,8 +12,10 @@ namespace skyloom {
 class HeightBlocks {
  public:
   // Blocks of kSize x kSize points from the top-left corner; those on the right and bottom edges
-  // may be cut short by the map.
-  static constexpr std::int32_t kShift = 3;
+  // may be cut short by the map. 16 x 16, a step of the widest scan loop across: bounding blocks
+  // of 8 x 8 cost more than the points their finer bounds let a search skip (16 took 6 to 8% off
+  // meshing to 1000 vertices on the benchmark maps; 32 was no better).
+  static constexpr std::int32_t kShift = 4;
   static constexpr std::int32_t kSize = 1 << kShift;
 
   explicit HeightBlocks(const HeightMap& map);

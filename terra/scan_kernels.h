@@ -5,9 +5,9 @@
 
 namespace skyloom {
 
-// Heights are read eight at a time, so every array handed to the loops below must hold this many
-// readable values after its last point; the values there are never counted.
-inline constexpr std::int32_t kScanPadding = 8;
+// Heights are read up to sixteen at a time, so every array handed to the loops below must hold
+// this many readable values after its last point; the values there are never counted.
+inline constexpr std::int32_t kScanPadding = 16;
 
 // A triangle in the terms of the loops. Point (x, y) belongs to it when edgeA[k] * x + edgeB[k] *
 // y + edgeC[k] >= 0 for every side k (each side's bias already taken off edgeC); its error, times
@@ -50,5 +50,21 @@ template <typename Height, typename Lane>
 BestPoint ScanSpans(const Height* heights, std::int32_t width, const TriangleTerms& triangle,
                     std::int32_t y0, std::int32_t y1, const std::int32_t* first,
                     const std::int32_t* last);
+
+// The box and span loops in sixteen 32-bit lanes, twice the points a step, for processors with
+// AVX-512 (the x86-64-v4 level) alone: call them only where WideLanes() is true. The same terms,
+// limits and results as the loops above with Lane std::int32_t.
+bool WideLanes();
+
+BestPoint WideScanBox(const std::uint8_t* heights, std::int32_t width,
+                      const TriangleTerms& triangle);
+BestPoint WideScanBox(const std::uint16_t* heights, std::int32_t width,
+                      const TriangleTerms& triangle);
+BestPoint WideScanSpans(const std::uint8_t* heights, std::int32_t width,
+                        const TriangleTerms& triangle, std::int32_t y0, std::int32_t y1,
+                        const std::int32_t* first, const std::int32_t* last);
+BestPoint WideScanSpans(const std::uint16_t* heights, std::int32_t width,
+                        const TriangleTerms& triangle, std::int32_t y0, std::int32_t y1,
+                        const std::int32_t* first, const std::int32_t* last);
 
 }  // namespace skyloom

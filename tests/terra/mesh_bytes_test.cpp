@@ -147,6 +147,19 @@ TEST(MeshBytesTest, EveryKindOfMapGivesTheMeshItAlwaysGave) {
        1000, 39351, 0x155021B9BD511E6Fu},
       {"strip", [] { return testing::PlainPgm(testing::NoiseMap(2, 500, 255, 4)); }, 300, 7189,
        0xC641B4F2AC772854u},
+      // Sides that are no multiple of the scan loops' lanes and odd numbers of rows, so that
+      // steps run past the ends of rows and of the map.
+      {"odd sizes, 6000", [] { return testing::BinaryPgm(testing::NoiseMap(333, 217, 255, 21)); },
+       6000, 271223, 0x95414E4A48F8ADD9u},
+      {"tall strip, 2500", [] { return testing::BinaryPgm(testing::NoiseMap(17, 601, 255, 22)); },
+       2500, 102503, 0x409A7BED372F81B2u},
+      {"wide strip, 3000", [] { return testing::BinaryPgm(testing::NoiseMap(601, 19, 255, 23)); },
+       3000, 125114, 0x2CCBFCE6C2DC7EA1u},
+      {"hill, odd sizes, 4000", [] { return testing::BinaryPgm(testing::HillMap(129, 97, 24)); },
+       4000, 170758, 0xD19C8547066D2BB7u},
+      {"12-bit noise, odd sizes, 9000",
+       [] { return testing::BinaryPgm(testing::NoiseMap(251, 163, 4095, 25)); }, 9000, 415949,
+       0x34F3A7085EDA959Du},
       {"colour, plain", [] { return ColourPpm(true); }, 2000, 83966, 0xD74CF0C713B94380u},
       {"colour, binary", [] { return ColourPpm(false); }, 2000, 83966, 0xD74CF0C713B94380u},
   };

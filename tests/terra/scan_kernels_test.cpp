@@ -1,5 +1,6 @@
 // The vectorised scan loops against a point-by-point search, on random triangles of random maps
-// whose widths are not multiples of eight, in bytes and 16-bit heights, 32- and 64-bit lanes.
+// whose widths are not multiples of eight, in bytes and 16-bit heights, 32- and 64-bit lanes, eight
+// and (where the processor has them) sixteen lanes a step.
 #include "terra/scan_kernels.h"
 
 #include <gtest/gtest.h>
@@ -117,7 +118,10 @@ void ExpectLoopsFindTheWorstPoint(const Map<Height>& map, std::int64_t maxValue,
       EXPECT_EQ(found.error, expected.error);
       EXPECT_EQ(found.index, expected.index);
     };
+    // The sixteen-lane loops exist for 32-bit lanes, and run where the processor has them.
+    const bool wide = sizeof(Lane) == 4 && WideLanes();
     expectFound(ScanBox<Height, Lane>(map.values.data(), map.width, t));
+    if (wide) expectFound(WideScanBox(map.values.data(), map.width, t));
     if (t.right - t.left < 8)
       expectFound(ScanColumn<Height, Lane>(map.values.data(), map.width, t));
     for (int y = t.top; y <= t.bottom; ++y) {
@@ -130,6 +134,9 @@ void ExpectLoopsFindTheWorstPoint(const Map<Height>& map, std::int64_t maxValue,
     }
     expectFound(ScanSpans<Height, Lane>(map.values.data(), map.width, t, t.top, t.bottom,
                                         first.data(), last.data()));
+    if (wide)
+      expectFound(WideScanSpans(map.values.data(), map.width, t, t.top, t.bottom, first.data(),
+                                last.data()));
     if (::testing::Test::HasFailure()) return;
   }
 }
