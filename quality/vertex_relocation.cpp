@@ -104,8 +104,8 @@ class Relocation {
       colors_[v] = {pixel[0] * 1.0, pixel[1] * 1.0, pixel[2] * 1.0};
     }
     LinkFans();
-    std::size_t movable = 0;
-    for (const std::vector<std::int32_t>& members : classes_) movable += members.size();
+    const auto movable = static_cast<std::size_t>(std::count_if(
+        freedom_.begin(), freedom_.end(), [](Freedom f) { return f != Freedom::kFixed; }));
     for (int round = 0; round < kMaxRounds; ++round)
       if (MoveAll() <= kLeastMovedShare * static_cast<double>(movable)) break;
   }
@@ -144,7 +144,8 @@ class Relocation {
   // folded over or flat.
   bool Allowed(std::int32_t v, const PlainVertex& at) const;
 
-  // Refits v's colour and moves v to a better place, if one is found: whether it moved.
+  // Refits v's colour and moves v to a better place, if it may move and one is found: whether it
+  // moved.
   bool Move(std::int32_t v);
 
   // One round: every class in turn, each on two threads. Returns how many vertices moved.
@@ -156,7 +157,7 @@ class Relocation {
   std::vector<Color> colors_;
   std::vector<std::vector<std::int32_t>> fans_;  // per vertex, the faces naming it
   std::vector<Freedom> freedom_;
-  std::vector<std::vector<std::int32_t>> classes_;  // movable vertices no two of which share a face
+  std::vector<std::vector<std::int32_t>> classes_;  // vertices no two of which share a face
 };
 
 bool Relocation::TilesTheGrid() {
@@ -186,12 +187,11 @@ void Relocation::LinkFans() {
   freedom_.resize(count);
   for (std::size_t v = 0; v < count; ++v) freedom_[v] = FreedomOf(static_cast<std::int32_t>(v));
 
-  // Greedy colouring of the movable vertices: each takes the first class none of its neighbours
-  // has taken yet.
+  // Greedy colouring: each vertex takes the first class none of its neighbours has taken yet.
+  // Fixed vertices are in the classes too, to have their colours refitted.
   std::vector<int> classOf(count, -1);
   std::vector<bool> taken;
   for (std::size_t v = 0; v < count; ++v) {
-    if (freedom_[v] == Freedom::kFixed) continue;
     taken.assign(classes_.size() + 1, false);
     for (const std::int32_t f : fans_[v])
       for (const std::int32_t u : mesh_.faces[f].corners)
@@ -239,6 +239,7 @@ Freedom Relocation::FreedomOf(std::int32_t v) const {
 
 FanTerms Relocation::Fan(std::int32_t v, const PlainVertex& at, bool slopes) const {
   FanTerms terms;
+  terms.color = colors_[v];  // kept where the fan covers no pixel
   // Per face, for the slopes once v's colour is known: its sums, and per corner (v first) the
   // colour and the growth of the weight per column and per row.
   struct FaceSums {
@@ -317,8 +318,10 @@ bool Relocation::Move(std::int32_t v) {
   const PlainVertex from = mesh_.vertices[v];
 
   // Here, at the best colour: the error to beat, and the slopes.
-  const FanTerms here = Fan(v, from, true);
+  const bool movable = freedom_[v] != Freedom::kFixed;
+  const FanTerms here = Fan(v, from, movable);
   colors_[v] = here.color;
+  if (!movable) return false;
   double bestError = here.Error();
 
   // The Gauss-Newton step, along the side for a vertex that slides.
