@@ -88,6 +88,54 @@ struct FanTerms {
   }
 };
 
+// One face's share of a fan's terms: corner 0 of `walk` is the vertex, c1 and c2 the colours of
+// corners 1 and 2. The pixels are those the renderer paints with the face.
+struct FaceTerms {
+  double r = 0;
+  Color l = {0, 0, 0};
+  double w = 0;
+};
+
+FaceTerms SumFace(const RgbImage& picture, const TriangleWalk& walk, const Color& c1,
+                  const Color& c2) {
+  FaceTerms sums;
+  if (walk.DoubleArea() == 0) return sums;
+  const double inverse = 1.0 / static_cast<double>(walk.DoubleArea());
+  const double step0 = static_cast<double>(walk.Edge(0).a) * inverse;
+  const double step1 = static_cast<double>(walk.Edge(1).a) * inverse;
+  const double step2 = static_cast<double>(walk.Edge(2).a) * inverse;
+  // Plain locals, so that the loop keeps them in registers: a store to memory might change the
+  // picture's bytes, as far as the compiler knows, and the other way round.
+  const double red1 = c1[0], green1 = c1[1], blue1 = c1[2];
+  const double red2 = c2[0], green2 = c2[1], blue2 = c2[2];
+  walk.ForEachSpan(Coverage::kTopLeft, [&](const PixelSpan& span) {
+    double w0 = static_cast<double>(span.edge[0]) * inverse;
+    double w1 = static_cast<double>(span.edge[1]) * inverse;
+    double w2 = static_cast<double>(span.edge[2]) * inverse;
+    double r = 0, lRed = 0, lGreen = 0, lBlue = 0, w = 0;
+    const std::uint8_t* pixel = picture.Pixel(span.left, span.y);
+    for (int x = span.left; x <= span.right; ++x, pixel += 3) {
+      const double dRed = w1 * red1 + w2 * red2 - pixel[0];
+      const double dGreen = w1 * green1 + w2 * green2 - pixel[1];
+      const double dBlue = w1 * blue1 + w2 * blue2 - pixel[2];
+      r += dRed * dRed + dGreen * dGreen + dBlue * dBlue;
+      lRed += w0 * dRed;
+      lGreen += w0 * dGreen;
+      lBlue += w0 * dBlue;
+      w += w0 * w0;
+      w0 += step0;
+      w1 += step1;
+      w2 += step2;
+    }
+    sums.r += r;
+    sums.l[0] += lRed;
+    sums.l[1] += lGreen;
+    sums.l[2] += lBlue;
+    sums.w += w;
+  });
+  return sums;
+}
+
 class Relocation {
  public:
   Relocation(const RgbImage& picture, PlainMesh* mesh) : picture_(picture), mesh_(*mesh) {}
@@ -111,27 +159,6 @@ class Relocation {
   }
 
  private:
-  // Calls visit(pixel, weights) for every pixel the triangle of `walk` covers under the
-  // renderer's rule, with the barycentric weights of its centre (weights[k] belongs to corner k).
-  template <typename Visit>
-  void ForEachPixel(const TriangleWalk& walk, Visit visit) const {
-    if (walk.DoubleArea() == 0) return;
-    const double inverse = 1.0 / static_cast<double>(walk.DoubleArea());
-    const double step[3] = {static_cast<double>(walk.Edge(0).a) * inverse,
-                            static_cast<double>(walk.Edge(1).a) * inverse,
-                            static_cast<double>(walk.Edge(2).a) * inverse};
-    walk.ForEachSpan(Coverage::kTopLeft, [&](const PixelSpan& span) {
-      double weights[3] = {static_cast<double>(span.edge[0]) * inverse,
-                           static_cast<double>(span.edge[1]) * inverse,
-                           static_cast<double>(span.edge[2]) * inverse};
-      const std::uint8_t* pixel = picture_.Pixel(span.left, span.y);
-      for (int x = span.left; x <= span.right; ++x, pixel += 3) {
-        visit(pixel, weights);
-        for (int k = 0; k < 3; ++k) weights[k] += step[k];
-      }
-    });
-  }
-
   // The faces around each vertex, how each vertex may move, and the classes.
   void LinkFans();
   Freedom FreedomOf(std::int32_t v) const;
@@ -258,21 +285,13 @@ FanTerms Relocation::Fan(std::int32_t v, const PlainVertex& at, bool slopes) con
     const TriangleWalk walk(at, mesh_.vertices[u1], mesh_.vertices[u2]);
     const Color& c1 = colors_[u1];
     const Color& c2 = colors_[u2];
-    Color faceL = {0, 0, 0};
-    double faceW = 0;
-    ForEachPixel(walk, [&](const std::uint8_t* pixel, const double* w) {
-      for (int ch = 0; ch < 3; ++ch) {
-        const double r = w[1] * c1[ch] + w[2] * c2[ch] - pixel[ch];
-        terms.r += r * r;
-        faceL[ch] += w[0] * r;
-      }
-      faceW += w[0] * w[0];
-    });
-    for (int ch = 0; ch < 3; ++ch) terms.l[ch] += faceL[ch];
-    terms.w += faceW;
+    const FaceTerms face = SumFace(picture_, walk, c1, c2);
+    terms.r += face.r;
+    for (int ch = 0; ch < 3; ++ch) terms.l[ch] += face.l[ch];
+    terms.w += face.w;
     if (!slopes || walk.DoubleArea() == 0) continue;
     const double inverse = 1.0 / static_cast<double>(walk.DoubleArea());
-    FaceSums& sums = faces.emplace_back(FaceSums{faceL, faceW, {nullptr, &c1, &c2}, {}});
+    FaceSums& sums = faces.emplace_back(FaceSums{face.l, face.w, {nullptr, &c1, &c2}, {}});
     for (int j = 0; j < 3; ++j) {
       sums.slope[j][0] = static_cast<double>(walk.Edge(j).a) * inverse;
       sums.slope[j][1] = static_cast<double>(walk.Edge(j).b) * inverse;
