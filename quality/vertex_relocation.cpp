@@ -42,7 +42,7 @@ using Color = std::array<double, 3>;
 constexpr int kMaxRounds = 2;
 constexpr double kLeastMovedShare = 0.05;
 // The longest single move in grid units: the Gauss-Newton step trusts a local picture of the
-// error, which a longer step leaves.
+// error, which a longer step leaves (3 gives the same gains on the benchmark's photographs).
 constexpr double kLongestStep = 6;
 // A move is kept only when it lowers the error by more than this (in squared levels): a smaller
 // gain is rounding noise, and a tie keeps the vertex where it is.
