@@ -9,11 +9,12 @@
 namespace skyloom {
 
 // Lowers the squared error of the render of `mesh` against `picture` by moving its vertices, in
-// rounds (two at most; the second only when the first moved more than a twentieth of the
-// vertices that may move). In a round every vertex in turn takes the colour that fits the faces
-// around it best, the others' held, and moves to the first grid point that lowers those faces'
-// error at its best colour there, of: the Gauss-Newton step of that error (at most 6 grid units
-// long), half of it, one grid step downhill.
+// rounds (four at most; another only when the last moved more than a twentieth of the vertices
+// that may move). In the first round every vertex, in each later round every vertex of a face
+// around a vertex the round before moved, takes in turn the colour that fits the faces around it
+// best, the others' held, and moves to the first grid point that lowers those faces' error at
+// its best colour there, of: the Gauss-Newton step of that error (at most 6 grid units long),
+// half of it, one grid step downhill.
 //
 //  - Vertices stay on grid points and keep their numbers; the four corners of the grid stay; a
 //    vertex on a side of the grid slides along that side; every other moves only so far that no

@@ -114,13 +114,17 @@ TEST(RelocateVertices, BringsARealMeshCloserAndKeepsItATriangulationOfTheGrid) {
 
 TEST(RelocateVertices, AVertexGoesTowardsTheDetailItServes) {
   const RgbImage picture = Cone(300, 200, 400);
-  PlainMesh mesh = GridFan({309, 205});
+  const PlainVertex start = {309, 205};
+  PlainMesh mesh = GridFan(start);
   const double before = FittedError(picture, mesh);
   RelocateVertices(picture, &mesh);
-  // From 10 grid units off the tip to within 4 of it (four triangles as large as these cannot
-  // draw a cone exactly, so their best vertex lies near its tip rather than on it).
+  // Closer to the tip, and rendering at least as close as a vertex right on the tip would (four
+  // triangles as large as these cannot draw a cone exactly, so their best vertex lies near its
+  // tip rather than on it).
   const PlainVertex& centre = mesh.vertices[4];
-  EXPECT_LE(std::hypot(centre.x - 300, centre.y - 200), 4) << centre.x << ", " << centre.y;
+  EXPECT_LT(std::hypot(centre.x - 300, centre.y - 200), std::hypot(start.x - 300, start.y - 200))
+      << centre.x << ", " << centre.y;
+  EXPECT_LE(FittedError(picture, mesh), FittedError(picture, GridFan({300, 200})));
   EXPECT_LT(FittedError(picture, mesh), before);
 }
 
