@@ -37,7 +37,7 @@ void FitAndCull(const ColorSource& colors, std::future<StandardPolygons>* standa
       return CountOf(StandardMesh(picture, vertexCount));
     });
   }
-  FitColors(picture, mesh);
+  ShapeAndFitColors(picture, mesh);
   const std::vector<double> costs = BlackeningCosts(picture, *mesh);
   const StandardCount standardCount = counted.valid() ? counted.get() : known->count;
   DropCheapestFaces(costs, BestFaceBudget(picture, meshed, standardCount), mesh);

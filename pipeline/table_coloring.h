@@ -15,8 +15,9 @@
 namespace skyloom {
 
 // Standard: the grey height map, each vertex coloured by the point under it. Best: a colour map
-// meshed by colour error (temp.ppm in place of temp.pgm) and the vertex colours fitted to the
-// picture by least squares; the same tables, records and limits.
+// meshed by colour error (temp.ppm in place of temp.pgm), the vertices moved to grid points that
+// serve the picture better and the vertex colours fitted to the picture by least squares; the same
+// tables, records and limits.
 enum class MeshQuality { kStandard, kBest };
 
 // The standard pipeline's mesh of a picture asked for `vertexCount` vertices, counted: what bounds
@@ -36,9 +37,10 @@ std::future<StandardPolygons> CountStandardPolygons(RgbImage picture, double ver
 // Colours vertices 1..vertexCount from `colors`, the picture as the preview shows it, and culls
 // FaceTable rows 1..faceCount; channels 5 and 6 of every vertex become 255, vertex rows and their
 // order stay, and vacated face rows are cleared. The tables end as colouring and culling them in
-// place would leave them.
+// place would leave them (Best: with the vertices' grid points moved).
 //  Standard: ColorVertices (each vertex reads its own window point), then CullBlackFaces.
-//  Best: the colours fitted by least squares, then the faces whose loss the render misses least
+//  Best: the vertices moved (RelocateVertices: still on grid points, corners kept, no face folded),
+//  the colours fitted by least squares, then the faces whose loss the render misses least
 //  dropped down to BestFaceBudget's budget: no more faces than the standard colouring of the same
 //  mesh keeps, and no more than the standard pipeline keeps at the same vertex count (its mesh
 //  made in memory, StandardMesh), so Best never has more polygons than Generate BTG would give the

@@ -1,4 +1,4 @@
-// Best quality's budget of faces, the colour fit and the culling down to the budget.
+// Best quality's budget of faces, the shaping and colour fit, and the culling down to the budget.
 #include "quality/best_mesh.h"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include "mesh/coloring.h"
 #include "quality/color_fit.h"
 #include "quality/standard_mesh.h"
+#include "quality/vertex_relocation.h"
 #include "render/mesh_render.h"
 
 namespace skyloom {
@@ -38,7 +39,8 @@ std::vector<double> BlackeningCosts(const RgbImage& picture, const PlainMesh& me
   return costs;
 }
 
-void FitColors(const RgbImage& picture, PlainMesh* mesh) {
+void ShapeAndFitColors(const RgbImage& picture, PlainMesh* mesh) {
+  RelocateVertices(picture, mesh);
   FitVertexColors(picture, mesh);
   CullBlackFaces(mesh);
 }
@@ -60,8 +62,8 @@ void DropCheapestFaces(const std::vector<double>& costs, std::size_t faceBudget,
   RemoveFaces(drop, mesh);
 }
 
-void FitColorsAndCull(const RgbImage& picture, std::size_t faceBudget, PlainMesh* mesh) {
-  FitColors(picture, mesh);
+void ShapeFitAndCull(const RgbImage& picture, std::size_t faceBudget, PlainMesh* mesh) {
+  ShapeAndFitColors(picture, mesh);
   DropCheapestFaces(BlackeningCosts(picture, *mesh), faceBudget, mesh);
 }
 

@@ -20,9 +20,10 @@ namespace skyloom {
 // need, so it bounds nothing then.
 std::size_t BestFaceBudget(const RgbImage& picture, const PlainMesh& mesh, StandardCount standard);
 
-// Fits the vertex colours to the picture (FitVertexColors) and drops the faces whose corners all
+// Moves the vertices of `mesh` to where its render comes closer to the picture (RelocateVertices),
+// fits the vertex colours to the picture (FitVertexColors) and drops the faces whose corners all
 // came out black (CullBlackFaces).
-void FitColors(const RgbImage& picture, PlainMesh* mesh);
+void ShapeAndFitColors(const RgbImage& picture, PlainMesh* mesh);
 
 // Per face of a fitted mesh, what dropping it adds to the squared error of the render
 // (RenderMesh) against the picture: over the pixels the renderer paints with it, the squared
@@ -36,7 +37,8 @@ std::vector<double> BlackeningCosts(const RgbImage& picture, const PlainMesh& me
 // removed as RemoveFaces removes.
 void DropCheapestFaces(const std::vector<double>& costs, std::size_t faceBudget, PlainMesh* mesh);
 
-// Best quality's colouring and culling of a mesh: FitColors, then DropCheapestFaces.
-void FitColorsAndCull(const RgbImage& picture, std::size_t faceBudget, PlainMesh* mesh);
+// Best quality's shaping, colouring and culling of a mesh: ShapeAndFitColors, then
+// DropCheapestFaces.
+void ShapeFitAndCull(const RgbImage& picture, std::size_t faceBudget, PlainMesh* mesh);
 
 }  // namespace skyloom

@@ -16,7 +16,8 @@ BudgetFigures FiguresOf(const RgbImage& picture, const PlainMesh& mesh) {
   return {mesh.vertices.size(), mesh.faces.size(), MeasureError(render, picture).psnr};
 }
 
-// Best quality's mesh at `target`: terra's colour meshing and flips, then the fit and the cull.
+// Best quality's mesh at `target`: terra's colour meshing and flips, then the shaping, the fit and
+// the cull.
 // `standard` is the standard pipeline's mesh at the same target, whose polygons bound Best's.
 bool BestMesh(const RgbImage& picture, const HeightMap& colorMap, std::int64_t target,
               const PlainMesh& standard, const CancelCheck& cancelled, PlainMesh* best) {
@@ -30,7 +31,7 @@ bool BestMesh(const RgbImage& picture, const HeightMap& colorMap, std::int64_t t
       best->vertices.size() == standard.vertices.size()
           ? CountOf(standard)
           : CountOf(StandardMesh(picture, static_cast<std::int64_t>(best->vertices.size())));
-  FitColorsAndCull(picture, BestFaceBudget(picture, *best, measured), best);
+  ShapeFitAndCull(picture, BestFaceBudget(picture, *best, measured), best);
   return true;
 }
 

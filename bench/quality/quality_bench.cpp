@@ -1,9 +1,12 @@
 // Best quality against the standard pipeline: the real Generate BTG (export, terra, read, colour,
 // cull) on a set of pictures at vertex targets from 250 to 30000, each mesh rendered on the grid
-// and measured against the picture. Prints the table and the targets, PASS or FAIL, and writes a
-// chart of PSNR against vertex target and the renders of one picture at 1000 vertices as PNGs.
+// and measured against the picture. The set is the drawn skies and built-in pictures, and views of
+// a real photograph (the Hubble eXtreme Deep Field, fetched by fetch-photos into the build's
+// quality-photos folder), which the goals are held on. Prints the table, a summary per set and the
+// targets, PASS or FAIL, and writes a chart of PSNR against vertex target and the renders of one
+// drawn picture at 1000 vertices and of one photograph at 4000 as PNGs.
 //
-//   quality_bench [OUTPUT_FOLDER]     (default: the build's quality folder)
+//   quality_bench [OUTPUT_FOLDER [PHOTO_FOLDER]]     (defaults: the build's quality folders)
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -14,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,18 +34,68 @@
 namespace skyloom {
 namespace {
 
-constexpr int kTargets[] = {250, 500, 1000, 2000, 4000, 8000, 16000, 30000};
-// The targets' thresholds: mean gain at 1000 and 4000, the least gain of any picture there, and
-// Best's Generate BTG time at 4000 against the standard pipeline's.
-constexpr double kMeanGain = 6.0;
-constexpr double kLeastGain = 3.0;
+constexpr int kTargets[] = {250, 500, 1000, 2000, 4000, 8000, 15000, 30000};
+// The targets summed up per set of pictures.
+constexpr int kSummaryTargets[] = {1000, 4000, 15000};
+// The goals, on the photographs: mean gain at 1000 and at 4000, the least gain of any photograph
+// there; on the drawn set the mean and least gains it has long met; and Best's Generate BTG time
+// at 4000 against the standard pipeline's.
+struct GainGoal {
+  int target;
+  double mean;
+  double least;
+};
+constexpr GainGoal kPhotoGoals[] = {{1000, 7.5, 4.0}, {4000, 6.5, 4.0}};
+constexpr GainGoal kDrawnGoals[] = {{1000, 6.0, 3.0}, {4000, 6.0, 3.0}};
 constexpr double kTimeRatio = 3.0;
 // Generate BTG at 4000 vertices is timed this many times in each mode, alternating, and the
 // medians compared, so that a busy moment of the machine touches both alike.
 constexpr int kTimedRuns = 15;
-// The picture whose renders are written (the two-hue nebula) and the target they show.
+// The pictures whose renders are written, and the targets they show: the two-hue nebula at 1000,
+// the first zoomed view of the photograph at 4000.
 constexpr std::size_t kShownPicture = 0;
 constexpr int kShownTarget = 1000;
+constexpr const char* kShownPhoto = "deep field, zoom 1";
+constexpr int kShownPhotoTarget = 4000;
+
+// The photograph, 1000 x 872, and the views of it measured: the whole of it stretched to the
+// grid as Load Image stretches a picture, five 640 x 480 windows taken pixel for pixel (the
+// corners and the centre), and two 320 x 240 windows around bright galaxies, stretched twice over
+// (smooth, as a close-up of a photograph is).
+constexpr const char* kPhotoFile = "hubble_deep_field.jpg";
+struct PhotoView {
+  const char* name;
+  int left, top, width, height;  // of the photograph; width 0: the whole of it
+};
+constexpr PhotoView kPhotoViews[] = {
+    {"deep field, whole", 0, 0, 0, 0},         {"deep field, NW", 0, 0, 640, 480},
+    {"deep field, NE", 360, 0, 640, 480},      {"deep field, SW", 0, 392, 640, 480},
+    {"deep field, SE", 360, 392, 640, 480},    {"deep field, centre", 180, 196, 640, 480},
+    {"deep field, zoom 1", 150, 40, 320, 240}, {"deep field, zoom 2", 560, 380, 320, 240},
+};
+
+struct SetPicture {
+  art::NamedPicture named;
+  bool photo = false;
+};
+
+// The photograph's views; none, with a message, when the photograph is not there.
+std::vector<SetPicture> PhotoViews(const std::filesystem::path& folder) {
+  const QImage photo(QString::fromStdString((folder / kPhotoFile).string()));
+  if (photo.isNull()) {
+    std::fprintf(stderr,
+                 "quality_bench: no photograph %s in %s (bench/quality/fetch-photos fetches it)\n",
+                 kPhotoFile, folder.string().c_str());
+    return {};
+  }
+  std::vector<SetPicture> views;
+  for (const PhotoView& view : kPhotoViews) {
+    const QImage part =
+        view.width == 0 ? photo : photo.copy(view.left, view.top, view.width, view.height);
+    views.push_back({{view.name, part}, true});
+  }
+  return views;
+}
 
 struct Measured {
   double psnr = 0;
@@ -75,9 +129,19 @@ Measured Measure(const ColorSource& shown, const RgbImage& picture,
   return result;
 }
 
+double Mean(const std::vector<double>& values) {
+  double sum = 0;
+  for (double x : values) sum += x;
+  return sum / static_cast<double>(values.size());
+}
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
+}
+
+void Save(const QImage& image, const std::filesystem::path& path) {
+  image.save(QString::fromStdString(path.string()));
 }
 
 QImage ToImage(const RgbImage& image) {
@@ -162,6 +226,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   const std::filesystem::path output = argc > 1 ? argv[1] : SKYLOOM_QUALITY_OUTPUT;
+  const std::filesystem::path photos = argc > 2 ? argv[2] : SKYLOOM_QUALITY_PHOTOS;
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / "skyloom-bench-quality";
   std::filesystem::create_directories(folder);
@@ -171,14 +236,20 @@ int main(int argc, char** argv) {
                                std::filesystem::copy_options::overwrite_existing);
 
   constexpr std::uint64_t kSeed = 3;  // the built-in pictures' own seed
-  const std::vector<art::NamedPicture> pictures = art::QualityPictures(kSeed);
+  std::vector<SetPicture> pictures;
+  for (art::NamedPicture& drawn : art::QualityPictures(kSeed))
+    pictures.push_back({std::move(drawn), false});
+  const std::vector<SetPicture> views = PhotoViews(photos);
+  pictures.insert(pictures.end(), views.begin(), views.end());
+
   const MeshQuality modes[] = {MeshQuality::kStandard, MeshQuality::kBest};
   std::map<MeshQuality, std::vector<std::vector<double>>> psnr;
   std::vector<std::string> names;
   bool verticesHold = true;
   int polygonChecks = 0, polygonsHeld = 0;
   double largestExcess = 0;  // Best's polygons over the standard's, as a share of the standard's
-  std::map<int, std::vector<double>> gains;  // by target, one per picture
+  // By set (photographs or not), then target: the standard's and Best's PSNR, one per picture.
+  std::map<bool, std::map<int, std::map<MeshQuality, std::vector<double>>>> figures;
 
   std::printf(
       "PSNR (dB) of the rendered mesh, standard / best (gain), and polygons standard / best\n");
@@ -186,30 +257,36 @@ int main(int argc, char** argv) {
   for (int target : kTargets) std::printf(" | %21d", target);
   std::printf("\n");
   for (std::size_t p = 0; p < pictures.size(); ++p) {
-    const PreviewRaster raster(pictures[p].picture);
+    const art::NamedPicture& named = pictures[p].named;
+    const PreviewRaster raster(named.picture);
     const RgbImage picture = SampleGridPicture(raster);
-    names.push_back(pictures[p].name);
-    if (p == kShownPicture)
-      ToImage(picture).save(QString::fromStdString((output / "picture.png").string()));
+    names.push_back(named.name);
+    if (p == kShownPicture) Save(ToImage(picture), output / "picture.png");
+    const bool shownPhoto = named.name == kShownPhoto;
+    if (shownPhoto) Save(ToImage(picture), output / "photo.png");
     std::vector<Measured> standard, best;
     for (int target : kTargets) {
       standard.push_back(Measure(raster, picture, folder, target, MeshQuality::kStandard));
       best.push_back(Measure(raster, picture, folder, target, MeshQuality::kBest));
       if (p == kShownPicture && target == kShownTarget) {
-        ToImage(standard.back().render)
-            .save(QString::fromStdString((output / "render-standard-1000.png").string()));
-        ToImage(best.back().render)
-            .save(QString::fromStdString((output / "render-best-1000.png").string()));
+        Save(ToImage(standard.back().render), output / "render-standard-1000.png");
+        Save(ToImage(best.back().render), output / "render-best-1000.png");
+      }
+      if (shownPhoto && target == kShownPhotoTarget) {
+        Save(ToImage(standard.back().render), output / "photo-render-standard-4000.png");
+        Save(ToImage(best.back().render), output / "photo-render-best-4000.png");
       }
     }
     std::vector<double> rowStandard, rowBest;
-    std::printf("%-18s", pictures[p].name.c_str());
+    std::printf("%-18s", named.name.c_str());
     for (std::size_t i = 0; i < standard.size(); ++i) {
       std::printf(" | %5.2f / %5.2f (%+5.2f)", standard[i].psnr, best[i].psnr,
                   best[i].psnr - standard[i].psnr);
       rowStandard.push_back(standard[i].psnr);
       rowBest.push_back(best[i].psnr);
-      gains[kTargets[i]].push_back(best[i].psnr - standard[i].psnr);
+      auto& atTarget = figures[pictures[p].photo][kTargets[i]];
+      atTarget[MeshQuality::kStandard].push_back(standard[i].psnr);
+      atTarget[MeshQuality::kBest].push_back(best[i].psnr);
       verticesHold = verticesHold && best[i].vertices == standard[i].vertices;
       if (kTargets[i] == 1000 || kTargets[i] == 4000) {
         ++polygonChecks;
@@ -228,7 +305,7 @@ int main(int argc, char** argv) {
   }
 
   // Generate BTG at 4000 vertices, both modes alternating, on the first picture.
-  const PreviewRaster raster(pictures[kShownPicture].picture);
+  const PreviewRaster raster(pictures[kShownPicture].named.picture);
   std::map<MeshQuality, std::vector<double>> times;
   for (int run = 0; run < kTimedRuns; ++run)
     for (const MeshQuality mode : modes)
@@ -238,24 +315,57 @@ int main(int argc, char** argv) {
 
   Chart(names, psnr).save(QString::fromStdString((output / "psnr-chart.png").string()));
 
+  // The summary per set: the means of both modes, the mean gain and the least.
+  struct Gains {
+    double mean = 0, least = 0;
+  };
+  const auto gainsOf = [&](bool photo, int target) {
+    const auto& at = figures[photo][target];
+    const std::vector<double>& s = at.at(MeshQuality::kStandard);
+    const std::vector<double>& b = at.at(MeshQuality::kBest);
+    Gains gains{0, 1e9};
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      gains.mean += (b[i] - s[i]) / s.size();
+      gains.least = std::min(gains.least, b[i] - s[i]);
+    }
+    return gains;
+  };
+  for (const bool photo : {false, true}) {
+    if (figures[photo].empty()) continue;
+    std::printf(
+        "\n%s\n| vertices | standard (mean) | Best (mean) | gain mean | gain lowest |\n"
+        "|---|---|---|---|---|\n",
+        photo ? "photographs" : "drawn skies and built-in pictures");
+    for (int target : kSummaryTargets) {
+      const auto& at = figures[photo][target];
+      const Gains gains = gainsOf(photo, target);
+      std::printf("| %d | %.2f dB | %.2f dB | %+.2f | %+.2f |\n", target,
+                  Mean(at.at(MeshQuality::kStandard)), Mean(at.at(MeshQuality::kBest)), gains.mean,
+                  gains.least);
+    }
+  }
+  std::printf("\n");
+
   // Targets.
   bool pass = true;
   const auto report = [&](bool ok, const std::string& what) {
     std::printf("%s  %s\n", ok ? "PASS" : "FAIL", what.c_str());
     pass = pass && ok;
   };
-  for (int target : {1000, 4000}) {
-    const std::vector<double>& g = gains[target];
-    double mean = 0;
-    for (double x : g) mean += x / g.size();
-    const double least = *std::min_element(g.begin(), g.end());
-    char line[160];
-    std::snprintf(line, sizeof line, "mean gain at %d vertices %+.2f dB (target %+.1f)", target,
-                  mean, kMeanGain);
-    report(mean >= kMeanGain, line);
-    std::snprintf(line, sizeof line, "least gain at %d vertices %+.2f dB (target %+.1f)", target,
-                  least, kLeastGain);
-    report(least >= kLeastGain, line);
+  report(!views.empty(), "the photographs are measured");
+  for (const bool photo : {false, true}) {
+    if (figures[photo].empty()) continue;
+    for (const GainGoal& goal : photo ? std::span(kPhotoGoals) : std::span(kDrawnGoals)) {
+      const Gains gains = gainsOf(photo, goal.target);
+      const char* set = photo ? "photographs" : "drawn set";
+      char line[160];
+      std::snprintf(line, sizeof line, "%s: mean gain at %d vertices %+.2f dB (target %+.1f)", set,
+                    goal.target, gains.mean, goal.mean);
+      report(gains.mean >= goal.mean, line);
+      std::snprintf(line, sizeof line, "%s: least gain at %d vertices %+.2f dB (target %+.1f)", set,
+                    goal.target, gains.least, goal.least);
+      report(gains.least >= goal.least, line);
+    }
   }
   report(verticesHold, "same vertex count in both modes at every target");
   char line[160];

@@ -106,10 +106,10 @@ TEST(DropCheapestFaces, DropsNegativeCostsThenTheCheapestDownToTheBudget) {
   }
 }
 
-TEST(FitColorsAndCull, DropsTheFacesWhoseLossTheRenderMissesLeast) {
+TEST(ShapeFitAndCull, DropsTheFacesWhoseLossTheRenderMissesLeast) {
   const RgbImage picture = Quarters(200, 120, 60, 160);
   PlainMesh all = Fan();
-  FitColorsAndCull(picture, 4, &all);
+  ShapeFitAndCull(picture, 4, &all);
   ASSERT_EQ(all.faces.size(), 4u);
 
   // The reference: the render's squared error with each face left out, in increasing order.
@@ -127,7 +127,7 @@ TEST(FitColorsAndCull, DropsTheFacesWhoseLossTheRenderMissesLeast) {
   for (std::size_t budget : {3u, 2u, 1u, 0u}) {
     SCOPED_TRACE(budget);
     PlainMesh kept = Fan();
-    FitColorsAndCull(picture, budget, &kept);
+    ShapeFitAndCull(picture, budget, &kept);
     EXPECT_EQ(kept.vertices, all.vertices);
     ASSERT_EQ(kept.faces.size(), budget);
     for (std::size_t k = 0; k < 4; ++k) {
@@ -138,7 +138,7 @@ TEST(FitColorsAndCull, DropsTheFacesWhoseLossTheRenderMissesLeast) {
   }
 }
 
-TEST(FitColorsAndCull, DropsFacesWhoseFittedCornersAreAllBlackWhateverTheBudget) {
+TEST(ShapeFitAndCull, DropsFacesWhoseFittedCornersAreAllBlackWhateverTheBudget) {
   // Three columns of two triangles over a picture that fades linearly from x = 0 to black at
   // x = 20: the fit is exact, every corner from x = 20 on is black, and the two right columns go
   // with room in the budget to spare.
@@ -157,11 +157,11 @@ TEST(FitColorsAndCull, DropsFacesWhoseFittedCornersAreAllBlackWhateverTheBudget)
   for (int y = 0; y <= 30; ++y)
     for (int x = 0; x < 20; ++x)
       std::fill_n(picture.Pixel(x, y), 3, static_cast<std::uint8_t>(10 * (20 - x)));
-  FitColorsAndCull(picture, 6, &mesh);
+  ShapeFitAndCull(picture, 6, &mesh);
   EXPECT_EQ(mesh.faces, (std::vector<PlainFace>{{{0, 4, 1}}, {{1, 4, 5}}}));
 }
 
-TEST(FitColorsAndCull, DropsAFaceRenderedFurtherFromThePictureThanBlackWhateverTheBudget) {
+TEST(ShapeFitAndCull, DropsAFaceRenderedFurtherFromThePictureThanBlackWhateverTheBudget) {
   // The left quarter is black, but its face blends in the lit centre vertex: without the face
   // the render comes closer to the picture.
   const RgbImage picture = Quarters(200, 200, 200, 0);
@@ -172,7 +172,7 @@ TEST(FitColorsAndCull, DropsAFaceRenderedFurtherFromThePictureThanBlackWhateverT
   ASSERT_LT(SquaredError(withoutLeft, picture), SquaredError(fitted, picture));
 
   PlainMesh mesh = Fan();
-  FitColorsAndCull(picture, 4, &mesh);
+  ShapeFitAndCull(picture, 4, &mesh);
   EXPECT_EQ(mesh, withoutLeft);
 }
 
