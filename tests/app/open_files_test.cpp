@@ -119,7 +119,7 @@ TEST_F(OpenFilesTest, FilesThatCannotBeOpenedSayWhyAsTheirCommandDoes) {
   // for a writer).
   ASSERT_EQ(::mkfifo((folder / "pipe.BTG").c_str(), 0600), 0);
   const auto message = CloseNextMessageBox();
-  window->OpenFile(Path("pipe.BTG"));
+  window->OpenFile(folder / "pipe.BTG");
   ASSERT_TRUE(message->seen);
   EXPECT_EQ(message->text,
             " " + Path("pipe.BTG") + ": cannot be read: a named pipe, not a regular file ");
