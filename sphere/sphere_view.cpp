@@ -167,12 +167,14 @@ Result<Picture> DrawView(const PlainMesh& mesh, const ViewCamera& camera) {
 }  // namespace
 
 ViewCamera MakeViewCamera(const Look& look, int width, int height) {
+  // Reduced exactly, so that the quarter turn to `right` is not lost on a large yaw.
+  const double yaw = std::fmod(look.yawDegrees, 360);
   const double pitch = std::clamp(look.pitchDegrees, -90.0, 90.0);
   const double fov = std::clamp(look.fovDegrees, kMinFovDegrees, kMaxFovDegrees);
   ViewCamera camera;
-  camera.forward = DirectionAt(look.yawDegrees, pitch);
-  camera.right = DirectionAt(look.yawDegrees + 90, 0);
-  camera.up = DirectionAt(look.yawDegrees, pitch + 90);
+  camera.forward = DirectionAt(yaw, pitch);
+  camera.right = DirectionAt(yaw + 90, 0);
+  camera.up = DirectionAt(yaw, pitch + 90);
   camera.width = std::max(1, width);
   camera.height = std::max(1, height);
   camera.halfWidth = std::tan(fov / 2 / kDegreesPerRadian);

@@ -17,7 +17,7 @@ namespace skyloom {
 // Where the viewer looks. Yaw 0, pitch 0 faces grid point (320, 240), the middle of the picture;
 // yaw grows towards larger grid x, pitch towards the top pole.
 struct Look {
-  double yawDegrees = 0;
+  double yawDegrees = 0;    // any finite number: taken modulo 360
   double pitchDegrees = 0;  // -90..90; beyond, the camera stops at the pole
   double fovDegrees = 90;   // the horizontal field of view
 };
@@ -40,8 +40,8 @@ struct ViewCamera {
   int height = 1;
 };
 
-// The camera of `look` for an image of width x height pixels (both at least 1); the field of view
-// is clamped to kMinFovDegrees..kMaxFovDegrees.
+// The camera of `look` for an image of width x height pixels (both at least 1): the yaw taken
+// modulo 360 exactly (std::fmod), the field of view clamped to kMinFovDegrees..kMaxFovDegrees.
 ViewCamera MakeViewCamera(const Look& look, int width, int height);
 
 // The ray through image point (px, py) (not of unit length).

@@ -76,6 +76,23 @@ TEST(SphereView, PixelRaysLandOnTheGridPointsOfTheGnomonicProjection) {
   EXPECT_NEAR(right.y, 240, 1e-9);
 }
 
+// Whole turns change nothing, however many: 1e19 degrees (a double exactly) is 280 modulo 360.
+TEST(SphereView, TheYawIsTakenModulo360Exactly) {
+  const std::pair<double, double> yaws[] = {{1e19, 280},    {-1e19, 80}, {1e15 + 0.5, 280.5},
+                                            {720.25, 0.25}, {-90, 270},  {-360, 0}};
+  for (const auto& [yaw, reduced] : yaws) {
+    const ViewCamera turned = MakeViewCamera({yaw, 30, 90}, 80, 60);
+    const ViewCamera expected = MakeViewCamera({reduced, 30, 90}, 80, 60);
+    for (const auto& [actual, wanted] : {std::pair{turned.forward, expected.forward},
+                                         {turned.right, expected.right},
+                                         {turned.up, expected.up}}) {
+      EXPECT_NEAR(actual.x, wanted.x, 1e-15) << yaw;
+      EXPECT_NEAR(actual.y, wanted.y, 1e-15) << yaw;
+      EXPECT_NEAR(actual.z, wanted.z, 1e-15) << yaw;
+    }
+  }
+}
+
 PlainMesh Triangle(PlainVertex a, PlainVertex b, PlainVertex c) {
   return {{a, b, c}, {PlainFace{{0, 1, 2}}}};
 }
