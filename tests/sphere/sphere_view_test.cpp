@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "render/mesh_render.h"
 #include "sphere/panorama.h"
@@ -206,6 +207,35 @@ TEST(SphereFace, CornersMustNameVerticesAndColoursAreClampedToLevels) {
   const std::pair<std::int32_t, int> levels[] = {
       {INT32_MIN, 0}, {-1, 0}, {0, 0}, {128, 128}, {255, 255}, {256, 255}, {INT32_MAX, 255}};
   for (const auto& [channel, level] : levels) EXPECT_EQ(ColourLevel(channel), level) << channel;
+}
+
+// The eight faces of an octahedron, corners on the axes (exact directions, so that the rays
+// between two corners lie exactly on their edge): a ray on an edge is taken by exactly one of its
+// two faces, and a ray inside a face by that face alone.
+TEST(SphereFace, ARayOnASharedEdgeIsTakenByExactlyOneFace) {
+  const Direction axes[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  std::vector<SphereFace> faces;
+  for (int x : {0, 1})
+    for (int y : {2, 3})
+      for (int z : {4, 5}) {
+        faces.emplace_back();
+        ASSERT_TRUE(faces.back().SetCorners(axes[x], axes[y], axes[z]));
+      }
+  std::vector<Direction> rays;
+  for (int a = 0; a < 6; ++a)
+    for (int b = a + 1; b < 6; ++b)
+      if (a / 2 != b / 2)  // not opposite: an edge
+        rays.push_back({axes[a].x + axes[b].x, axes[a].y + axes[b].y, axes[a].z + axes[b].z});
+  for (double x : {1.0, -1.0})
+    for (double y : {0.5, -2.0}) rays.push_back({x, y, 0.25});
+  for (const Direction& ray : rays) {
+    int takers = 0;
+    for (const SphereFace& face : faces) {
+      std::uint8_t rgb[3];
+      takers += face.Shade(ray, rgb);
+    }
+    EXPECT_EQ(takers, 1) << ray.x << ", " << ray.y << ", " << ray.z;
+  }
 }
 
 // With 64 MB to spare, neither a view of 8192 x 8192 pixels (192 MB) nor a panorama of 8192 x 4096
