@@ -186,14 +186,18 @@ TEST_F(ConversionTest, ASignalStopsBeforeTheNextSaveAndTheMessageSaysWhatWasSave
   ConversionRequest request = request_;
   request.views.sphere.gameViewPng = (outputs_ / "view.png").string();
   std::vector<std::string> beforeMeshing;
+  int renderWritten = 0;  // the question after the render was written: before the game view
   counting.signalled = [&] {
     if (std::find(counting.steps.begin(), counting.steps.end(), "take the folder") ==
         counting.steps.end())
       beforeMeshing.push_back(std::to_string(counting.questions));
+    if (renderWritten == 0 && std::filesystem::exists(request.views.renderPng))
+      renderWritten = counting.questions;
     return false;
   };
   ASSERT_TRUE(ConvertPicture(request, counting.Callbacks(), counting).ok());
   const int preparedQuestion = std::stoi(beforeMeshing.back());
+  ASSERT_GT(renderWritten, 0);
   for (const char* name : {"prepared.png", "render.png", "view.png", "grey.BTG"}) {
     std::filesystem::remove(outputs_ / name);
   }
@@ -218,6 +222,11 @@ TEST_F(ConversionTest, ASignalStopsBeforeTheNextSaveAndTheMessageSaysWhatWasSave
        {"prepared.png"}},
       {"while the render is saved",
        [&](const Recorder&) { return std::filesystem::exists(request.views.renderPng); },
+       "Interrupted: only " + prepared + " and " + render + " were saved.",
+       {"prepared.png", "render.png"}},
+      // The question after that one comes once the game view is drawn, before it is written.
+      {"while the game view is drawn",
+       [&](const Recorder& r) { return r.questions > renderWritten; },
        "Interrupted: only " + prepared + " and " + render + " were saved.",
        {"prepared.png", "render.png"}},
   };
