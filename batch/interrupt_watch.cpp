@@ -15,11 +15,18 @@ constexpr std::chrono::milliseconds kLookEvery{100};
 
 InterruptWatch::InterruptWatch(std::function<void(int)> onSignal, std::chrono::milliseconds grace)
     : SignalWatch({SIGINT, SIGHUP, SIGTERM}, std::move(onSignal)) {
+  // The stuck watch starts with the signals blocked, so that they keep interrupting what the
+  // program's own thread waits for (a worker's read of its next job).
+  sigset_t watched, previous;
+  sigemptyset(&watched);
+  for (const int signalNumber : {SIGINT, SIGHUP, SIGTERM}) sigaddset(&watched, signalNumber);
+  ::pthread_sigmask(SIG_BLOCK, &watched, &previous);
   try {
     stuckWatch_ = std::thread([this, grace] { EndWhenStuck(grace); });
   } catch (const std::system_error&) {
     // No thread: signals are still flagged, and end the program where it looks at them.
   }
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 InterruptWatch::~InterruptWatch() {
@@ -37,7 +44,12 @@ void InterruptWatch::EndWhenStuck(std::chrono::milliseconds grace) {
     if (changed_.wait_for(lock, kLookEvery, [this] { return gone_; })) return;
   }
   if (changed_.wait_for(lock, grace, [this] { return gone_; })) return;
-  EndBySignal(Received());
+  const int signalNumber = Received();
+  sigset_t ending;
+  sigemptyset(&ending);
+  sigaddset(&ending, signalNumber);
+  ::pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
+  EndBySignal(signalNumber);
 }
 
 }  // namespace skyloom

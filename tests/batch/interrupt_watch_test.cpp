@@ -56,7 +56,9 @@ TEST(InterruptWatchTest, AProgramStuckAfterASignalIsEndedByItOnceTheGraceIsOver)
 
 TEST(InterruptWatchTest, AProgramThatActsOnTheSignalEndsItsOwnWay) {
   const std::optional<int> acting = TerminatedChild(kInterruptGrace, [] {
-    while (InterruptWatch::Received() == 0) ::pause();
+    // Told by the flag, as a conversion is between its steps.
+    while (InterruptWatch::Received() == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ::_exit(7);
   });
   ASSERT_TRUE(acting.has_value());
