@@ -2,6 +2,7 @@
 #include "app/prepare_worker.h"
 
 #include <QMetaObject>
+#include <new>
 #include <utility>
 
 #include "pipeline/picture_preparation.h"
@@ -54,7 +55,14 @@ void PrepareWorker::Run() {
       job = std::move(*pending_);
       pending_.reset();
     }
-    const Result<PreparedPicture> prepared = PreparePictureInModule(job.picture, job.settings);
+    // No exception may leave the thread: memory that runs out fails the job alone.
+    const Result<PreparedPicture> prepared = [&job]() -> Result<PreparedPicture> {
+      try {
+        return PreparePictureInModule(job.picture, job.settings);
+      } catch (const std::bad_alloc&) {
+        return Status::Error("Could not prepare the picture: not enough memory.");
+      }
+    }();
     const std::lock_guard lock(mutex_);
     if (stopping_ || job.request != newest_) continue;  // a newer request is there or coming
     const quint64 request = job.request;

@@ -46,8 +46,8 @@ const char* const kUsage =
     "  --game-view PNG    write the mesh as the game shows it, seen from the centre of its\n"
     "                     sphere through a pinhole camera, to PNG\n"
     "  --look YAW,PITCH   where --game-view looks, in degrees: 0,0 faces the middle of the\n"
-    "                     picture; yaw grows towards its right, pitch (-90 to 90) towards its\n"
-    "                     top (default 0,0)\n"
+    "                     picture; yaw (-1e15 to 1e15, taken modulo 360) grows towards its\n"
+    "                     right, pitch (-90 to 90) towards its top (default 0,0)\n"
     "  --fov DEG          --game-view's horizontal field of view, 30 to 120 (default 90)\n"
     "  --size WxH         --game-view's width and height in pixels, each 1 to 8192\n"
     "                     (default 800x600)\n"
@@ -85,6 +85,11 @@ constexpr int kMaxJobs = 64;
 
 // The widest or tallest --game-view: 8192 x 8192 pixels take 200 MB, beyond any screen.
 constexpr int kMaxViewSide = 8192;
+
+// The largest --look yaw either way. The view takes it modulo 360, exactly; up to here a number
+// keeps an eighth of a degree (below 2^53, where doubles still count every whole number), beyond
+// it what was typed is lost before it is reduced.
+constexpr double kMaxYawDegrees = 1e15;
 
 // One option: its name, the name of its value (nullptr for a flag), and how it is taken into the
 // options. `apply` fails with what is wrong with the value. An internal option is one the program
@@ -223,6 +228,10 @@ const OptionSpec kOptionSpecs[] = {
          return Status::BadInput(
              "--look YAW,PITCH must be two numbers of degrees, the pitch from -90 to 90, not " +
              Quoted(value));
+       }
+       if (std::abs(*yaw) > kMaxYawDegrees) {
+         return Status::BadInput("--look YAW,PITCH must have a yaw from -1e15 to 1e15, not " +
+                                 Quoted(value));
        }
        options->sphereFiles.look.yawDegrees = *yaw;
        options->sphereFiles.look.pitchDegrees = *pitch;

@@ -1,9 +1,13 @@
 // One picture to one BTG file, and a BTG file read back, as pipelines of named steps.
 #include "pipeline/conversion.h"
 
+#include <exception>
 #include <functional>
 #include <future>
+#include <new>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "btg/btg_reader.h"
 #include "btg/btg_writer.h"
@@ -17,24 +21,53 @@
 namespace skyloom {
 namespace {
 
-// A conversion stopped by a signal after the mesher had ended: nothing is written after it.
-constexpr char kInterrupted[] = "Interrupted: nothing was saved.";
+// What a stopped conversion had saved by then: a description of each file ("the render r.png"),
+// in the order they were written.
+using SavedFiles = std::vector<std::string>;
+
+// The failure of a conversion stopped by a signal, `what` ("Interrupted", or "Interrupted: the
+// mesher was stopped") with what had been saved: "Interrupted: nothing was saved.", or "...; only
+// the prepared picture p.png was saved.". Nothing is written after it.
+Status Interrupted(const SavedFiles& saved, const std::string& stopped = "") {
+  if (saved.empty()) {
+    return Status::Error(stopped.empty() ? "Interrupted: nothing was saved."
+                                         : "Interrupted: " + stopped + ".");
+  }
+  std::string message = "Interrupted: " + (stopped.empty() ? "" : stopped + "; ") + "only ";
+  for (std::size_t i = 0; i < saved.size(); ++i) {
+    message += (i == 0 ? "" : i + 1 == saved.size() ? " and " : ", ") + saved[i];
+  }
+  return Status::Error(message + (saved.size() == 1 ? " was saved." : " were saved."));
+}
 
 // Prepare Picture's Apply, and the prepared picture saved, or the loaded picture shown as it is.
 // The prepared picture is saved before anything is meshed, so a PNG that cannot be written leaves
-// the output as it was; a run `interrupted` while it was prepared saves nothing.
-Status ShowPicture(const ConversionRequest& request, PictureDesk* desk,
-                   const std::function<bool()>& interrupted) {
+// the output as it was; a signal before it saves nothing. Memory that runs out on the way fails
+// as a picture too large for it; no exception leaves the step.
+Status ShowPicture(const ConversionRequest& request, const std::function<bool()>& interrupted,
+                   PictureDesk* desk, SavedFiles* saved) {
   if (!request.prepare) return desk->ShowLoaded();
-  const Result<PreparedPicture> prepared = PreparePictureInModule(desk->Loaded(), *request.prepare);
-  if (!prepared.ok()) return prepared.status();
-  if (!request.savePrepared.empty()) {
-    if (interrupted()) return Status::Error(kInterrupted);
-    const Status saved = SavePng(prepared->picture, request.savePrepared);
-    if (!saved.ok())
-      return Status::Error("Could not save the prepared picture: " + saved.message());
+  const Status tooLarge =
+      Status::BadInput(request.picture + ": the picture is too large for memory");
+  try {
+    // The loaded picture comes out empty when memory runs out on the way.
+    const Picture loaded = desk->Loaded();
+    if (loaded.empty()) return tooLarge;
+    const Result<PreparedPicture> prepared = PreparePictureInModule(loaded, *request.prepare);
+    if (!prepared.ok()) return prepared.status();
+    if (!request.savePrepared.empty()) {
+      if (interrupted()) return Interrupted(*saved);
+      const Status written = SavePng(prepared->picture, request.savePrepared);
+      if (!written.ok())
+        return Status::Error("Could not save the prepared picture: " + written.message());
+      saved->push_back("the prepared picture " + request.savePrepared);
+    }
+    return desk->Show(prepared->picture);
+  } catch (const std::bad_alloc&) {
+    return tooLarge;
+  } catch (const std::exception& error) {
+    return Status::Error("Could not prepare the picture: " + std::string(error.what()));
   }
-  return desk->Show(prepared->picture);
 }
 
 }  // namespace
@@ -45,9 +78,11 @@ Result<ConvertedMesh> ConvertPicture(const ConversionRequest& request, const Mes
     return host.wait.cancelRequested && host.wait.cancelRequested();
   };
   // Load Image, and Prepare Picture's Apply.
+  SavedFiles saved;
   PictureDesk desk;
   if (const Status loaded = desk.Load(request.picture, interrupted); !loaded.ok()) return loaded;
-  if (const Status shown = ShowPicture(request, &desk, interrupted); !shown.ok()) return shown;
+  if (const Status shown = ShowPicture(request, interrupted, &desk, &saved); !shown.ok())
+    return shown;
 
   // Generate BTG, or the reading half of Redraw Mesh.
   const RunOutcome result =
@@ -55,10 +90,9 @@ Result<ConvertedMesh> ConvertPicture(const ConversionRequest& request, const Mes
                      : GenerateBtg(desk.Colors(), host, request.workFolder, request.vertexTarget,
                                    processes, IfFolderBusy::kWait, request.quality);
   if (!result.status.ok()) return result.status;
-  if (result.end == RunEnd::kCancelled)
-    return Status::Error("Interrupted: the mesher was stopped.");
+  if (result.end == RunEnd::kCancelled) return Interrupted(saved, "the mesher was stopped");
   if (!HasMesh()) return Status::Error(" No Mesh to save ");
-  if (interrupted()) return Status::Error(kInterrupted);
+  if (interrupted()) return Interrupted(saved);
 
   // The render against the picture, and its files: before the save, so that a render file that
   // cannot be written leaves the output as it was. Without such files nothing written depends on
@@ -70,8 +104,10 @@ Result<ConvertedMesh> ConvertPicture(const ConversionRequest& request, const Mes
   if (AnyViewFile(request.views)) {
     const RgbImage shown = desk.Shown();
     figures = MeasureMesh(mesh, &shown);
-    if (const Status written = SaveViewFiles(mesh, figures, &shown, request.views); !written.ok())
-      return written;
+    const Status written =
+        SaveViewFiles(mesh, figures, &shown, request.views, interrupted, &saved);
+    if (interrupted()) return Interrupted(saved);
+    if (!written.ok()) return written;
   } else {
     measuring = std::async(std::launch::async | std::launch::deferred, [&mesh, &desk] {
       const RgbImage shown = desk.Shown();
@@ -80,9 +116,9 @@ Result<ConvertedMesh> ConvertPicture(const ConversionRequest& request, const Mes
   }
 
   // Save BTG As.
-  if (interrupted()) return Status::Error(kInterrupted);
-  const Status saved = WriteBtgFile(request.output, mesh, SystemOutputFiles());
-  if (!saved.ok()) return Status::Error(" Could not save the BTG file: " + saved.message());
+  if (interrupted()) return Interrupted(saved);
+  const Status btg = WriteBtgFile(request.output, mesh, SystemOutputFiles());
+  if (!btg.ok()) return Status::Error(" Could not save the BTG file: " + btg.message());
   if (measuring.valid()) figures = measuring.get();
 
   // BTG Mesh Properties.

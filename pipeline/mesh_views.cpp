@@ -3,7 +3,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/png_files.h"
 #include "render/mesh_render.h"
@@ -25,26 +28,63 @@ MeshFigures MeasureMesh(const PlainMesh& mesh, const RgbImage* picture) {
   return figures;
 }
 
-Status SaveViewFiles(const PlainMesh& mesh, const MeshFigures& figures, const RgbImage* picture,
-                     const ViewFiles& files) {
-  if (!files.renderPng.empty()) {
-    const Status saved = SavePng(figures.render, files.renderPng);
-    if (!saved.ok()) return Status::Error("Could not save the render: " + saved.message());
+namespace {
+
+// One view file: made (which may take a while, as an 8192 x 8192 game view does), then written
+// unless a stop was asked for meanwhile.
+class ViewFileWriter {
+ public:
+  ViewFileWriter(const std::function<bool()>& stopRequested, std::vector<std::string>* saved)
+      : stopRequested_(stopRequested), saved_(saved) {}
+
+  // Whether a stop was asked for: nothing more is written then.
+  bool Stopped() {
+    stopped_ = stopped_ || (stopRequested_ && stopRequested_());
+    return stopped_;
   }
-  if (!files.errorsPng.empty() && picture != nullptr) {
-    const Status saved = SavePng(ErrorHeatMap(figures.render, *picture), files.errorsPng);
-    if (!saved.ok()) return Status::Error("Could not save the error heat map: " + saved.message());
+
+  // Writes `made` (an image, or why none was made) to `file`, `what` naming it ("the render").
+  template <typename Image>
+  Status Write(const Result<Image>& made, const std::string& file, const std::string& what) {
+    if (Stopped()) return Status::Ok();
+    const Status written = made.ok() ? SavePng(made.value(), file) : made.status();
+    if (!written.ok()) return Status::Error("Could not save " + what + ": " + written.message());
+    if (saved_ != nullptr) saved_->push_back(what + " " + file);
+    return Status::Ok();
+  }
+
+ private:
+  const std::function<bool()>& stopRequested_;
+  std::vector<std::string>* saved_;
+  bool stopped_ = false;
+};
+
+}  // namespace
+
+Status SaveViewFiles(const PlainMesh& mesh, const MeshFigures& figures, const RgbImage* picture,
+                     const ViewFiles& files, const std::function<bool()>& stopRequested,
+                     std::vector<std::string>* saved) {
+  ViewFileWriter writer(stopRequested, saved);
+  if (!files.renderPng.empty()) {
+    const Status written =
+        writer.Write(Result<RgbImage>(figures.render), files.renderPng, "the render");
+    if (!written.ok()) return written;
+  }
+  if (!files.errorsPng.empty() && picture != nullptr && !writer.Stopped()) {
+    const Status written = writer.Write(Result<RgbImage>(ErrorHeatMap(figures.render, *picture)),
+                                        files.errorsPng, "the error heat map");
+    if (!written.ok()) return written;
   }
   const SphereFiles& sphere = files.sphere;
-  if (!sphere.gameViewPng.empty()) {
-    const Result<Picture> view =
-        RenderView(mesh, MakeViewCamera(sphere.look, sphere.viewWidth, sphere.viewHeight));
-    const Status saved = view.ok() ? SavePng(view.value(), sphere.gameViewPng) : view.status();
-    if (!saved.ok()) return Status::Error("Could not save the game view: " + saved.message());
+  if (!sphere.gameViewPng.empty() && !writer.Stopped()) {
+    const Status written = writer.Write(
+        RenderView(mesh, MakeViewCamera(sphere.look, sphere.viewWidth, sphere.viewHeight)),
+        sphere.gameViewPng, "the game view");
+    if (!written.ok()) return written;
   }
-  if (!sphere.panoramaPng.empty()) {
-    const Status saved = SavePanorama(mesh, sphere.panoramaPng);
-    if (!saved.ok()) return Status::Error("Could not save the panorama: " + saved.message());
+  if (!sphere.panoramaPng.empty() && !writer.Stopped()) {
+    const Status written = writer.Write(RenderPanorama(mesh), sphere.panoramaPng, "the panorama");
+    if (!written.ok()) return written;
   }
   return Status::Ok();
 }

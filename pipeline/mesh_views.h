@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,12 @@ MeshFigures MeasureMesh(const PlainMesh& mesh, const RgbImage* picture);
 // Writes the files asked for in `files` from `mesh`, its `figures` and the `picture` they were
 // measured against (may be null: no heat map), each atomically, in the order render, heat map,
 // game view, panorama. A failure names the file and the reason; the files before it stay written.
+// Before each file `stopRequested` (when given) is asked, and once it answers true nothing more is
+// written (the status is then Ok). Each file written is added to `saved` (when given) as "the
+// render r.png", "the error heat map e.png", "the game view v.png" or "the panorama p.png".
 Status SaveViewFiles(const PlainMesh& mesh, const MeshFigures& figures, const RgbImage* picture,
-                     const ViewFiles& files);
+                     const ViewFiles& files, const std::function<bool()>& stopRequested = {},
+                     std::vector<std::string>* saved = nullptr);
 
 // The panorama of `mesh` (RenderPanorama) as the PNG file `file`.
 Status SavePanorama(const PlainMesh& mesh, const std::filesystem::path& file);

@@ -71,9 +71,13 @@ Status ReadStrength(std::string_view item, std::string_view value, double low, d
 
 std::string StrengthText(const Strength& strength, bool percent) {
   if (strength.automatic) return "auto";
-  char text[32];
-  std::snprintf(text, sizeof text, "%g%s", strength.value, percent ? "%" : "");
-  return text;
+  // The shortest plain decimal that reads back as the same double, never an exponent, which
+  // ReadNumber refuses. Any double fits: the longest, the smallest above 0, takes 326 characters.
+  char text[400];
+  std::string number(
+      text, std::to_chars(text, text + sizeof text, strength.value, std::chars_format::fixed).ptr);
+  if (percent) number += '%';
+  return number;
 }
 
 // A named value that says "nothing" (off, or 0): the key can be left out.

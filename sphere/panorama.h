@@ -15,7 +15,8 @@ inline constexpr int kDefaultPanoramaWidth = 2048;
 // direction of grid point ((i + 0.5) 640 / width, (j + 0.5) 480 / (width / 2)), its colour that of
 // the face whose flat triangle that direction meets (faces in order, later over earlier, as in
 // RenderView); black where none does. Fails with OutOfMemory(width, width / 2, "panorama") when
-// memory runs out.
+// memory runs out, and with TooMuchCoverage(width, width / 2, "panorama") when its DrawingBudget
+// runs out.
 Result<Picture> RenderPanorama(const PlainMesh& mesh, int width = kDefaultPanoramaWidth);
 
 }  // namespace skyloom

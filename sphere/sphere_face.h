@@ -48,6 +48,10 @@ class SphereFace {
 
   // The corner's unit direction.
   const Direction& Corner(int i) const { return corners_[i]; }
+  // Edge i's normal P_j x P_k, oriented inwards (not of unit length): a ray d hits the face only
+  // where Dot(EdgeNormal(i), d) >= 0 for every i. The views bound a face's pixels row by row with
+  // them.
+  const Direction& EdgeNormal(int i) const { return normals_[i]; }
 
   // A cap holding every direction the face covers: the smallest around its corners' mean that
   // holds all three (a cap under a half sphere is convex, so it holds the whole spherical

@@ -1,9 +1,10 @@
-// The perspective view: each face's pixels bounded by clipping it to the view, then shaded pixel by
-// pixel from the rays through their centres.
+// The perspective view: each face's rows bounded by clipping it to the view and each row's pixels
+// by its edges, then shaded pixel by pixel from the rays through their centres.
 #include "sphere/sphere_view.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -81,16 +82,78 @@ PixelBox BoundFace(const SphereFace& face, const ViewCamera& camera) {
           std::min(camera.height - 1, static_cast<int>(std::ceil(maxY)))};
 }
 
+// Where a face's edges cut the rows of a view. The rays of row y are forward + u right + v up for
+// one v, so edge i's weight Dot(n_i, ray) = n_i.forward + v n_i.up + u n_i.right is linear in u:
+// each edge keeps a half-line of u, and the three keep one interval, which holds every pixel of
+// the row that the face may cover. A long thin face thus costs the pixels along it, not those of
+// its bounding box.
+class RowReach {
+ public:
+  RowReach(const SphereFace& face, const ViewCamera& camera) : camera_(camera) {
+    // Far above the rounding of a ray and of the weights, so that no pixel the face takes is
+    // missed; far below a pixel's worth of weight.
+    const double slack = 1e-9 * (1 + camera.halfWidth + camera.halfHeight);
+    for (int i = 0; i < 3; ++i) {
+      const Direction& n = face.EdgeNormal(i);
+      edges_[i] = {Dot(n, camera.forward), Dot(n, camera.up), Dot(n, camera.right),
+                   slack * std::sqrt(Dot(n, n))};
+    }
+  }
+
+  // The columns left..right of row y, within `box`, whose rays may hit the face; false, and
+  // left..right untouched, when there are none.
+  bool Columns(int y, const PixelBox& box, int* left, int* right) const {
+    const double v = (1 - 2 * (y + 0.5) / camera_.height) * camera_.halfHeight;
+    double low = -std::numeric_limits<double>::infinity();
+    double high = std::numeric_limits<double>::infinity();
+    for (const Edge& e : edges_) {
+      // e.forward + v e.up + u e.right >= -e.slack
+      const double level = -e.slack - (e.forward + v * e.up);
+      if (e.right > 0) {
+        low = std::max(low, level / e.right);
+      } else if (e.right < 0) {
+        high = std::min(high, level / e.right);
+      } else if (level > 0) {
+        return false;
+      }
+    }
+    if (!(low <= high)) return false;
+    // u to the image x of a pixel centre, x + 0.5 = (u / halfWidth + 1) width / 2.
+    const double scale = camera_.width / 2.0 / camera_.halfWidth;
+    const double first = std::ceil((low + camera_.halfWidth) * scale - 0.5);
+    const double last = std::floor((high + camera_.halfWidth) * scale - 0.5);
+    if (first > last || first > box.right || last < box.left) return false;
+    *left = first < box.left ? box.left : static_cast<int>(first);
+    *right = last > box.right ? box.right : static_cast<int>(last);
+    return true;
+  }
+
+ private:
+  struct Edge {
+    double forward, up, right;  // the normal's parts along the camera's axes
+    double slack;               // the weight below zero that still counts as on the edge
+  };
+  const ViewCamera& camera_;
+  Edge edges_[3];
+};
+
 // RenderView's drawing; throws std::bad_alloc when memory runs out.
-Picture DrawView(const PlainMesh& mesh, const ViewCamera& camera) {
+Result<Picture> DrawView(const PlainMesh& mesh, const ViewCamera& camera) {
   Picture image(camera.width, camera.height);
+  DrawingBudget budget(camera.width, camera.height, mesh.faces.size());
   SphereFace face;
   for (const PlainFace& corners : mesh.faces) {
     if (!face.Set(mesh, corners)) continue;
     if (!MayBeSeen(camera, face.Bounds())) continue;
     const PixelBox box = BoundFace(face, camera);
+    const RowReach reach(face, camera);
     for (int y = box.top; y <= box.bottom; ++y) {
-      for (int x = box.left; x <= box.right; ++x) {
+      int left = 0, right = -1;
+      reach.Columns(y, box, &left, &right);
+      if (!budget.Take(1 + right - left + 1)) {
+        return TooMuchCoverage(camera.width, camera.height, "view");
+      }
+      for (int x = left; x <= right; ++x) {
         std::uint8_t rgb[3];
         if (face.Shade(PixelRay(camera, x + 0.5, y + 0.5), rgb)) {
           std::copy(rgb, rgb + 3, image.Pixel(x, y));
@@ -104,12 +167,14 @@ Picture DrawView(const PlainMesh& mesh, const ViewCamera& camera) {
 }  // namespace
 
 ViewCamera MakeViewCamera(const Look& look, int width, int height) {
+  // Reduced exactly, so that the quarter turn to `right` is not lost on a large yaw.
+  const double yaw = std::fmod(look.yawDegrees, 360);
   const double pitch = std::clamp(look.pitchDegrees, -90.0, 90.0);
   const double fov = std::clamp(look.fovDegrees, kMinFovDegrees, kMaxFovDegrees);
   ViewCamera camera;
-  camera.forward = DirectionAt(look.yawDegrees, pitch);
-  camera.right = DirectionAt(look.yawDegrees + 90, 0);
-  camera.up = DirectionAt(look.yawDegrees, pitch + 90);
+  camera.forward = DirectionAt(yaw, pitch);
+  camera.right = DirectionAt(yaw + 90, 0);
+  camera.up = DirectionAt(yaw, pitch + 90);
   camera.width = std::max(1, width);
   camera.height = std::max(1, height);
   camera.halfWidth = std::tan(fov / 2 / kDegreesPerRadian);
@@ -140,6 +205,12 @@ bool MayBeSeen(const ViewCamera& camera, const SphereCap& cap) {
 Status OutOfMemory(int width, int height, const char* what) {
   return Status::Error("not enough memory for a " + std::to_string(width) + "x" +
                        std::to_string(height) + " " + what);
+}
+
+Status TooMuchCoverage(int width, int height, const char* what) {
+  return Status::Error("the polygons cover the " + std::to_string(width) + "x" +
+                       std::to_string(height) + " " + what +
+                       " many times over, where a mesh made from a picture covers it once");
 }
 
 Result<Picture> RenderView(const PlainMesh& mesh, const ViewCamera& camera) {

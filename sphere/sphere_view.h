@@ -3,6 +3,9 @@
 // points on the sphere (see sphere_face.h).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "mesh/picture.h"
 #include "mesh/plain_mesh.h"
 #include "mesh/status.h"
@@ -14,7 +17,7 @@ namespace skyloom {
 // Where the viewer looks. Yaw 0, pitch 0 faces grid point (320, 240), the middle of the picture;
 // yaw grows towards larger grid x, pitch towards the top pole.
 struct Look {
-  double yawDegrees = 0;
+  double yawDegrees = 0;    // any finite number: taken modulo 360
   double pitchDegrees = 0;  // -90..90; beyond, the camera stops at the pole
   double fovDegrees = 90;   // the horizontal field of view
 };
@@ -37,8 +40,8 @@ struct ViewCamera {
   int height = 1;
 };
 
-// The camera of `look` for an image of width x height pixels (both at least 1); the field of view
-// is clamped to kMinFovDegrees..kMaxFovDegrees.
+// The camera of `look` for an image of width x height pixels (both at least 1): the yaw taken
+// modulo 360 exactly (std::fmod), the field of view clamped to kMinFovDegrees..kMaxFovDegrees.
 ViewCamera MakeViewCamera(const Look& look, int width, int height);
 
 // The ray through image point (px, py) (not of unit length).
@@ -52,11 +55,40 @@ bool MayBeSeen(const ViewCamera& camera, const SphereCap& cap);
 // The view of `mesh` through `camera`: faces in order (a later face paints over an earlier one
 // where they overlap, with no depth test), each pixel the face that its centre's ray hits;
 // uncovered pixels black. Faces whose corners do not name a vertex draw nothing. Fails with
-// OutOfMemory(width, height, "view") when memory runs out: a view may take 8192 x 8192 pixels.
+// OutOfMemory(width, height, "view") when memory runs out (a view may take 8192 x 8192 pixels),
+// and with TooMuchCoverage(width, height, "view") when its DrawingBudget runs out.
 Result<Picture> RenderView(const PlainMesh& mesh, const ViewCamera& camera);
 
 // "not enough memory for a 8192x8192 view": the failure of a drawing of width x height pixels
 // (`what`: "view", "panorama") that ran out of memory.
 Status OutOfMemory(int width, int height, const char* what);
+
+// How much work a view or a panorama may take. A mesh made from a picture covers the sphere once,
+// so its faces visit each pixel about once, with the pixels along their edges and the rows they
+// span on top. A drawing whose faces visit its pixels and rows more than kMostCoverage times over,
+// with kWorkPerFace more for each face, gives up: 100000 faces whose corners lie nearly half the
+// sphere apart (so thin on the grid that BTG files of them are read) would take minutes.
+inline constexpr int kMostCoverage = 4;
+inline constexpr int kWorkPerFace = 16;
+
+class DrawingBudget {
+ public:
+  DrawingBudget(int width, int height, std::size_t faceCount)
+      : left_(std::int64_t{kMostCoverage} * width * height +
+              std::int64_t{kWorkPerFace} * static_cast<std::int64_t>(faceCount)) {}
+  // Takes `work` (pixels and rows visited); false once the budget is spent.
+  bool Take(std::int64_t work) {
+    left_ -= work;
+    return left_ >= 0;
+  }
+
+ private:
+  std::int64_t left_;
+};
+
+// "the polygons cover the 800x600 view many times over, where a mesh made from a picture covers
+// it once": the failure of a drawing of width x height pixels (`what`: "view", "panorama") whose
+// DrawingBudget ran out.
+Status TooMuchCoverage(int width, int height, const char* what);
 
 }  // namespace skyloom

@@ -138,5 +138,45 @@ TEST(PreviewOverlayTest, ShowsEveryLineAsDrawingEachOneWould) {
   EXPECT_EQ(shown(), expected(QPoint(20, 40)));
 }
 
+// At a device pixel ratio above 1 (ctest runs this as app_overlay_scaled, under
+// QT_SCALE_FACTOR=2) the overlay is drawn at the screen's pixels: each line where a painter of
+// the screen's ratio draws it from the window pixels of its twips, over the picture at full
+// resolution.
+TEST(PreviewOverlayTest, ScaledScreensShowTheLinesAtTheirPixels) {
+  ASSERT_EQ(TwipsPerPixel(), 15);
+  PreviewWidget preview;
+  if (preview.devicePixelRatioF() == 1) GTEST_SKIP() << "needs QT_SCALE_FACTOR=2";
+  QImage picture(640, 480, QImage::Format_RGB32);
+  picture.fill(qRgb(30, 60, 90));
+  QPainter(&picture).fillRect(100, 100, 200, 150, qRgb(220, 120, 20));
+  preview.SetPicture(picture);
+  preview.setGeometry(8, 32, 427, 320);
+  const QImage bare = preview.grab().toImage();
+  ASSERT_EQ(bare.size(), QSize(427, 320) * preview.devicePixelRatioF());
+
+  std::vector<QLine> lines;
+  for (int k = 0; k < 40; ++k) {
+    const QPoint a(kPreviewLeft + 10 * (k * 16), kPreviewTop + 10 * (k * 7 % 480));
+    const QPoint b(kPreviewLeft + 10 * (639 - k * 9), kPreviewTop + 10 * (k * 12 % 480));
+    lines.emplace_back(a, b);
+  }
+  lines.emplace_back(kPreviewLeft, kPreviewTop + 1000, kPreviewLeft + 6390, kPreviewTop + 1000);
+  preview.AddOverlayLines(lines);
+
+  QImage expected = bare;
+  {
+    QPainter painter(&expected);
+    painter.setPen(QPen(QColor(200, 200, 200), 0, Qt::SolidLine));
+    const auto pixel = [](QPoint twips) {
+      return QPoint(static_cast<int>(std::floor(twips.x() / 15.0)) - 8,
+                    static_cast<int>(std::floor(twips.y() / 15.0)) - 32);
+    };
+    for (const QLine& line : lines) painter.drawLine(pixel(line.p1()), pixel(line.p2()));
+  }
+  const QImage shown = preview.grab().toImage().convertToFormat(bare.format());
+  ASSERT_NE(shown, bare);
+  EXPECT_EQ(shown, expected);
+}
+
 }  // namespace
 }  // namespace skyloom

@@ -144,6 +144,14 @@ TEST(OptionsTest, EachFormOfTheCallReadsIntoItsOptions) {
          o->pictures = {"a.png"};
          o->output = "o.BTG";
        }},
+      {{"--game-view", "v.png", "--look", "-1e15,0", "a.png", "o.BTG"},
+       [](Options* o) {
+         o->sphereFiles.gameViewPng = "v.png";
+         o->sphereFiles.look = {-1e15, 0, 90};
+         o->viewShaped = true;
+         o->pictures = {"a.png"};
+         o->output = "o.BTG";
+       }},
       // An existing BTG file, alone or against a picture.
       {{"--show", "m.BTG"}, [](Options* o) { o->showFile = "m.BTG"; }},
       {{"--show", "m.BTG", "--errors", "e.png", "--panorama", "p.png", "a.png"},
@@ -293,6 +301,11 @@ TEST(OptionsTest, EveryBadValueOrFormIsRefusedWithWhatIsWrong) {
       {{"--game-view", "v.png", "--look", "10,91", "a.png", "o.BTG"}, look + "\"10,91\""},
       {{"--game-view", "v.png", "--look", "east,0", "a.png", "o.BTG"}, look + "\"east,0\""},
       {{"--game-view", "v.png", "--look", "10,nan", "a.png", "o.BTG"}, look + "\"10,nan\""},
+      // A yaw beyond 1e15 has lost what was typed before it could be taken modulo 360.
+      {{"--game-view", "v.png", "--look", "1e19,0", "a.png", "o.BTG"},
+       "--look YAW,PITCH must have a yaw from -1e15 to 1e15, not \"1e19,0\""},
+      {{"--game-view", "v.png", "--look", "-1000000000000001,0", "a.png", "o.BTG"},
+       "--look YAW,PITCH must have a yaw from -1e15 to 1e15, not \"-1000000000000001,0\""},
       {{"--game-view", "v.png", "--fov", "29.9", "a.png", "o.BTG"}, fov + "\"29.9\""},
       {{"--game-view", "v.png", "--fov", "inf", "a.png", "o.BTG"}, fov + "\"inf\""},
       {{"--game-view", "v.png", "--size", "800", "a.png", "o.BTG"}, size + "\"800\""},

@@ -7,16 +7,20 @@
 #include <QImage>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/memory_limit.h"
 #include "tests/support/scratch_folder.h"
 
 namespace skyloom {
 namespace {
 
+using testing::AddressSpaceLimit;
 using testing::ScratchFolder;
 
 // Two triangles over the whole grid: what terra writes for a flat picture and a target of 4.
@@ -30,6 +34,9 @@ class Recorder : public FolderProcesses {
 
   std::vector<std::string> steps;
   std::vector<std::filesystem::path> outputs;  // watched when the mesher starts
+  int questions = 0;                           // whether to stop, asked so far
+  // Whether a signal has come, asked with each question: none when not set.
+  std::function<bool()> signalled;
 
   MeshCommandHost Callbacks() {
     MeshCommandHost callbacks;
@@ -37,7 +44,8 @@ class Recorder : public FolderProcesses {
     callbacks.progress.setProgressBar2 = [this](int) { First("write the height map"); };
     callbacks.wait.cancelRequested = [this] {
       Once("ask whether to stop");
-      return false;
+      ++questions;
+      return signalled && signalled();
     };
     callbacks.show = [this](MeshShowing stage) {
       steps.push_back(stage == MeshShowing::kMeshRead       ? "show the mesh read"
@@ -187,6 +195,100 @@ TEST_F(ConversionTest, AFailedStepLeavesEveryLaterOutputUnwritten) {
     EXPECT_EQ(std::find(recorder.steps.begin(), recorder.steps.end(), "take the folder") !=
                   recorder.steps.end(),
               c.meshed);
+  }
+}
+
+// A signal stops the conversion before the next file it would write, and the message names
+// exactly the files written before it.
+TEST_F(ConversionTest, ASignalStopsBeforeTheNextSaveAndTheMessageSaysWhatWasSaved) {
+  // Every question until the mesher is asked for comes from the load, but the last: the one
+  // before the prepared picture is written.
+  Recorder counting(work_);
+  ConversionRequest request = request_;
+  request.views.sphere.gameViewPng = (outputs_ / "view.png").string();
+  std::vector<std::string> beforeMeshing;
+  int renderWritten = 0;  // the question after the render was written: before the game view
+  counting.signalled = [&] {
+    if (std::find(counting.steps.begin(), counting.steps.end(), "take the folder") ==
+        counting.steps.end())
+      beforeMeshing.push_back(std::to_string(counting.questions));
+    if (renderWritten == 0 && std::filesystem::exists(request.views.renderPng))
+      renderWritten = counting.questions;
+    return false;
+  };
+  ASSERT_TRUE(ConvertPicture(request, counting.Callbacks(), counting).ok());
+  const int preparedQuestion = std::stoi(beforeMeshing.back());
+  ASSERT_GT(renderWritten, 0);
+  for (const char* name : {"prepared.png", "render.png", "view.png", "grey.BTG"}) {
+    std::filesystem::remove(outputs_ / name);
+  }
+
+  const std::string prepared = "the prepared picture " + request.savePrepared;
+  const std::string render = "the render " + request.views.renderPng;
+  const struct {
+    const char* when;
+    std::function<bool(const Recorder&)> signalled;
+    std::string message;
+    std::vector<std::string> written;
+  } cases[] = {
+      {"while preparing",
+       [&](const Recorder& r) { return r.questions >= preparedQuestion; },
+       "Interrupted: nothing was saved.",
+       {}},
+      {"while meshing",
+       [](const Recorder& r) {
+         return std::find(r.steps.begin(), r.steps.end(), "take the folder") != r.steps.end();
+       },
+       "Interrupted: the mesher was stopped; only " + prepared + " was saved.",
+       {"prepared.png"}},
+      {"while the render is saved",
+       [&](const Recorder&) { return std::filesystem::exists(request.views.renderPng); },
+       "Interrupted: only " + prepared + " and " + render + " were saved.",
+       {"prepared.png", "render.png"}},
+      // The question after that one comes once the game view is drawn, before it is written.
+      {"while the game view is drawn",
+       [&](const Recorder& r) { return r.questions > renderWritten; },
+       "Interrupted: only " + prepared + " and " + render + " were saved.",
+       {"prepared.png", "render.png"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    Recorder recorder(work_);
+    recorder.signalled = [&] { return c.signalled(recorder); };
+    const Result<ConvertedMesh> converted = ConvertPicture(request, recorder.Callbacks(), recorder);
+    ASSERT_FALSE(converted.ok());
+    EXPECT_EQ(converted.status().message(), c.message);
+    std::vector<std::string> written;
+    for (const char* name : {"prepared.png", "render.png", "view.png", "grey.BTG"}) {
+      if (std::filesystem::exists(outputs_ / name)) written.push_back(name);
+      std::filesystem::remove(outputs_ / name);
+    }
+    EXPECT_EQ(written, c.written);
+  }
+}
+
+// A picture that loads but leaves too little memory to be prepared fails as bad input, nothing
+// thrown and nothing written.
+TEST_F(ConversionTest, APictureTooLargeForTheMemoryLeftToPrepareIsBadInput) {
+  QImage large(4000, 4000, QImage::Format_RGB32);
+  large.fill(qRgb(40, 50, 60));
+  ASSERT_TRUE(large.save(QString::fromStdString((pictures_ / "large.png").string())));
+  request_.picture = (pictures_ / "large.png").string();
+  // The picture takes 64 MB; its copy for the preparation is made through a 48 MB image into
+  // 48 MB of plain pixels, either of which may be what runs out.
+  for (const rlim_t megabytes : {100, 130}) {
+    SCOPED_TRACE(megabytes);
+    std::optional<Result<ConvertedMesh>> converted;
+    {
+      const AddressSpaceLimit limit(megabytes << 20);
+      converted.emplace(ConvertPicture(request_, recorder_.Callbacks(), recorder_));
+    }
+    ASSERT_FALSE(converted->ok());
+    EXPECT_TRUE(converted->status().badInput());
+    EXPECT_EQ(converted->status().message(),
+              request_.picture + ": the picture is too large for memory");
+    for (const std::filesystem::path& output : recorder_.outputs)
+      EXPECT_FALSE(std::filesystem::exists(output)) << output;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <string>
 
 namespace skyloom {
 namespace {
@@ -126,6 +127,47 @@ TEST(Stars, AStarIsInpaintedToItsSurroundingsAndGasIsLeft) {
     EXPECT_EQ(Grey(prepared.picture, x, y), Grey(picture, x, y)) << x << ", " << y;
 }
 
+// Smoothing belongs to the denoise step but needs no filter strength: "denoise=off,smooth=2"
+// smooths (the noise falls, an edge softens) where "denoise=off" alone leaves the picture as it is.
+TEST(Denoise, SmoothingRunsWithoutTheFilter) {
+  // At the grid's own size a grid pixel is a pixel: a sigma of 2 pixels.
+  const Picture picture =
+      Noisy(Drawn(640, 480, [](int x, int) { return x < 320 ? 60.0 : 180.0; }), 8, 3);
+  EXPECT_EQ(Prepare(picture, Only("denoise=off")).picture, picture);
+  const PreparedPicture smoothed = Prepare(picture, Only("denoise=off,smooth=2"));
+  EXPECT_EQ(smoothed.report.denoiseStrength, 0);
+  EXPECT_EQ(smoothed.report.smoothing, 2);
+  double squares = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 160; ++x) squares += std::pow(Grey(smoothed.picture, x, y) - 60, 2);
+  EXPECT_LT(std::sqrt(squares / (480 * 160)), 8.0 / 3);
+  // Beside the edge, the levels now step by less than half the jump.
+  EXPECT_GT(Grey(smoothed.picture, 319, 240), 60 + 120 / 4);
+  EXPECT_LT(Grey(smoothed.picture, 320, 240), 180 - 120 / 4);
+}
+
+// What counts as a star is small both ways: streaks of gas as narrow as a star but longer than
+// the star size one way (beyond it, within the reach of a star's rays, far beyond it) stay.
+TEST(Stars, AStreakNarrowerThanAStarButLongerIsNotAStar) {
+  const double sky = 40;
+  for (const int length : {20, 40, 200}) {
+    SCOPED_TRACE(length);
+    // Stars of 12 grid pixels are 12 pixels here; the streak is 3 wide, across and down.
+    for (const bool across : {true, false}) {
+      const Picture picture = Drawn(640, 480, [&](int x, int y) {
+        const int along = across ? x - 300 : y - 200, wide = across ? y - 240 : x - 320;
+        return sky + (along >= 0 && along < length && wide >= 0 && wide < 3 ? 150 : 0) +
+               200 * Gaussian(x - 100, y - 100, 1.2);
+      });
+      const PreparedPicture prepared = Prepare(picture, Only("stars=12"));
+      EXPECT_EQ(prepared.report.starsRemoved, 1) << across;  // the star, not the streak
+      EXPECT_NEAR(Grey(prepared.picture, 100, 100), sky, 8);
+      const int x = across ? 300 + length / 2 : 321, y = across ? 241 : 200 + length / 2;
+      EXPECT_EQ(Grey(prepared.picture, x, y), Grey(picture, x, y)) << across;
+    }
+  }
+}
+
 TEST(Stars, AutoRemovesTheStarsOfARawSkyOnly) {
   const auto starry = [](int x, int y) {
     return 200 * Gaussian(x - 30, y - 30, 1.0) + 200 * Gaussian(x - 90, y - 50, 1.5);
@@ -149,6 +191,57 @@ TEST(Edges, TheFadeRampsSmoothlyOverTheChosenWidth) {
   const Picture poles = Prepare(white, Only("poles=20%")).picture;
   const int down[10] = {40, 215, 255, 255, 255, 255, 255, 255, 215, 40};  // t = 0.25, 0.75
   for (int y = 0; y < 10; ++y) EXPECT_EQ(Grey(poles, 3, y), down[y]) << y;
+}
+
+// Both fades at once on a picture narrower than 200 pixels: each pixel is the product of its
+// column's and its row's ramp, the widths taken of the width and of the height.
+TEST(Edges, SideAndPoleFadesTogetherMultiplyTheirRamps) {
+  const Picture white = Drawn(40, 30, [](int, int) { return 255.0; });
+  const PreparedPicture prepared = Prepare(white, Only("sides=10%,poles=20%"));
+  EXPECT_EQ(prepared.report.sidesPercent, 10);
+  EXPECT_EQ(prepared.report.polesPercent, 20);
+  const auto ramp = [](double distance, double width) {
+    const double t = std::min(1.0, distance / width);
+    return t * t * (3 - 2 * t);
+  };
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const double factor = ramp(std::min(x, 39 - x) + 0.5, 4) * ramp(std::min(y, 29 - y) + 0.5, 6);
+      EXPECT_EQ(Grey(prepared.picture, x, y), std::lround(255 * factor)) << x << ", " << y;
+    }
+}
+
+// Auto fades a raw photograph's dark margins, each as wide as the narrower of its two sides, up
+// to a tenth of the picture. A line of a margin may hold one brighter pixel in 200 (a faint star's
+// rest): a picture under 200 pixels tall allows none in its side columns.
+TEST(Edges, AutoFadesTheDarkMarginsOfARawPhotograph) {
+  struct Case {
+    int width, height;
+    int side, pole;       // the dark margins drawn
+    int speckColumn;      // a bright speck in the left margin, at this column (-1: none)
+    double sides, poles;  // the fades Auto chooses, in percent
+  };
+  const Case cases[] = {
+      {400, 300, 20, 15, 5, 5, 5},     // one speck in 300 is allowed
+      {400, 300, 60, 45, -1, 10, 10},  // margins wider than a tenth: a tenth
+      {150, 100, 10, 6, 3, 2, 6},      // no speck is allowed in 100: the margin ends there
+      {150, 100, 9, 8, -1, 6, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    Picture picture = Noisy(Drawn(c.width, c.height, [](int, int) { return 40.0; }), 4, 9);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        const bool margin =
+            std::min(x, c.width - 1 - x) < c.side || std::min(y, c.height - 1 - y) < c.pole;
+        if (margin)
+          std::fill_n(picture.Pixel(x, y), 3, x == c.speckColumn && y == c.height / 2 ? 90 : 0);
+      }
+    const PreparedPicture prepared = Prepare(picture, Only("sides=auto,poles=auto"));
+    EXPECT_TRUE(prepared.report.raw);
+    EXPECT_DOUBLE_EQ(prepared.report.sidesPercent, c.sides);
+    EXPECT_DOUBLE_EQ(prepared.report.polesPercent, c.poles);
+  }
 }
 
 TEST(Edges, AFrameLineAlongAnEdgeIsInpaintedFromInside) {

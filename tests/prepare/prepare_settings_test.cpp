@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
 namespace skyloom {
 namespace {
 
@@ -98,6 +104,66 @@ TEST(PrepareSettings, FormattedTextReadsBackTheSame) {
   }
   EXPECT_EQ(FormatPrepareSettings(AutoPreparation()), "auto");
   EXPECT_EQ(FormatPrepareSettings(Parsed("sides=5%,black=3")), "black=3,sides=5%");
+}
+
+// Every strength the text accepts comes back from its formatting as the same double, in plain
+// digits: the smallest above 0 (326 characters), a tenth of a millionth, sums that print with 17
+// digits, the largest, and a spread of random doubles across each range.
+TEST(PrepareSettings, EveryAcceptedStrengthReadsBackExactly) {
+  struct Key {
+    const char* name;
+    const char* text;  // the settings the strength is set in
+    Strength PrepareSettings::*strength;
+    double least, most;
+  };
+  const Key keys[] = {
+      {"black", "black=auto", &PrepareSettings::blackLevel, 0, kMaxBlackLevel},
+      {"denoise", "denoise=auto", &PrepareSettings::denoiseStrength, 0, kMaxDenoise},
+      {"smooth", "smooth=auto", &PrepareSettings::smoothing, 0, kMaxSmoothing},
+      {"stars", "stars=auto", &PrepareSettings::starSize, 1, kMaxStarSize},
+      {"sides", "sides=auto,lines=remove", &PrepareSettings::sides, 0, kMaxFadePercent},
+      {"poles", "poles=auto,lines=remove", &PrepareSettings::poles, 0, kMaxFadePercent},
+  };
+  std::mt19937_64 random(29);
+  for (const Key& key : keys) {
+    std::vector<double> values = {key.least,
+                                  std::nextafter(key.least, key.most),
+                                  key.least + 1e-7,
+                                  key.least + 0.1 + 0.2,
+                                  key.least + 1.0 / 3,
+                                  std::nextafter(key.most, key.least),
+                                  key.most};
+    if (key.least == 0) {
+      values.push_back(std::numeric_limits<double>::denorm_min());
+      values.push_back(std::numeric_limits<double>::min());
+    }
+    std::uniform_real_distribution<double> within(key.least, key.most);
+    std::uniform_real_distribution<double> exponent(-300, std::log10(key.most));
+    for (int i = 0; i < 200; ++i) {
+      values.push_back(within(random));
+      if (key.least == 0) values.push_back(std::pow(10.0, exponent(random)));
+    }
+    for (const double value : values) {
+      PrepareSettings settings = Parsed(key.text);
+      settings.*key.strength = Strength::Of(value);
+      const std::string text = FormatPrepareSettings(settings);
+      const std::string named = std::string(key.name) + "=";
+      if (const std::size_t at = text.find(named); at != std::string::npos) {
+        const std::size_t from = at + named.size();
+        const std::string number = text.substr(from, text.find(',', from) - from);
+        EXPECT_EQ(number.find_first_not_of("0123456789.%"), std::string::npos) << text;
+      }
+      const Result<PrepareSettings> back = ParsePrepareSettings(text);
+      ASSERT_TRUE(back.ok()) << text << ": " << back.status().message();
+      EXPECT_EQ(back.value(), settings)
+          << key.text << " with " << value << " formatted as " << text;
+    }
+  }
+  PrepareSettings tiny = Parsed("black=auto");
+  tiny.blackLevel = Strength::Of(1e-7);
+  EXPECT_EQ(FormatPrepareSettings(tiny), "black=0.0000001");
+  tiny.blackLevel = Strength::Of(0.1 + 0.2);
+  EXPECT_EQ(FormatPrepareSettings(tiny), "black=0.30000000000000004");
 }
 
 }  // namespace

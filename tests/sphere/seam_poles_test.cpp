@@ -38,6 +38,27 @@ TEST(Seam, SidesThatDifferGiveTheirMeanAndLargestDifference) {
   EXPECT_EQ(SeamLine(seam), "Seam: 24.92 levels mean, 200 largest");
 }
 
+// Each figure alone brings its hint once it is above its limit: the mean above 4 levels, the
+// largest step above 48, a pole's share above 5%.
+TEST(Hints, EachFigureAloneAboveItsLimitBringsItsHint) {
+  const struct {
+    SeamFigures seam;
+    bool hint;
+  } seams[] = {{{4, 48}, false},    {{4.01, 0}, true}, {{0, 49}, true},
+               {{3.99, 48}, false}, {{4, 200}, true},  {{60, 48}, true}};
+  for (const auto& c : seams) {
+    EXPECT_EQ(SeamHint(c.seam) != "", c.hint) << c.seam.meanLevels << ", " << c.seam.largestLevels;
+  }
+  const struct {
+    PoleFigures poles;
+    bool hint;
+  } poles[] = {{{5, 5}, false}, {{5.01, 0}, true}, {{0, 5.01}, true}, {{4.99, 4.99}, false}};
+  for (const auto& c : poles) {
+    EXPECT_EQ(PolesHint(c.poles) != "", c.hint)
+        << c.poles.topPercent << ", " << c.poles.bottomPercent;
+  }
+}
+
 TEST(Poles, ShareOfPixelsBrighterThanEightLevelsInTheFirstAndLastFortyRows) {
   RgbImage filled;
   Fill(&filled, 0, 639, 0, 479, 0, 0, 9);  // one channel just above the threshold

@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "render/mesh_render.h"
 #include "sphere/panorama.h"
@@ -74,6 +75,23 @@ TEST(SphereView, PixelRaysLandOnTheGridPointsOfTheGnomonicProjection) {
   const GridPoint right = DirectionToGrid(PixelRay(straight, 800, 300));
   EXPECT_NEAR(right.x, 400, 1e-9);
   EXPECT_NEAR(right.y, 240, 1e-9);
+}
+
+// Whole turns change nothing, however many: 1e19 degrees (a double exactly) is 280 modulo 360.
+TEST(SphereView, TheYawIsTakenModulo360Exactly) {
+  const std::pair<double, double> yaws[] = {{1e19, 280},    {-1e19, 80}, {1e15 + 0.5, 280.5},
+                                            {720.25, 0.25}, {-90, 270},  {-360, 0}};
+  for (const auto& [yaw, reduced] : yaws) {
+    const ViewCamera turned = MakeViewCamera({yaw, 30, 90}, 80, 60);
+    const ViewCamera expected = MakeViewCamera({reduced, 30, 90}, 80, 60);
+    for (const auto& [actual, wanted] : {std::pair{turned.forward, expected.forward},
+                                         {turned.right, expected.right},
+                                         {turned.up, expected.up}}) {
+      EXPECT_NEAR(actual.x, wanted.x, 1e-15) << yaw;
+      EXPECT_NEAR(actual.y, wanted.y, 1e-15) << yaw;
+      EXPECT_NEAR(actual.z, wanted.z, 1e-15) << yaw;
+    }
+  }
 }
 
 PlainMesh Triangle(PlainVertex a, PlainVertex b, PlainVertex c) {
@@ -191,9 +209,37 @@ TEST(SphereFace, CornersMustNameVerticesAndColoursAreClampedToLevels) {
   for (const auto& [channel, level] : levels) EXPECT_EQ(ColourLevel(channel), level) << channel;
 }
 
-// With 64 MB to spare, neither a view of 8192 x 8192 pixels (192 MB) nor the directions of a
-// 4096 x 2048 panorama (96 MB, after its 24 MB picture) fit: each fails with its size, nothing
-// thrown.
+// The eight faces of an octahedron, corners on the axes (exact directions, so that the rays
+// between two corners lie exactly on their edge): a ray on an edge is taken by exactly one of its
+// two faces, and a ray inside a face by that face alone.
+TEST(SphereFace, ARayOnASharedEdgeIsTakenByExactlyOneFace) {
+  const Direction axes[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  std::vector<SphereFace> faces;
+  for (int x : {0, 1})
+    for (int y : {2, 3})
+      for (int z : {4, 5}) {
+        faces.emplace_back();
+        ASSERT_TRUE(faces.back().SetCorners(axes[x], axes[y], axes[z]));
+      }
+  std::vector<Direction> rays;
+  for (int a = 0; a < 6; ++a)
+    for (int b = a + 1; b < 6; ++b)
+      if (a / 2 != b / 2)  // not opposite: an edge
+        rays.push_back({axes[a].x + axes[b].x, axes[a].y + axes[b].y, axes[a].z + axes[b].z});
+  for (double x : {1.0, -1.0})
+    for (double y : {0.5, -2.0}) rays.push_back({x, y, 0.25});
+  for (const Direction& ray : rays) {
+    int takers = 0;
+    for (const SphereFace& face : faces) {
+      std::uint8_t rgb[3];
+      takers += face.Shade(ray, rgb);
+    }
+    EXPECT_EQ(takers, 1) << ray.x << ", " << ray.y << ", " << ray.z;
+  }
+}
+
+// With 64 MB to spare, neither a view of 8192 x 8192 pixels (192 MB) nor a panorama of 8192 x 4096
+// (96 MB) fits: each fails with its size, nothing thrown.
 TEST(SphereView, DrawingsBeyondTheMemoryLeftFailWithTheirSize) {
   const PlainMesh mesh =
       Triangle({300, 220, 255, 0, 0}, {340, 220, 255, 0, 0}, {320, 260, 255, 0, 0});
@@ -201,15 +247,15 @@ TEST(SphereView, DrawingsBeyondTheMemoryLeftFailWithTheirSize) {
   {
     const AddressSpaceLimit limit(rlim_t{64} << 20);
     view.emplace(RenderView(mesh, MakeViewCamera({}, 8192, 8192)));
-    panorama.emplace(RenderPanorama(mesh, 4096));
+    panorama.emplace(RenderPanorama(mesh, 8192));
   }
   ASSERT_FALSE(view->ok());
   EXPECT_EQ(view->status().message(), "not enough memory for a 8192x8192 view");
   ASSERT_FALSE(panorama->ok());
-  EXPECT_EQ(panorama->status().message(), "not enough memory for a 4096x2048 panorama");
+  EXPECT_EQ(panorama->status().message(), "not enough memory for a 8192x4096 panorama");
   // With the memory back, the same drawings are made.
   EXPECT_TRUE(RenderView(mesh, MakeViewCamera({}, 8192, 8192)).ok());
-  EXPECT_TRUE(RenderPanorama(mesh, 4096).ok());
+  EXPECT_TRUE(RenderPanorama(mesh, 8192).ok());
 }
 
 // The reference: every pixel against every face by the Moller-Trumbore ray-triangle test from the
@@ -328,6 +374,122 @@ TEST(Panorama, MatchesTheRayTriangleReferenceAndIsLaidOutAsTheGrid) {
   AddRectangle(&middle, 300, 340, 220, 260, 10, 200, 30);
   EXPECT_EQ(Rgb(RenderPanorama(middle, 2048)->Pixel(1024, 512)), "10,200,30");
   EXPECT_EQ(Rgb(RenderPanorama(middle, 2048)->Pixel(0, 512)), "0,0,0");
+}
+
+// The faces as their own hit test sees them at every pixel, later over earlier: what a drawing
+// that bounds each face's rows and columns must give pixel for pixel.
+template <typename RayOf>
+Picture EveryPixel(const PlainMesh& mesh, int width, int height, RayOf rayOf) {
+  Picture image(width, height);
+  SphereFace face;
+  for (const PlainFace& corners : mesh.faces) {
+    if (!face.Set(mesh, corners)) continue;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        std::uint8_t rgb[3];
+        if (face.Shade(rayOf(x, y), rgb)) std::copy(rgb, rgb + 3, image.Pixel(x, y));
+      }
+    }
+  }
+  return image;
+}
+
+int PixelsApart(const Picture& a, const Picture& b) {
+  int apart = 0;
+  for (std::size_t i = 0; i < a.rgb.size() && i < b.rgb.size(); i += 3) {
+    apart += !std::equal(&a.rgb[i], &a.rgb[i] + 3, &b.rgb[i]);
+  }
+  return apart + static_cast<int>(std::max(a.rgb.size(), b.rgb.size()) -
+                                  std::min(a.rgb.size(), b.rgb.size())) /
+                     3;
+}
+
+int LitPixels(const Picture& image) {
+  int lit = 0;
+  for (std::size_t i = 0; i < image.rgb.size(); i += 3) {
+    lit += image.rgb[i] != 0 || image.rgb[i + 1] != 0 || image.rgb[i + 2] != 0;
+  }
+  return lit;
+}
+
+// Faces thin on the grid, each a colour of its own, that a row meets in a few pixels, in two
+// pieces, across the seam or all round a pole.
+PlainMesh ThinFaces() {
+  const GridPoint corners[][3] = {
+      {{10, 20}, {630, 460}, {631, 460}},    // across the grid's diagonal
+      {{170, 200}, {470, 200}, {470, 201}},  // arching to latitude 70: rows meet it twice
+      {{40, 30}, {600, 30}, {600, 31}},      // over the top pole's cap, across the seam
+      {{630, 100}, {10, 300}, {11, 300}},    // across the seam
+      {{100, 0}, {300, 200}, {301, 200}},    // a corner on the top pole
+      {{0, 10}, {320, 10}, {320, 12}},       // an edge over the top pole
+      {{0, 450}, {213, 450}, {426, 450}},    // round the bottom pole
+      {{0, 240}, {320, 241}, {321, 241}},    // corners nearly half the sphere apart
+      {{300, 470}, {340, 479}, {341, 479}},  // down to the bottom pole row
+  };
+  PlainMesh mesh;
+  int colour = 30;
+  for (const auto& face : corners) {
+    const auto first = static_cast<std::int32_t>(mesh.vertices.size());
+    for (const GridPoint& p : face) {
+      mesh.vertices.push_back({static_cast<std::int32_t>(p.x), static_cast<std::int32_t>(p.y),
+                               colour, 255 - colour, 90});
+    }
+    mesh.faces.push_back({{first, first + 1, first + 2}});
+    colour += 25;
+  }
+  return mesh;
+}
+
+TEST(SphereView, EdgesBoundingEachRowKeepEveryPixelOfLongThinFaces) {
+  const PlainMesh mesh = ThinFaces();
+  const Look looks[] = {{0, 0, 120}, {180, 60, 120}, {-90, -80, 100}, {10, 88, 30}, {90, 20, 60}};
+  for (const Look& look : looks) {
+    const ViewCamera camera = MakeViewCamera(look, 160, 120);
+    const Picture view = RenderView(mesh, camera).value();
+    const Picture every = EveryPixel(
+        mesh, 160, 120, [&](int x, int y) { return PixelRay(camera, x + 0.5, y + 0.5); });
+    EXPECT_GT(LitPixels(every), 0) << look.yawDegrees << ", " << look.pitchDegrees;
+    EXPECT_EQ(PixelsApart(view, every), 0) << look.yawDegrees << ", " << look.pitchDegrees;
+  }
+  const Picture panorama = RenderPanorama(mesh, 512).value();
+  const Picture every = EveryPixel(mesh, 512, 256, [](int x, int y) {
+    return GridToDirection((x + 0.5) * (640.0 / 512), (y + 0.5) * (480.0 / 256));
+  });
+  EXPECT_GT(LitPixels(every), 512 * 256 / 20);
+  EXPECT_EQ(PixelsApart(panorama, every), 0);
+}
+
+// Faces as thin on the grid whose corners lie nearly half the sphere apart each cover a sixth of
+// it: 100000 of them would take minutes to draw, and the drawings give up instead. Faces thin on
+// the sphere too cost the pixels along them, not their boxes: a thousand long ones are drawn.
+TEST(SphereView, DrawingsGiveUpOnFacesThatCoverTheSphereManyTimesOver) {
+  PlainMesh lunes;
+  lunes.vertices = {{0, 240, 200, 100, 50}, {320, 241, 200, 100, 50}, {321, 241, 200, 100, 50}};
+  lunes.faces.assign(100000, PlainFace{{0, 1, 2}});
+  const Result<Picture> view = RenderView(lunes, MakeViewCamera({0, 0, 90}, 800, 600));
+  ASSERT_FALSE(view.ok());
+  EXPECT_EQ(view.status().message(),
+            "the polygons cover the 800x600 view many times over, where a mesh made from a "
+            "picture covers it once");
+  const Result<Picture> panorama = RenderPanorama(lunes);
+  ASSERT_FALSE(panorama.ok());
+  EXPECT_EQ(panorama.status().message(),
+            "the polygons cover the 2048x1024 panorama many times over, where a mesh made from a "
+            "picture covers it once");
+  lunes.faces.resize(1);
+  EXPECT_TRUE(RenderView(lunes, MakeViewCamera({0, 0, 90}, 800, 600)).ok());
+  EXPECT_TRUE(RenderPanorama(lunes).ok());
+
+  PlainMesh slivers;
+  for (int k = 0; k < 1000; ++k) {
+    const int x = k % 600;
+    slivers.vertices.push_back({x, 10, 255, 255, 255});
+    slivers.vertices.push_back({639 - x, 470, 255, 255, 255});
+    slivers.vertices.push_back({638 - x, 470, 255, 255, 255});
+    slivers.faces.push_back({{3 * k, 3 * k + 1, 3 * k + 2}});
+  }
+  EXPECT_TRUE(RenderView(slivers, MakeViewCamera({0, 0, 90}, 800, 600)).ok());
+  EXPECT_TRUE(RenderPanorama(slivers).ok());
 }
 
 }  // namespace
