@@ -17,7 +17,8 @@ namespace {
 constexpr int kTilesAcross = 20;
 // The sky to begin with: in each of kRegions x kRegions parts of the picture, the darkest
 // kFirstShare of its tiles, so that a glow rising to a corner is sampled in that corner too (the
-// darkest tiles of the whole picture would all lie away from it).
+// darkest tiles of the whole picture would all lie away from it); and also, apart, the darkest
+// kFirstShare of all tiles, which keeps clear of gas that fills whole regions.
 constexpr int kRegions = 5;
 constexpr double kFirstShare = 0.3;
 // Then the surface is fitted to the sky tiles kFitRounds times, each time keeping the tiles within
@@ -28,8 +29,9 @@ constexpr double kFirstShare = 0.3;
 // of low degree only so closely, and its tiles a little further from it are still sky.
 constexpr int kFitRounds = 4;
 constexpr double kLeastDeviation = 1.5;
-// Surfaces of each degree from 1 to kSurfaceDegree are fitted so; the lowest degree whose tiles
-// lie within kDegreeSlack levels (root mean square) as close to it as the closest one's is taken.
+// Surfaces of each degree from 1 to kSurfaceDegree are fitted so, from each beginning; the lowest
+// degree whose tiles lie within kDegreeSlack levels (root mean square) as close to it as the
+// closest one's is taken.
 // Where gas covers the middle, no tile pins a higher degree's surface down there, and it may
 // bulge into the gas; a glow rising to a corner as a curve needs the higher degree to be followed.
 constexpr double kDegreeSlack = 0.25;
@@ -109,8 +111,19 @@ double GreyAt(const Sky& sky, double u, double v) {
   return (sky.LevelAt(0, u, v) + sky.LevelAt(1, u, v) + sky.LevelAt(2, u, v)) / 3;
 }
 
+// The tiles that are sky to begin with: the darkest of the whole picture.
+std::vector<bool> DarkestTiles(const Tiles& tiles) {
+  std::vector<std::pair<double, std::size_t>> order;
+  for (std::size_t i = 0; i < tiles.tiles.size(); ++i) order.push_back({tiles.tiles[i].Grey(), i});
+  std::sort(order.begin(), order.end());
+  std::vector<bool> sky(order.size(), false);
+  const std::size_t count = std::max<std::size_t>(1, std::lround(kFirstShare * order.size()));
+  for (std::size_t k = 0; k < count && k < order.size(); ++k) sky[order[k].second] = true;
+  return sky;
+}
+
 // The tiles that are sky to begin with: the darkest of each region.
-std::vector<bool> FirstSkyTiles(const Tiles& tiles) {
+std::vector<bool> RegionsDarkestTiles(const Tiles& tiles) {
   std::vector<bool> sky(tiles.tiles.size(), false);
   for (int ry = 0; ry < kRegions; ++ry) {
     for (int rx = 0; rx < kRegions; ++rx) {
@@ -130,10 +143,8 @@ std::vector<bool> FirstSkyTiles(const Tiles& tiles) {
   return sky;
 }
 
-// The surface of `degree` fitted to the sky tiles, and its spread; returns how many tiles it keeps
-// as sky.
-int FitOfDegree(const Tiles& tiles, int degree, Sky* sky) {
-  std::vector<bool> kept = FirstSkyTiles(tiles);
+// The surface of `degree` fitted to the sky tiles, beginning with `kept`, and its spread.
+void FitOfDegree(const Tiles& tiles, int degree, std::vector<bool> kept, Sky* sky) {
   std::vector<double> residual(tiles.tiles.size());
   std::vector<const Tile*> chosen;
   for (int round = 0; round < kFitRounds; ++round) {
@@ -162,20 +173,23 @@ int FitOfDegree(const Tiles& tiles, int degree, Sky* sky) {
     sum += distance * distance;
   }
   sky->spread = std::sqrt(sum / chosen.size());
-  return static_cast<int>(std::count(kept.begin(), kept.end(), true));
 }
 
 void FitBackground(const cv::Mat& bgr, Sky* sky) {
   const Tiles tiles = MeasureTiles(bgr);
-  Sky fits[kSurfaceDegree];
+  // Each degree from both beginnings; the lower degree first.
+  std::vector<Sky> fits;
   double closest = HUGE_VAL;
   for (int degree = 1; degree <= kSurfaceDegree; ++degree) {
-    FitOfDegree(tiles, degree, &fits[degree - 1]);
-    closest = std::min(closest, fits[degree - 1].spread);
+    for (const std::vector<bool>& first : {RegionsDarkestTiles(tiles), DarkestTiles(tiles)}) {
+      fits.emplace_back();
+      FitOfDegree(tiles, degree, first, &fits.back());
+      closest = std::min(closest, fits.back().spread);
+    }
   }
-  int degree = 1;
-  while (fits[degree - 1].spread > closest + kDegreeSlack) ++degree;
-  *sky = fits[degree - 1];
+  std::size_t chosen = 0;
+  while (fits[chosen].spread > closest + kDegreeSlack) ++chosen;
+  *sky = fits[chosen];
   for (int c = 0; c < 3; ++c) sky->level += std::max(0.0, sky->surface[c][0]) / 3;
   std::vector<double> greys;
   for (const Tile& tile : tiles.tiles) greys.push_back(tile.Grey());
