@@ -47,8 +47,9 @@ struct Trail {
 };
 
 // Step 3a. Finds trails: thin straight lines at least `length` pixels long that stand `threshold`
-// levels above their surroundings along nearly all of it (a row of stars does not), at most
-// `widest` pixels across. What is wider (nebula edges) or curved (filaments) is not a trail.
+// levels above their surroundings, in any channel, along nearly all of it (a row of stars does
+// not), at most `widest` pixels across. What is wider (nebula edges) or curved (filaments) is not a
+// trail.
 std::vector<Trail> FindTrails(const cv::Mat& bgr, double length, double widest, double threshold);
 // Inpaints each trail, with a pixel more each side where its soft edge lies.
 void RemoveTrails(cv::Mat& bgr, const std::vector<Trail>& trails);

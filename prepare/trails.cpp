@@ -74,17 +74,18 @@ void Extend(const cv::Mat& bright, Line* line, double reach, double gap) {
 
 std::vector<Trail> FindTrails(const cv::Mat& bgr, double length, double widest, double threshold) {
   if (length < 2 || widest < 1 || std::max(bgr.cols, bgr.rows) < length) return {};
-  cv::Mat channels[3], grey;
-  cv::split(bgr, channels);
-  cv::max(channels[0], channels[1], grey);
-  cv::max(grey, channels[2], grey);
   // What stands above a square twice as wide as the widest trail (a square, unlike a disc, is
-  // opened by two passes of one dimension each: a fifth of the time of a disc of that width).
+  // opened by two passes of one dimension each: a fifth of the time of a disc of that width), in
+  // any channel: over gas that fills one channel to white, a trail still stands out in the others.
   const int side = 2 * static_cast<int>(std::ceil(widest)) + 1;
-  cv::Mat tophat;
-  cv::morphologyEx(grey, tophat, cv::MORPH_TOPHAT,
-                   cv::getStructuringElement(cv::MORPH_RECT, cv::Size(side, side)),
-                   cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
+  const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(side, side));
+  cv::Mat channels[3], tophat, above;
+  cv::split(bgr, channels);
+  for (int c = 0; c < 3; ++c) {
+    cv::morphologyEx(channels[c], c == 0 ? tophat : above, cv::MORPH_TOPHAT, square,
+                     cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
+    if (c > 0) cv::max(tophat, above, tophat);
+  }
   const cv::Mat bright = tophat >= threshold;
   // Only the long parts.
   cv::Mat labels, stats, centroids;

@@ -227,6 +227,17 @@ TEST(Trails, AStraightTrailIsInpaintedAndNebulaEdgesAndRowsOfStarsAreNot) {
     const int y = static_cast<int>(std::lround(0.2 * x + 40));
     EXPECT_NEAR(Grey(prepared.picture, x, y), 20 + nebula(x, y), 12) << x;
   }
+  // Over gas that fills the red channel to white along most of it, the trail still stands out in
+  // green and blue and is found.
+  Picture saturated = crossed;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 30; x < 370; ++x) saturated.Pixel(x, y)[0] = 255;
+  const PreparedPicture overGas = Prepare(saturated, Only("trails=auto"));
+  ASSERT_EQ(overGas.report.trails.size(), 1u);
+  for (int x = 50; x < 350; x += 20) {
+    const int y = static_cast<int>(std::lround(0.2 * x + 40));
+    EXPECT_NEAR(overGas.picture.Pixel(x, y)[1], 20 + nebula(x, y), 12) << x;
+  }
   // What is not a trail: the straight edge of a bright cloud, a dotted row of stars, a trail
   // shorter than a quarter of the grid's height.
   const std::function<double(int, int)> notTrails[] = {
