@@ -38,10 +38,13 @@ constexpr double kLineNoise = 4;
 // Auto fades reach at most this share of the width or height, over a margin darker than kDark.
 constexpr double kMaxAutoFade = 0.10;
 constexpr int kDark = 8;
-// Where the sides differ by more than this (levels, mean) where they meet, a seam would show on
-// the sphere: Auto fades them over at least kSeamFade of the width.
+// Where the sides of a sky differ by more than this (levels, mean) where they meet, a seam would
+// show on the sphere: Auto fades them over at least kSeamFade of the width. A picture is a sky
+// where its background follows a smooth surface over at least kSkyShare of it (a photograph of
+// anything else, or gas that fills the frame, keeps its sides).
 constexpr double kSeamLevels = 3;
 constexpr double kSeamFade = 0.02;
+constexpr double kSkyShare = prepare::kRawSkyShare;
 // JPEG blocking shows as steps across the block borders this many times those elsewhere; a
 // picture without blocks measures 1. Steps over kBlockStep levels are edges of the picture's own.
 constexpr double kBlocky = 1.3;
@@ -184,8 +187,10 @@ void Prepare(cv::Mat& bgr, bool scaled, const PrepareSettings& settings, Prepare
       const int margin =
           prepare::DarkMargin(bgr, sides, static_cast<int>(kMaxAutoFade * length), kDark);
       const double percent = 100.0 * margin / length;
-      return sides && report->seamDifference > kSeamLevels ? std::max(percent, 100 * kSeamFade)
-                                                           : percent;
+      const bool skyShows = sky.spread <= prepare::kSkySpread && sky.skyShare >= kSkyShare;
+      return sides && skyShows && report->seamDifference > kSeamLevels
+                 ? std::max(percent, 100 * kSeamFade)
+                 : percent;
     };
     report->sidesPercent = fade(settings.sides, true);
     report->polesPercent = fade(settings.poles, false);

@@ -360,25 +360,27 @@ TEST(Edges, AFrameLineAlongAnEdgeIsInpaintedFromInside) {
 }
 
 TEST(Edges, AutoFadesOverTheDarkMarginAndOverASeamThatWouldShow) {
-  // Content at `inside` levels (the right side at `right`), with dark margins of marginX columns
-  // each side and marginY rows top and bottom, noise 2; `specks` faint specks (30 levels) in
-  // column 2. Expected widths as percents of the width and height.
+  // Content at 100 levels (the right side at `right`), with ripples of `ripple` levels over it,
+  // dark margins of marginX columns each side and marginY rows top and bottom, noise 2; `specks`
+  // faint specks (30 levels) in column 2. Expected widths as percents of the width and height.
   struct Case {
     int width, height, marginX, marginY, specks;
-    double right;
+    double right, ripple;
     double sides, poles;
   };
   const Case cases[] = {
-      {640, 480, 20, 12, 0, 100, 100 * 20 / 640.0, 100 * 12 / 480.0},
+      {640, 480, 20, 12, 0, 100, 0, 100 * 20 / 640.0, 100 * 12 / 480.0},
       // Under 200 pixels a column may still hold one speck, not two.
-      {160, 120, 6, 5, 0, 100, 100 * 6 / 160.0, 100 * 5 / 120.0},
-      {160, 120, 6, 5, 1, 100, 100 * 6 / 160.0, 100 * 5 / 120.0},
-      {160, 120, 6, 5, 2, 100, 100 * 2 / 160.0, 100 * 5 / 120.0},
+      {160, 120, 6, 5, 0, 100, 0, 100 * 6 / 160.0, 100 * 5 / 120.0},
+      {160, 120, 6, 5, 1, 100, 0, 100 * 6 / 160.0, 100 * 5 / 120.0},
+      {160, 120, 6, 5, 2, 100, 0, 100 * 2 / 160.0, 100 * 5 / 120.0},
       // A margin wider than a tenth is faded over a tenth.
-      {320, 240, 60, 40, 0, 100, 10, 10},
-      // No margin: the sides are faded only where they differ where they meet.
-      {320, 240, 0, 0, 0, 100, 0, 0},
-      {320, 240, 0, 0, 0, 80, 2, 0},
+      {320, 240, 60, 40, 0, 100, 0, 10, 10},
+      // No margin: the sides of a sky are faded only where they differ where they meet; those of
+      // a photograph with structure everywhere, no sky, are kept however they differ.
+      {320, 240, 0, 0, 0, 100, 0, 0, 0},
+      {320, 240, 0, 0, 0, 80, 0, 2, 0},
+      {320, 240, 0, 0, 0, 60, 40, 0, 0},
   };
   for (const Case& c : cases) {
     Picture picture = Noisy(Drawn(c.width, c.height,
@@ -386,7 +388,8 @@ TEST(Edges, AutoFadesOverTheDarkMarginAndOverASeamThatWouldShow) {
                                     if (x < c.marginX || x >= c.width - c.marginX ||
                                         y < c.marginY || y >= c.height - c.marginY)
                                       return 0.0;
-                                    return x >= c.width / 2 ? c.right : 100.0;
+                                    return (x >= c.width / 2 ? c.right : 100.0) +
+                                           c.ripple * std::sin(x / 3.0) * std::cos(y / 4.0);
                                   }),
                             2, 13);
     for (int k = 0; k < c.specks; ++k) std::fill_n(picture.Pixel(2, 20 + 30 * k), 3, 30);
