@@ -5,8 +5,11 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QPen>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "app/art.h"
@@ -52,6 +55,61 @@ QCheckBox* StepBox(QWidget* parent, const char* name, const char* caption) {
   return box;
 }
 
+// "Auto" (only where the picture shows the fault) or "Always".
+QComboBox* WhenBox(QWidget* parent, const char* name) {
+  auto* box = new QComboBox(parent);
+  box->setObjectName(name);
+  box->addItems({"Auto", "Always"});
+  return box;
+}
+
+// The sky model drawn over `picture` (its levels raised four times, so that a faint glow shows),
+// half covering it, and each trail as a red line over it.
+QImage WithSkyModelAndTrails(const QImage& picture, const PrepareReport& report) {
+  QImage shown = picture
+                     .scaled(report.workingWidth, report.workingHeight, Qt::IgnoreAspectRatio,
+                             Qt::SmoothTransformation)
+                     .convertToFormat(QImage::Format_RGB32);
+  QPainter painter(&shown);
+  if (!report.skyModel.empty()) {
+    QImage model = QImageOf(report.skyModel).convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < model.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(model.scanLine(y));
+      for (int x = 0; x < model.width(); ++x)
+        line[x] = qRgb(std::min(255, 4 * qRed(line[x])), std::min(255, 4 * qGreen(line[x])),
+                       std::min(255, 4 * qBlue(line[x])));
+    }
+    painter.setOpacity(0.5);
+    painter.drawImage(0, 0, model);
+    painter.setOpacity(1);
+  }
+  painter.setRenderHint(QPainter::Antialiasing);
+  for (const TrailLine& trail : report.trails) {
+    painter.setPen(QPen(Qt::red, std::max(2.0, trail.width + 2)));
+    painter.drawLine(QPointF(trail.x0, trail.y0), QPointF(trail.x1, trail.y1));
+  }
+  return shown;
+}
+
+// What Auto found beyond the line of figures above it: the sky model, vignetting, hot pixels,
+// trails, JPEG blocking and the seam.
+QString SkyModelFigures(const PrepareReport& report) {
+  return QString(
+             "Sky model: rises %1 levels, cast red %2, green %3, blue %4; vignetting %5%; %6 hot "
+             "pixels, %7 trails removed; JPEG blocking %8 (%9); seam %10 levels, sides faded %11%")
+      .arg(report.skyRise, 0, 'f', 1)
+      .arg(report.skyCast[0], 0, 'f', 1)
+      .arg(report.skyCast[1], 0, 'f', 1)
+      .arg(report.skyCast[2], 0, 'f', 1)
+      .arg(report.vignettingPercent, 0, 'f', 0)
+      .arg(report.hotPixels)
+      .arg(report.trails.size())
+      .arg(report.jpegSoftened ? "softened" : "left")
+      .arg(report.blockiness, 0, 'f', 2)
+      .arg(report.seamDifference, 0, 'f', 1)
+      .arg(report.sidesPercent, 0, 'f', 1);
+}
+
 QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
   auto* button = new QPushButton(caption, parent);
   button->setObjectName(name);
@@ -89,6 +147,14 @@ frmPrepare::frmPrepare(frmMain* owner) : QWidget(owner, kOwnedWindowFlags), owne
   spnSides_ = StrengthBox(this, "spnSides", 0, kMaxFadePercent, 1, "%");
   spnPoles_ = StrengthBox(this, "spnPoles", 0, kMaxFadePercent, 1, "%");
   chkLines_ = StepBox(this, "chkLines", "Remove lines along the edges");
+  chkJpeg_ = StepBox(this, "chkJpeg", "Soften JPEG blocking");
+  cboJpeg_ = WhenBox(this, "cboJpeg");
+  chkHot_ = StepBox(this, "chkHot", "Hot pixels");
+  spnHot_ = StrengthBox(this, "spnHot", 1, kMaxHotLevel, 1, "");
+  chkVignetting_ = StepBox(this, "chkVignetting", "Vignetting");
+  spnVignetting_ = StrengthBox(this, "spnVignetting", 0, kMaxVignetting, 1, "%");
+  chkTrails_ = StepBox(this, "chkTrails", "Remove trails");
+  cboTrails_ = WhenBox(this, "cboTrails");
   auto* steps = new QGridLayout;
   const auto row = [&](int at, QCheckBox* step, const char* first, QDoubleSpinBox* firstBox,
                        const char* second, QDoubleSpinBox* secondBox) {
@@ -105,9 +171,25 @@ frmPrepare::frmPrepare(frmMain* owner) : QWidget(owner, kOwnedWindowFlags), owne
   row(2, chkStars_, "largest star", spnStars_, nullptr, nullptr);
   row(3, chkEdges_, "fade sides", spnSides_, "fade poles", spnPoles_);
   steps->addWidget(chkLines_, 4, 1, 1, 4);
+  // The faults of amateur photographs, each in its place in the order the steps run (see
+  // PrepareSettings).
+  const auto faultRow = [&](int at, QCheckBox* step, const char* label, QWidget* box) {
+    steps->addWidget(step, at, 0);
+    steps->addWidget(new QLabel(label, this), at, 1);
+    steps->addWidget(box, at, 2);
+  };
+  faultRow(5, chkJpeg_, "when", cboJpeg_);
+  faultRow(6, chkHot_, "above neighbours", spnHot_);
+  faultRow(7, chkVignetting_, "corners lose", spnVignetting_);
+  faultRow(8, chkTrails_, "when", cboTrails_);
 
   lblFound_ = new QLabel(this);
   lblFound_->setObjectName("lblFound");
+  lblSkyModel_ = new QLabel(this);
+  lblSkyModel_->setObjectName("lblSkyModel");
+  lblSkyModel_->setWordWrap(true);
+  chkShowFound_ = StepBox(this, "chkShowFound", "Show sky model and trails");
+  connect(chkShowFound_, &QCheckBox::toggled, this, &frmPrepare::ShowBefore);
 
   auto* buttons = new QHBoxLayout;
   QPushButton* cmdAuto = Button(this, "cmdAuto", "A&uto");
@@ -130,12 +212,18 @@ frmPrepare::frmPrepare(frmMain* owner) : QWidget(owner, kOwnedWindowFlags), owne
   layout->addLayout(views);
   layout->addLayout(steps);
   layout->addWidget(lblFound_);
+  layout->addWidget(lblSkyModel_);
+  layout->addWidget(chkShowFound_);
   layout->addLayout(buttons);
 
-  for (QCheckBox* box : {chkBlack_, chkDenoise_, chkStars_, chkEdges_, chkLines_})
+  for (QCheckBox* box : {chkBlack_, chkDenoise_, chkStars_, chkEdges_, chkLines_, chkJpeg_, chkHot_,
+                         chkVignetting_, chkTrails_})
     connect(box, &QCheckBox::toggled, this, &frmPrepare::SettingsChanged);
-  for (QDoubleSpinBox* box : {spnBlack_, spnDenoise_, spnSmooth_, spnStars_, spnSides_, spnPoles_})
+  for (QDoubleSpinBox* box : {spnBlack_, spnDenoise_, spnSmooth_, spnStars_, spnSides_, spnPoles_,
+                              spnHot_, spnVignetting_})
     connect(box, &QDoubleSpinBox::valueChanged, this, &frmPrepare::SettingsChanged);
+  for (QComboBox* box : {cboJpeg_, cboTrails_})
+    connect(box, &QComboBox::currentIndexChanged, this, &frmPrepare::SettingsChanged);
   connect(&worker_, &PrepareWorker::Prepared, this, &frmPrepare::ShowPrepared);
 
   const Result<PrepareSettings> kept = ParsePrepareSettings(ReadPrepareSteps("auto"));
@@ -167,6 +255,14 @@ PrepareSettings frmPrepare::Settings() const {
   settings.sides = StrengthOf(spnSides_);
   settings.poles = StrengthOf(spnPoles_);
   settings.edgeLines = chkLines_->isChecked();
+  settings.jpeg = chkJpeg_->isChecked();
+  settings.jpegAlways = settings.jpeg && cboJpeg_->currentIndex() == 1;
+  settings.hotPixels = chkHot_->isChecked();
+  settings.hotLevel = StrengthOf(spnHot_);
+  settings.vignetting = chkVignetting_->isChecked();
+  settings.vignettingLoss = StrengthOf(spnVignetting_);
+  settings.trails = chkTrails_->isChecked();
+  settings.trailsAlways = settings.trails && cboTrails_->currentIndex() == 1;
   return settings;
 }
 
@@ -183,13 +279,29 @@ void frmPrepare::ShowSettings(const PrepareSettings& settings) {
   Show(spnSides_, settings.sides);
   Show(spnPoles_, settings.poles);
   chkLines_->setChecked(settings.edgeLines);
+  chkJpeg_->setChecked(settings.jpeg);
+  cboJpeg_->setCurrentIndex(settings.jpegAlways ? 1 : 0);
+  chkHot_->setChecked(settings.hotPixels);
+  Show(spnHot_, settings.hotLevel);
+  chkVignetting_->setChecked(settings.vignetting);
+  Show(spnVignetting_, settings.vignettingLoss);
+  chkTrails_->setChecked(settings.trails);
+  cboTrails_->setCurrentIndex(settings.trailsAlways ? 1 : 0);
   showing_ = false;
   SettingsChanged();
 }
 
 void frmPrepare::Refresh() {
-  picBefore_->SetPicture(owner_->loadedPicture());
   request_ = worker_.Request(PictureOf(owner_->loadedPicture()), Settings());
+  ShowBefore();
+}
+
+void frmPrepare::ShowBefore() {
+  const bool found =
+      chkShowFound_->isChecked() && prepared_ && prepared_->ok() && preparedRequest_ == request_;
+  picBefore_->SetPicture(found
+                             ? WithSkyModelAndTrails(owner_->loadedPicture(), (*prepared_)->report)
+                             : owner_->loadedPicture());
 }
 
 void frmPrepare::showEvent(QShowEvent* event) {
@@ -210,6 +322,7 @@ void frmPrepare::ShowPrepared(quint64 request, const Result<PreparedImage>& prep
   if (!prepared.ok()) {
     picAfter_->SetPicture(QImage());
     lblFound_->setText(QString::fromStdString(prepared.status().message()));
+    lblSkyModel_->clear();
   } else {
     const PrepareReport& report = prepared->report;
     picAfter_->SetPicture(prepared->picture);
@@ -222,7 +335,9 @@ void frmPrepare::ShowPrepared(quint64 request, const Result<PreparedImage>& prep
             .arg(report.denoiseStrength, 0, 'f', 1)
             .arg(report.starsRemoved)
             .arg(report.edgeLinesRemoved));
+    lblSkyModel_->setText(SkyModelFigures(report));
   }
+  ShowBefore();
   CarryOutWaiting();
 }
 

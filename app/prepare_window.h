@@ -1,10 +1,12 @@
 // The Prepare Picture window frmPrepare: the loaded picture before and after the preparation
-// steps, each step with a check box and its strengths (each with an Auto setting), and the
+// steps, each step with a check box and its strengths (each with an Auto setting), what Auto found
+// (as figures, and on request the sky model and the trails over the loaded picture), and the
 // commands that apply the prepared picture to the preview, bring the loaded one back, or save the
 // prepared one as PNG.
 #pragma once
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QImage>
 #include <QLabel>
@@ -52,6 +54,9 @@ class frmPrepare : public QWidget {
  private:
   void SettingsChanged();
   void ShowPrepared(quint64 request, const Result<PreparedImage>& prepared);
+  // The loaded picture in the before view; with "Show sky model and trails" and a preparation
+  // shown, the sky model and the trails found drawn over it.
+  void ShowBefore();
   // Carries out the Apply and the Save as PNG that wait, once the answer to the newest request
   // is there.
   void CarryOutWaiting();
@@ -83,7 +88,17 @@ class frmPrepare : public QWidget {
   QDoubleSpinBox* spnSides_ = nullptr;
   QDoubleSpinBox* spnPoles_ = nullptr;
   QCheckBox* chkLines_ = nullptr;
+  QCheckBox* chkJpeg_ = nullptr;
+  QComboBox* cboJpeg_ = nullptr;
+  QCheckBox* chkHot_ = nullptr;
+  QDoubleSpinBox* spnHot_ = nullptr;
+  QCheckBox* chkVignetting_ = nullptr;
+  QDoubleSpinBox* spnVignetting_ = nullptr;
+  QCheckBox* chkTrails_ = nullptr;
+  QComboBox* cboTrails_ = nullptr;
+  QCheckBox* chkShowFound_ = nullptr;
   QLabel* lblFound_ = nullptr;
+  QLabel* lblSkyModel_ = nullptr;
 };
 
 }  // namespace skyloom

@@ -1,4 +1,5 @@
-// Step 1, the black point: the sky and everything under it to 0, the rest stretched to full range.
+// Step 1, the black point: the sky and everything under it to 0, the rest stretched to full range,
+// and the light vignetting took from the corners given back.
 #include <algorithm>
 #include <cmath>
 #include <opencv2/core.hpp>
@@ -8,7 +9,7 @@
 namespace skyloom::prepare {
 namespace {
 
-std::uint8_t Stretched(int value, double level) {
+std::uint8_t Stretched(double value, double level) {
   if (value <= level) return 0;
   // A level of 255 or more leaves nothing above it, handled by the test above.
   return cv::saturate_cast<std::uint8_t>((value - level) * 255.0 / (255.0 - level));
@@ -24,14 +25,24 @@ void ApplyBlackPoint(cv::Mat& bgr, double level) {
 }
 
 void ApplyBlackPoint(cv::Mat& bgr, const Sky& sky, double margin) {
+  const cv::Mat model = SkyModel(sky, bgr.size());
   for (int y = 0; y < bgr.rows; ++y) {
     cv::Vec3b* row = bgr.ptr<cv::Vec3b>(y);
-    const double v = 2 * (y + 0.5) / bgr.rows - 1;
-    for (int x = 0; x < bgr.cols; ++x) {
-      const double u = 2 * (x + 0.5) / bgr.cols - 1;
+    const cv::Vec3f* level = model.ptr<cv::Vec3f>(y);
+    for (int x = 0; x < bgr.cols; ++x)
       for (int c = 0; c < 3; ++c)
-        row[x][c] = Stretched(row[x][c], std::max(0.0, sky.LevelAt(c, u, v) + margin));
-    }
+        row[x][c] = Stretched(row[x][c], std::max(0.0, level[x][c] + margin));
+  }
+}
+
+void UndoVignetting(cv::Mat& bgr, double loss) {
+  if (loss <= 0) return;
+  const cv::Mat kept = Falloff(std::min(loss, kMostUndone), bgr.size());
+  for (int y = 0; y < bgr.rows; ++y) {
+    cv::Vec3b* row = bgr.ptr<cv::Vec3b>(y);
+    const float* light = kept.ptr<float>(y);
+    for (int x = 0; x < bgr.cols; ++x)
+      for (int c = 0; c < 3; ++c) row[x][c] = cv::saturate_cast<std::uint8_t>(row[x][c] / light[x]);
   }
 }
 

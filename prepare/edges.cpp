@@ -13,7 +13,8 @@ namespace {
 // A line is compared with this many rows or columns just inside the band searched.
 constexpr int kReferenceLines = 3;
 constexpr double kInpaintRadius = 3;
-// A row or column of a dark margin may hold this share of brighter pixels (a faint star's rest).
+// A row or column of a dark margin may hold this share of brighter pixels (a faint star's rest),
+// and one pixel however short it is.
 constexpr double kDarkAllowance = 0.005;
 
 cv::Mat Brightness(const cv::Mat& bgr) {
@@ -99,7 +100,7 @@ void FadeEdges(cv::Mat& bgr, double sideWidth, double poleWidth) {
 int DarkMargin(const cv::Mat& bgr, bool fromSides, int limit, int dark) {
   cv::Mat grey = Brightness(bgr);
   const int length = fromSides ? grey.rows : grey.cols;
-  const int allowed = static_cast<int>(kDarkAllowance * length);
+  const int allowed = std::max(1, static_cast<int>(kDarkAllowance * length));
   const int firstSide = fromSides ? 0 : 2;
   int width = 0;
   for (; width < limit && 2 * width < (fromSides ? grey.cols : grey.rows); ++width) {
@@ -110,6 +111,15 @@ int DarkMargin(const cv::Mat& bgr, bool fromSides, int limit, int dark) {
     }
   }
   return width;
+}
+
+double SeamDifference(const cv::Mat& bgr) {
+  double sum = 0;
+  for (int y = 0; y < bgr.rows; ++y) {
+    const cv::Vec3b* row = bgr.ptr<cv::Vec3b>(y);
+    for (int c = 0; c < 3; ++c) sum += std::abs(row[0][c] - row[bgr.cols - 1][c]);
+  }
+  return sum / (3.0 * bgr.rows);
 }
 
 }  // namespace skyloom::prepare

@@ -4,12 +4,19 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "mesh/picture.h"
 #include "mesh/status.h"
 #include "prepare/prepare_settings.h"
 
 namespace skyloom {
+
+// A trail found and removed: a straight line from (x0, y0) to (x1, y1), `width` across, in pixels
+// of the working picture.
+struct TrailLine {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0, width = 0;
+};
 
 // What the preparation found and did, in the units of PrepareSettings (Auto resolved).
 struct PrepareReport {
@@ -28,6 +35,19 @@ struct PrepareReport {
   int edgeLinesRemoved = 0;
   double sidesPercent = 0;
   double polesPercent = 0;
+  // The sky model the black point took away (empty where it took a flat level or none), at the
+  // working size, how far its grey rises over the picture, and its colour cast: each channel's
+  // level at the centre (red, green, blue) less their mean.
+  Picture skyModel;
+  double skyRise = 0;
+  double skyCast[3] = {};
+  double vignettingPercent = 0;  // the light given back at the corners
+  double blockiness = 1;         // see prepare::Blockiness; 1 where not measured
+  bool jpegSoftened = false;
+  int hotPixels = 0;
+  std::vector<TrailLine> trails;
+  // How far the sides differed where they meet (levels, mean), before the fades.
+  double seamDifference = 0;
 };
 
 struct PreparedPicture {
@@ -42,9 +62,11 @@ inline constexpr std::int64_t kMaxWorkingPixels = std::int64_t{1280} * 960;
 // Runs the steps of `settings` on `picture` in their fixed order (see PrepareSettings). Every
 // Auto strength is worked out from the picture; on a picture that does not look like a raw
 // photograph (a drawn or retouched one: no sensor noise, no lifted sky) every Auto does nothing,
-// so "auto" leaves such pictures as they are, unless they have a straight line along an edge. The
-// prepared picture has the picture's size, or the working size for a larger one. Fails on an
-// empty picture or when memory runs out. `maxWorkingPixels` is there for measuring what the
+// so "auto" leaves such pictures as they are, unless they have a straight line along an edge or
+// JPEG blocking. A picture under 8 pixels either way counts as such a picture, and the steps that
+// look at neighbourhoods (denoise, trails, stars, lines) leave it as it is. The prepared picture
+// has the picture's size, or the working size for a larger one. Fails on an empty picture or when
+// memory runs out. `maxWorkingPixels` is there for measuring what the
 // reduction changes.
 Result<PreparedPicture> PreparePicture(const Picture& picture, const PrepareSettings& settings,
                                        std::int64_t maxWorkingPixels = kMaxWorkingPixels);

@@ -89,6 +89,7 @@ Result<PrepareSettings> ParsePrepareSettings(const std::string& text) {
   if (text == "auto") return AutoPreparation();
   PrepareSettings parsed;
   parsed.blackPoint = parsed.denoise = parsed.stars = parsed.edges = parsed.edgeLines = false;
+  parsed.jpeg = parsed.hotPixels = parsed.vignetting = parsed.trails = false;
   parsed.denoiseStrength = parsed.smoothing = parsed.sides = parsed.poles = Strength::Of(0);
   if (text == "off") return parsed;
   bool denoiseOn = false, smoothOn = false, sidesOn = false, polesOn = false;
@@ -98,7 +99,7 @@ Result<PrepareSettings> ParsePrepareSettings(const std::string& text) {
     if (equals == std::string_view::npos)
       return Refused(item,
                      "expected auto, off or key=value items (black, denoise, smooth, stars, "
-                     "sides, poles, lines)");
+                     "sides, poles, lines, jpeg, hot, vignetting, trails)");
     const std::string_view key = item.substr(0, equals), value = item.substr(equals + 1);
     if (!seen.insert(key).second) return Refused(item, std::string(key).append(" is named twice"));
     Status status = Status::Ok();
@@ -133,11 +134,27 @@ Result<PrepareSettings> ParsePrepareSettings(const std::string& text) {
         parsed.edgeLines = false;
       else
         status = BadValue(item, "auto, remove or keep");
+    } else if (key == "jpeg") {
+      parsed.jpeg = value == "auto" || value == "soften";
+      parsed.jpegAlways = value == "soften";
+      if (!parsed.jpeg && value != "keep" && value != "off")
+        status = BadValue(item, "auto, soften or keep");
+    } else if (key == "hot") {
+      status =
+          ReadStrength(item, value, 1, kMaxHotLevel, false, &parsed.hotPixels, &parsed.hotLevel);
+    } else if (key == "vignetting") {
+      status = ReadStrength(item, value, 0, kMaxVignetting, true, &parsed.vignetting,
+                            &parsed.vignettingLoss);
+    } else if (key == "trails") {
+      parsed.trails = value == "auto" || value == "remove";
+      parsed.trailsAlways = value == "remove";
+      if (!parsed.trails && value != "keep" && value != "off")
+        status = BadValue(item, "auto, remove or keep");
     } else {
       status = Refused(item, std::string("unknown step \"")
                                  .append(key)
-                                 .append("\" (black, denoise, smooth, stars, sides, poles or "
-                                         "lines)"));
+                                 .append("\" (black, denoise, smooth, stars, sides, poles, lines, "
+                                         "jpeg, hot, vignetting or trails)"));
     }
     if (!status.ok()) return status;
   }
@@ -166,6 +183,11 @@ std::string FormatPrepareSettings(const PrepareSettings& settings) {
     if (Acts(settings.poles)) items.push_back("poles=" + StrengthText(settings.poles, true));
     if (settings.edgeLines) items.push_back("lines=remove");
   }
+  if (settings.jpeg) items.push_back(settings.jpegAlways ? "jpeg=soften" : "jpeg=auto");
+  if (settings.hotPixels) items.push_back("hot=" + StrengthText(settings.hotLevel, false));
+  if (settings.vignetting)
+    items.push_back("vignetting=" + StrengthText(settings.vignettingLoss, true));
+  if (settings.trails) items.push_back(settings.trailsAlways ? "trails=remove" : "trails=auto");
   if (items.empty()) return "off";
   std::string text;
   for (const std::string& item : items) text += (text.empty() ? "" : ",") + item;

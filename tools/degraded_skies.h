@@ -1,6 +1,7 @@
 // Degraded skies for the preparation benchmark: clean nebulae (no stars, black sky) and the same
 // nebulae as a camera would bring them home, with stars, noise, a lifted and graded sky and a
-// frame line.
+// frame line; the harder ones also with a curved glow rising to a corner, a colour cast,
+// vignetting, hot pixels, a trail across the frame and JPEG compression.
 #pragma once
 
 #include <QImage>
@@ -23,6 +24,16 @@ struct Degradation {
   int frameLine = -1;          // bright line along an edge: 0 left, 1 right, 2 top, 3 bottom
   int frameWidth = 1;
   int frameLevel = 200;
+  // A glow of light pollution rising as a curve towards a corner, this many levels there (falling
+  // off as exp(-3 d), d the distance from the corner over the diagonal), in its own colour.
+  double cornerGlow = 0;
+  int glowCorner = 0;  // 0 top left, 1 top right, 2 bottom right, 3 bottom left
+  double glowTint[3] = {1, 1, 1};
+  double vignetting = 0;  // share of the light lost at the corners: kept 1 - vignetting r²
+  int hotPixels = 0;      // single pixels at full level in one channel, per 640 x 480 pixels
+  double trailLevel = 0;  // a straight trail from edge to edge this bright (0: none)
+  double trailWidth = 2;  // pixels
+  int jpegQuality = 0;    // saved as JPEG at this quality last (0: not)
 };
 
 struct DegradedSky {
@@ -37,12 +48,18 @@ struct DegradedSky {
 QImage StarField(QSize size, const Degradation& degradation, std::uint64_t seed);
 
 // `clean` photographed with `degradation`, drawn from `seed`: a star field is laid over it (screen
-// blend, so stars saturate as light does), then the sky level and gradient are added, then the
-// noise, each channel clipped to 0..255, and last the frame line is drawn.
+// blend, so stars saturate as light does) and the trail added, then the sky level, gradient and
+// corner glow, then vignetting takes its share, then the noise, each channel clipped to 0..255;
+// then the hot pixels and the frame line are drawn, and last the picture goes through JPEG.
 QImage Degrade(const QImage& clean, const Degradation& degradation, std::uint64_t seed);
 
 // Fourteen degraded skies, 640 x 480 unless named otherwise, each a different nebula and mix of
 // faults, from mild to harsh; one is larger than the grid and one smaller.
 std::vector<DegradedSky> DegradedSkies(std::uint64_t seed);
+
+// Ten harder degraded skies, 640 x 480 unless named otherwise: the faults of amateur photographs
+// beyond a flat sky level, each sky with a curved corner glow and a colour cast, most also with
+// vignetting, hot pixels, a trail and JPEG at quality 75.
+std::vector<DegradedSky> HarderSkies(std::uint64_t seed);
 
 }  // namespace skyloom::art

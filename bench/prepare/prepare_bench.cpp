@@ -1,9 +1,11 @@
-// Picture preparation measured: degraded skies drawn by tools/ are meshed as they are and after
-// "auto", each render compared with the clean sky; the built-in pictures (clean) are meshed with
-// and without "auto", each render compared with the picture itself. Meshes are the standard
+// Picture preparation measured: degraded skies drawn by tools/ (today's set, and a harder one with
+// the faults of amateur photographs: curved glow, colour cast, vignetting, hot pixels, a trail,
+// JPEG) are meshed as they are and after "auto", each render compared with the clean sky; the
+// built-in pictures (clean) are meshed with and without "auto", each render compared with the
+// picture itself. Meshes are the standard
 // pipeline's, made in memory (the mesh Generate BTG makes, without the work files). Prints the
 // tables, the share of vertices on stars, the time of "auto", and PASS or FAIL for each target;
-// writes a before/after figure.
+// writes a before/after figure of each set.
 //
 //   prepare_bench [OUTPUT_FOLDER]     (default: the build's prepare folder)
 #include <QGuiApplication>
@@ -34,9 +36,11 @@ namespace skyloom {
 namespace {
 
 constexpr int kTargets[] = {1000, 4000};
-// Targets: mean gain on the degraded skies, the least gain of any of them, the most "auto" may
-// cost on a clean picture, and the times of "auto" (milliseconds of processor time).
-constexpr double kMeanGain = 10;
+// Targets: mean gain on today's degraded skies and on the harder ones, the least gain of any
+// harder one, the most "auto" may cost on a clean picture, and the times of "auto" (milliseconds
+// of processor time).
+constexpr double kMeanGain = 15;
+constexpr double kHarderMeanGain = 10;
 constexpr double kLeastGain = 5;
 constexpr double kCleanCost = 0.5;
 constexpr double kGridMs = 150;
@@ -44,8 +48,9 @@ constexpr double kLargeMs = 2000;
 // A vertex this close to a star's centre (grid pixels) sits on the star.
 constexpr double kStarReach = 3;
 constexpr std::uint64_t kSeed = 3;  // the built-in pictures' own seed
-// The skies shown in the figure, and the sky "auto" is timed on (this many times).
+// The skies shown in the figures, and the harder sky "auto" is timed on (this many times).
 constexpr std::size_t kFigureSkies[] = {1, 4, 9};
+constexpr std::size_t kHarderFigureSkies[] = {0, 4, 7};
 constexpr std::size_t kTimedSky = 0;
 constexpr int kTimedRuns = 7;
 
@@ -132,6 +137,72 @@ QImage FigureRow(const RgbImage& raw, const RgbImage& rawMesh, const RgbImage& p
   return row;
 }
 
+// The gains of one set of degraded skies at each target, with the figure of some of them.
+struct SetResult {
+  std::vector<double> gains[2];
+};
+
+void SaveFigure(const std::vector<QImage>& rows, const std::filesystem::path& file) {
+  QImage figure(rows[0].width(), rows[0].height() * int(rows.size()), QImage::Format_RGB32);
+  {
+    QPainter painter(&figure);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+      painter.drawImage(0, int(r) * rows[0].height(), rows[r]);
+  }
+  figure.save(QString::fromStdString(file.string()));
+}
+
+SetResult MeasureSet(const char* title, const std::vector<art::DegradedSky>& skies,
+                     const std::size_t* figureSkies, std::size_t figureCount,
+                     const std::filesystem::path& figureFile) {
+  std::printf(
+      "%s: PSNR (dB) of the standard mesh against the clean sky, as photographed / after auto "
+      "(gain),\nand the share of the mesh's vertices within %.0f grid pixels of a star's centre, "
+      "as photographed / after auto\n",
+      title, kStarReach);
+  std::printf("%-16s %-9s | %-22s | %-22s | %-13s | %-13s | %s\n", "sky", "size", "1000 vertices",
+              "4000 vertices", "on stars 1000", "on stars 4000", "auto found (levels)");
+  SetResult result;
+  double onStars[2][2] = {};  // [target][before, after], means
+  std::vector<QImage> figureRows;
+  for (std::size_t i = 0; i < skies.size(); ++i) {
+    const art::DegradedSky& sky = skies[i];
+    const RgbImage clean = GridOf(sky.clean);
+    const std::vector<bool> starNear = StarNeighbourhood(sky.stars);
+    PrepareReport found;
+    const RgbImage raw = GridOf(sky.degraded);
+    const RgbImage prepared = GridOf(Prepared(sky.degraded, &found));
+    std::printf("%-16s %4dx%-4d", sky.name.c_str(), sky.degraded.width(), sky.degraded.height());
+    Meshed before[2], after[2];
+    for (int t = 0; t < 2; ++t) {
+      before[t] = MeshAndMeasure(raw, kTargets[t], clean, starNear);
+      after[t] = MeshAndMeasure(prepared, kTargets[t], clean, starNear);
+      result.gains[t].push_back(after[t].psnr - before[t].psnr);
+      onStars[t][0] += before[t].onStars / skies.size();
+      onStars[t][1] += after[t].onStars / skies.size();
+      std::printf(" | %5.2f / %5.2f (%+6.2f)", before[t].psnr, after[t].psnr,
+                  after[t].psnr - before[t].psnr);
+    }
+    for (int t = 0; t < 2; ++t)
+      std::printf(" | %4.1f%% / %4.1f%%", 100 * before[t].onStars, 100 * after[t].onStars);
+    std::printf(
+        " | sky %.1f noise %.1f black %.1f h %.1f, %d stars, %d edge lines; rise %.0f, vignetting "
+        "%.0f%%, %d hot, %zu trails, blocks %.2f%s, seam %.1f, sides %.1f%%\n",
+        found.skyLevel, found.noise, found.blackLevel, found.denoiseStrength, found.starsRemoved,
+        found.edgeLinesRemoved, found.skyRise, found.vignettingPercent, found.hotPixels,
+        found.trails.size(), found.blockiness, found.jpegSoftened ? " softened" : "",
+        found.seamDifference, found.sidesPercent);
+    std::fflush(stdout);
+    if (std::find(figureSkies, figureSkies + figureCount, i) != figureSkies + figureCount)
+      figureRows.push_back(FigureRow(raw, before[0].render, prepared, after[0].render, clean));
+  }
+  std::printf("%-26s", "mean on stars");
+  std::printf(" | %22s | %22s | %4.1f%% / %4.1f%% | %4.1f%% / %4.1f%%\n\n", "", "",
+              100 * onStars[0][0], 100 * onStars[0][1], 100 * onStars[1][0], 100 * onStars[1][1]);
+  SaveFigure(figureRows, figureFile);
+  return result;
+}
+
 double ProcessMs(const std::function<void()>& work) {
   const std::clock_t start = std::clock();
   work();
@@ -161,51 +232,19 @@ int main(int argc, char** argv) {
   };
 
   // Degraded skies.
-  std::printf(
-      "Degraded skies: PSNR (dB) of the standard mesh against the clean sky, as photographed / "
-      "after auto (gain),\nand the share of the mesh's vertices within %.0f grid pixels of a "
-      "star's centre, as photographed / after auto\n",
-      kStarReach);
-  std::printf("%-16s %-9s | %-22s | %-22s | %-13s | %-13s | %s\n", "sky", "size", "1000 vertices",
-              "4000 vertices", "on stars 1000", "on stars 4000", "auto found (levels)");
   const std::vector<art::DegradedSky> skies = art::DegradedSkies(kSeed);
-  std::vector<double> gains[2];
-  double onStars[2][2] = {};  // [target][before, after], means
-  std::vector<QImage> figureRows;
-  for (std::size_t i = 0; i < skies.size(); ++i) {
-    const art::DegradedSky& sky = skies[i];
-    const RgbImage clean = GridOf(sky.clean);
-    const std::vector<bool> starNear = StarNeighbourhood(sky.stars);
-    PrepareReport found;
-    const RgbImage raw = GridOf(sky.degraded);
-    const RgbImage prepared = GridOf(Prepared(sky.degraded, &found));
-    std::printf("%-16s %4dx%-4d", sky.name.c_str(), sky.degraded.width(), sky.degraded.height());
-    Meshed before[2], after[2];
-    for (int t = 0; t < 2; ++t) {
-      before[t] = MeshAndMeasure(raw, kTargets[t], clean, starNear);
-      after[t] = MeshAndMeasure(prepared, kTargets[t], clean, starNear);
-      gains[t].push_back(after[t].psnr - before[t].psnr);
-      onStars[t][0] += before[t].onStars / skies.size();
-      onStars[t][1] += after[t].onStars / skies.size();
-      std::printf(" | %5.2f / %5.2f (%+6.2f)", before[t].psnr, after[t].psnr,
-                  after[t].psnr - before[t].psnr);
-    }
-    for (int t = 0; t < 2; ++t)
-      std::printf(" | %4.1f%% / %4.1f%%", 100 * before[t].onStars, 100 * after[t].onStars);
-    std::printf(" | sky %.1f noise %.1f black %.1f h %.1f, %d stars, %d edge lines\n",
-                found.skyLevel, found.noise, found.blackLevel, found.denoiseStrength,
-                found.starsRemoved, found.edgeLinesRemoved);
-    std::fflush(stdout);
-    if (std::find(std::begin(kFigureSkies), std::end(kFigureSkies), i) != std::end(kFigureSkies))
-      figureRows.push_back(FigureRow(raw, before[0].render, prepared, after[0].render, clean));
-  }
-  std::printf("%-26s", "mean on stars");
-  std::printf(" | %22s | %22s | %4.1f%% / %4.1f%% | %4.1f%% / %4.1f%%\n", "", "",
-              100 * onStars[0][0], 100 * onStars[0][1], 100 * onStars[1][0], 100 * onStars[1][1]);
+  const std::vector<art::DegradedSky> harder = art::HarderSkies(kSeed);
+  const SetResult today = MeasureSet("Degraded skies", skies, kFigureSkies, std::size(kFigureSkies),
+                                     output / "before-after.png");
+  const SetResult hard = MeasureSet(
+      "Harder degraded skies (curved glow, colour cast, vignetting, hot pixels, trail, "
+      "JPEG)",
+      harder, kHarderFigureSkies, std::size(kHarderFigureSkies),
+      output / "before-after-harder.png");
 
   // Clean pictures.
   std::printf(
-      "\nBuilt-in pictures (clean): PSNR (dB) of the standard mesh against the picture, as it is "
+      "Built-in pictures (clean): PSNR (dB) of the standard mesh against the picture, as it is "
       "/ after auto (change)\n");
   struct Named {
     const char* name;
@@ -235,12 +274,12 @@ int main(int argc, char** argv) {
 
   // Speed: processor time of "auto", the conversions to and from Qt images left out.
   std::printf("\nTime of auto (processor milliseconds, median)\n");
-  const Picture grid = PictureOf(skies[kTimedSky].degraded);
+  const Picture grid = PictureOf(harder[kTimedSky].degraded);
   std::vector<double> gridMs;
   for (int run = 0; run < kTimedRuns; ++run)
     gridMs.push_back(ProcessMs([&] { (void)PreparePicture(grid, AutoPreparation()); }));
   // A photograph of 6000 x 4000: the same clean sky scaled up, photographed at that size.
-  const art::DegradedSky& sky = skies[kTimedSky];
+  const art::DegradedSky& sky = harder[kTimedSky];
   const QImage largeClean =
       sky.clean.scaled(6000, 4000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   const QImage largeDegraded = art::Degrade(largeClean, sky.degradation, kSeed + 7);
@@ -270,26 +309,24 @@ int main(int argc, char** argv) {
       largePrepared.report.workingWidth, largePrepared.report.workingHeight,
       finer.report.workingWidth, finer.report.workingHeight, meanChange, 100 * shareBeyondOne);
 
-  // The figure.
-  QImage figure(figureRows[0].width(), figureRows[0].height() * int(figureRows.size()),
-                QImage::Format_RGB32);
-  {
-    QPainter painter(&figure);
-    for (std::size_t r = 0; r < figureRows.size(); ++r)
-      painter.drawImage(0, int(r) * figureRows[0].height(), figureRows[r]);
-  }
-  figure.save(QString::fromStdString((output / "before-after.png").string()));
-
   // Targets.
   std::printf("\n");
+  const auto mean = [](const std::vector<double>& values) {
+    double sum = 0;
+    for (double v : values) sum += v;
+    return sum / values.size();
+  };
   for (int t = 0; t < 2; ++t) {
-    double mean = 0;
-    for (double g : gains[t]) mean += g / gains[t].size();
-    const double least = *std::min_element(gains[t].begin(), gains[t].end());
-    report(mean >= kMeanGain, "mean gain at %d vertices %+.2f dB (target %+.1f)", kTargets[t], mean,
-           kMeanGain);
-    report(least >= kLeastGain, "least gain at %d vertices %+.2f dB (target %+.1f)", kTargets[t],
-           least, kLeastGain);
+    report(mean(today.gains[t]) >= kMeanGain,
+           "mean gain on today's skies at %d vertices %+.2f dB (target %+.1f)", kTargets[t],
+           mean(today.gains[t]), kMeanGain);
+    report(mean(hard.gains[t]) >= kHarderMeanGain,
+           "mean gain on the harder skies at %d vertices %+.2f dB (target %+.1f)", kTargets[t],
+           mean(hard.gains[t]), kHarderMeanGain);
+    const double least = std::min(*std::min_element(today.gains[t].begin(), today.gains[t].end()),
+                                  *std::min_element(hard.gains[t].begin(), hard.gains[t].end()));
+    report(least >= kLeastGain, "least gain of any sky at %d vertices %+.2f dB (target %+.1f)",
+           kTargets[t], least, kLeastGain);
   }
   report(worstCost <= kCleanCost,
          "largest cost of auto on a built-in picture %.2f dB (target <= %.1f)", worstCost,
@@ -302,7 +339,7 @@ int main(int argc, char** argv) {
          "reduced working size changes the grid by %.2f levels on average "
          "(target <= 1)",
          meanChange);
-  std::printf("figure in %s (%s)\n", output.string().c_str(),
+  std::printf("figures in %s (%s)\n", output.string().c_str(),
               pass ? "all targets met" : "targets missed");
   return 0;
 }

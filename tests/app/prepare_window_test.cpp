@@ -1,12 +1,15 @@
 // The Prepare Picture window: the preview of the steps, Apply and Revert on the main window's
-// picture, the steps kept between runs, and the prepared picture saved as PNG.
+// picture, the steps kept between runs, what Auto found shown over the picture, and the prepared
+// picture saved as PNG.
 #include "app/prepare_window.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
@@ -31,8 +34,8 @@ using testing::AnswerNextFileDialog;
 using testing::MainWindowTest;
 using testing::ScratchFolder;
 
-// A nebula on a lifted, noisy sky: what Auto prepares.
-QImage RawSky() {
+// A nebula on a lifted, noisy sky, with a trail across it when `trail`: what Auto prepares.
+QImage RawSky(bool trail = false) {
   QImage image(640, 480, QImage::Format_RGB32);
   image.fill(Qt::black);
   {
@@ -42,6 +45,12 @@ QImage RawSky() {
     glow.setColorAt(0.6, QColor(150, 50, 190));
     glow.setColorAt(1, Qt::black);
     painter.fillRect(image.rect(), glow);
+    if (trail) {
+      // Light added, as a satellite's is.
+      painter.setCompositionMode(QPainter::CompositionMode_Plus);
+      painter.setPen(QPen(QColor(90, 90, 90), 2));
+      painter.drawLine(0, 100, 639, 220);
+    }
   }
   std::mt19937 random(3);
   std::normal_distribution<double> noise(0, 4);
@@ -64,9 +73,9 @@ class PrepareWindowTest : public MainWindowTest {
     window->show();
   }
 
-  void LoadRawSky() {
+  void LoadRawSky(bool trail = false) {
     const std::filesystem::path file = folder / "raw.png";
-    ASSERT_TRUE(RawSky().save(QString::fromStdString(file.string())));
+    ASSERT_TRUE(RawSky(trail).save(QString::fromStdString(file.string())));
     AnswerNextFileDialog(QString::fromStdString(file.string()));
     window->mnuFileOpen_Click();
   }
@@ -116,9 +125,16 @@ TEST_F(PrepareWindowTest, StepsAndStrengthsAreKeptBetweenRuns) {
   prepare->findChild<QCheckBox*>("chkStars")->setChecked(false);
   prepare->findChild<QDoubleSpinBox*>("spnBlack")->setValue(20);
   prepare->findChild<QDoubleSpinBox*>("spnSides")->setValue(5);
+  prepare->findChild<QCheckBox*>("chkHot")->setChecked(false);
+  prepare->findChild<QDoubleSpinBox*>("spnVignetting")->setValue(12);
+  prepare->findChild<QComboBox*>("cboTrails")->setCurrentIndex(1);
+  prepare->findChild<QCheckBox*>("chkJpeg")->setChecked(false);
   const PrepareSettings chosen = prepare->Settings();
   EXPECT_FALSE(chosen.stars);
   EXPECT_EQ(chosen.blackLevel, Strength::Of(20));
+  EXPECT_FALSE(chosen.hotPixels || chosen.jpeg);
+  EXPECT_EQ(chosen.vignettingLoss, Strength::Of(12));
+  EXPECT_TRUE(chosen.trails && chosen.trailsAlways);
   EXPECT_EQ(ReadPrepareSteps(""), FormatPrepareSettings(chosen));
   // The placement keys are the window's own and untouched.
   window.reset();
@@ -128,6 +144,34 @@ TEST_F(PrepareWindowTest, StepsAndStrengthsAreKeptBetweenRuns) {
   // Auto: every step on, every strength Auto again.
   Open()->findChild<QPushButton*>("cmdAuto")->click();
   EXPECT_EQ(Open()->Settings(), AutoPreparation());
+}
+
+TEST_F(PrepareWindowTest, WhatAutoFoundIsShownAsFiguresAndOnRequestOverThePicture) {
+  LoadRawSky(true);
+  frmPrepare* prepare = Open();
+  ASSERT_TRUE(WaitForPreview(prepare));
+  const Result<PreparedPicture> expected =
+      PreparePicture(PictureOf(window->loadedPicture()), AutoPreparation());
+  ASSERT_TRUE(expected.ok());
+  ASSERT_EQ(expected->report.trails.size(), 1u);
+  const QString figures = prepare->findChild<QLabel*>("lblSkyModel")->text();
+  EXPECT_TRUE(figures.startsWith("Sky model: rises ")) << figures.toStdString();
+  EXPECT_TRUE(figures.contains("1 trails removed")) << figures.toStdString();
+  // The existing line of figures is still there, worded as before.
+  EXPECT_TRUE(prepare->findChild<QLabel*>("lblFound")->text().startsWith("A raw photograph: sky "));
+
+  auto* before = prepare->findChild<PictureView*>("picBefore");
+  EXPECT_TRUE(PictureOf(before->picture()) == PictureOf(window->loadedPicture()));
+  prepare->findChild<QCheckBox*>("chkShowFound")->setChecked(true);
+  // The trail is drawn in red where it was found, the sky model over the rest.
+  const QImage shown = before->picture();
+  ASSERT_EQ(shown.size(), QSize(640, 480));
+  const QRgb onTrail = shown.pixel(320, 160);
+  EXPECT_GT(qRed(onTrail), 200);
+  EXPECT_LT(qGreen(onTrail), 60);
+  EXPECT_NE(shown.pixel(20, 20), window->loadedPicture().pixel(20, 20));
+  prepare->findChild<QCheckBox*>("chkShowFound")->setChecked(false);
+  EXPECT_TRUE(PictureOf(before->picture()) == PictureOf(window->loadedPicture()));
 }
 
 TEST_F(PrepareWindowTest, TheNewestChangeWinsAndThePreparedPictureSavesAsPng) {

@@ -287,7 +287,7 @@ TEST(OptionsTest, EveryBadValueOrFormIsRefusedWithWhatIsWrong) {
        "--prepare STEPS: \"black=abc\": expected auto, off or a number from 0 to 254"},
       {{"--prepare", "auto,stars=keep", "-o", "outs", "a.png"},
        "--prepare STEPS: \"auto\": expected auto, off or key=value items (black, denoise, smooth, "
-       "stars, sides, poles, lines)"},
+       "stars, sides, poles, lines, jpeg, hot, vignetting, trails)"},
       {{"--prepare", "sides=80%", "a.png", "o.BTG"},
        "--prepare STEPS: \"sides=80%\": expected auto, off or a number from 0 to 50 (a "
        "percentage)"},

@@ -1,5 +1,6 @@
-// Each preparation step on a small picture with a known answer, Auto on synthetic skies, and Auto
-// leaving drawn pictures alone.
+// Each preparation step on a small picture with a known answer, Auto on synthetic skies (also with
+// the faults of amateur photographs: curved glow, colour cast, vignetting, hot pixels, trails,
+// JPEG blocking), and Auto leaving drawn pictures alone.
 #include "prepare/prepare_picture.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,33 @@ PreparedPicture Prepare(const Picture& picture, const PrepareSettings& settings)
 
 int Grey(const Picture& picture, int x, int y) { return picture.Pixel(x, y)[0]; }
 
+// Each channel of `picture` scaled by its tint (red, green, blue) and lifted by lift(x, y) times
+// the tint, then noise of deviation `sigma` added.
+Picture Photographed(int width, int height, const std::function<double(int, int)>& scene,
+                     const std::function<double(int, int)>& lift, const double tint[3],
+                     double sigma, unsigned seed) {
+  std::mt19937 random(seed);
+  std::normal_distribution<double> normal(0, sigma);
+  Picture picture(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c)
+        picture.Pixel(x, y)[c] = static_cast<std::uint8_t>(
+            std::clamp(std::lround(scene(x, y) + lift(x, y) * tint[c] + normal(random)), 0L, 255L));
+  return picture;
+}
+
+// The share of the pixels of the rectangle whose three channels are all 0.
+double BlackShare(const Picture& picture, int x0, int y0, int x1, int y1) {
+  int black = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const std::uint8_t* p = picture.Pixel(x, y);
+      black += p[0] == 0 && p[1] == 0 && p[2] == 0;
+    }
+  return double(black) / ((x1 - x0) * (y1 - y0));
+}
+
 double Gaussian(double dx, double dy, double sigma) {
   return std::exp(-(dx * dx + dy * dy) / (2 * sigma * sigma));
 }
@@ -94,6 +122,171 @@ TEST(BlackPoint, AutoFindsTheSkyLevelWithinTwoLevels) {
     // The nebula's middle keeps its light.
     EXPECT_GT(Grey(prepared.picture, 160, 120), 120);
   }
+}
+
+TEST(BlackPoint, AutoTakesACurvedCornerGlowAndAColourCastToBlack) {
+  // A green-cast sky at 15 and a glow rising as a curve to the top-right corner (45 levels there,
+  // none at the far corner), noise 3, a soft nebula in the middle. A plane through the sky leaves
+  // the glow's corner lit and its middle tinted.
+  const double cast[3] = {0.8, 1.3, 0.9};
+  const auto glow = [](int x, int y) {
+    const double near = 1 - std::hypot(319 - x, y) / std::hypot(320, 240);
+    return 15 + 45 * near * near;
+  };
+  const auto nebula = [](int x, int y) { return 140 * Gaussian(x - 160, y - 120, 15); };
+  const PreparedPicture prepared =
+      Prepare(Photographed(320, 240, nebula, glow, cast, 3, 17), Only("black=auto"));
+  EXPECT_TRUE(prepared.report.raw);
+  EXPECT_NEAR(prepared.report.skyRise, 45, 5);
+  // The corners and the edges' middles are black but for a rare speck of noise.
+  for (const auto& [x0, y0] : {std::pair{0, 0}, {280, 0}, {0, 200}, {280, 200}, {140, 0}, {0, 100}})
+    EXPECT_GE(BlackShare(prepared.picture, x0, y0, x0 + 40, y0 + 40), 0.85) << x0 << ", " << y0;
+  // The green cast is measured and taken away: the nebula's middle is about as grey as it was
+  // drawn (each channel is stretched back from its own black level, so not quite).
+  EXPECT_GT(prepared.report.skyCast[1], 3);
+  const std::uint8_t* middle = prepared.picture.Pixel(160, 120);
+  EXPECT_GT(middle[0], 100);
+  EXPECT_NEAR(middle[1], middle[0], 10);
+  EXPECT_NEAR(middle[2], middle[0], 10);
+  // The sky model shown is the sky taken away: glowing at the top right, not at the bottom left.
+  ASSERT_EQ(prepared.report.skyModel.width, 320);
+  EXPECT_GT(prepared.report.skyModel.Pixel(317, 2)[0],
+            prepared.report.skyModel.Pixel(2, 237)[0] + 30);
+}
+
+TEST(BlackPoint, VignettingIsFoundAndItsLightGivenBack) {
+  // A sky at 40 and two patches of 100 over it, one in the middle and one towards a corner, all
+  // darkened by a vignetting that loses 30% at the corners.
+  const int width = 320, height = 240;
+  const auto kept = [&](int x, int y) {
+    const double dx = x + 0.5 - width / 2.0, dy = y + 0.5 - height / 2.0;
+    return 1 - 0.3 * (dx * dx + dy * dy) / (width * width / 4.0 + height * height / 4.0);
+  };
+  const auto patch = [](int x, int y, int cx, int cy) {
+    return std::abs(x - cx) < 12 && std::abs(y - cy) < 12 ? 100.0 : 0.0;
+  };
+  const auto scene = [&](int x, int y) {
+    return (40 + patch(x, y, 160, 120) + patch(x, y, 50, 40)) * kept(x, y);
+  };
+  const double grey[3] = {1, 1, 1};
+  const Picture picture = Photographed(
+      width, height, scene, [](int, int) { return 0.0; }, grey, 2, 5);
+  const auto patchDifference = [](const Picture& out) {
+    return Grey(out, 160, 120) - Grey(out, 50, 40);
+  };
+  const PreparedPicture found = Prepare(picture, Only("black=auto,vignetting=auto"));
+  EXPECT_NEAR(found.report.vignettingPercent, 30, 6);
+  EXPECT_NEAR(patchDifference(found.picture), 0, 6);
+  // Without the vignetting step the corner's patch stays darker.
+  EXPECT_GT(patchDifference(Prepare(picture, Only("black=auto")).picture), 15);
+  // A sky without vignetting has none found.
+  const Picture flat = Photographed(
+      width, height, [&](int x, int y) { return 40 + patch(x, y, 160, 120); },
+      [](int, int) { return 0.0; }, grey, 2, 5);
+  EXPECT_EQ(Prepare(flat, Only("black=auto,vignetting=auto")).report.vignettingPercent, 0);
+}
+
+TEST(HotPixels, SinglePixelsFarAboveAllTheirNeighboursAreReplacedAndStarsStay) {
+  const auto scene = [](int x, int y) { return 200 * Gaussian(x - 60, y - 50, 1.2); };
+  const double grey[3] = {1, 1, 1};
+  Picture raw = Photographed(
+      160, 120, scene, [](int, int) { return 20.0; }, grey, 3, 9);
+  const Picture starOnly = raw;
+  // Hot pixels in one channel each, one on the edge; the star's brightest pixel is not one.
+  const int hot[][3] = {{10, 10, 0}, {100, 30, 1}, {150, 110, 2}, {0, 70, 0}, {80, 90, 1}};
+  for (const auto& [x, y, c] : hot) raw.Pixel(x, y)[c] = 255;
+  const PreparedPicture prepared = Prepare(raw, Only("hot=auto"));
+  EXPECT_EQ(prepared.report.hotPixels, int(std::size(hot)));
+  for (const auto& [x, y, c] : hot)
+    EXPECT_NEAR(prepared.picture.Pixel(x, y)[c], 20, 10) << x << ", " << y;
+  EXPECT_EQ(prepared.picture.Pixel(60, 50)[0], starOnly.Pixel(60, 50)[0]);
+  // A drawn picture keeps them under Auto; a level asked for removes them there too.
+  Picture drawn = Drawn(
+      160, 120, [&](int x, int y) { return scene(x, y) + 90 * Gaussian(x - 80, y - 60, 25); });
+  drawn.Pixel(10, 10)[0] = 255;
+  EXPECT_EQ(Prepare(drawn, Only("hot=auto")).picture, drawn);
+  EXPECT_EQ(Prepare(drawn, Only("hot=100")).report.hotPixels, 1);
+}
+
+TEST(Trails, AStraightTrailIsInpaintedAndNebulaEdgesAndRowsOfStarsAreNot) {
+  const double grey[3] = {1, 1, 1};
+  const auto sky = [](int, int) { return 20.0; };
+  // A trail 2 pixels wide at 80 levels from the left edge to the right one, over a soft nebula.
+  const auto trail = [](int x, int y) {
+    const double distance = std::abs(0.2 * x - y + 40) / std::hypot(0.2, 1.0);
+    return distance < 1 ? 80.0 : 0.0;
+  };
+  const auto nebula = [](int x, int y) { return 90 * Gaussian(x - 200, y - 130, 40); };
+  const Picture crossed = Photographed(
+      400, 300, [&](int x, int y) { return nebula(x, y) + trail(x, y); }, sky, grey, 3, 21);
+  const PreparedPicture prepared = Prepare(crossed, Only("trails=auto"));
+  ASSERT_EQ(prepared.report.trails.size(), 1u);
+  const TrailLine& found = prepared.report.trails[0];
+  EXPECT_NEAR(std::atan2(found.y1 - found.y0, found.x1 - found.x0), std::atan(0.2), 0.02);
+  EXPECT_GT(std::hypot(found.x1 - found.x0, found.y1 - found.y0), 380);
+  for (int x = 10; x < 390; x += 20) {
+    const int y = static_cast<int>(std::lround(0.2 * x + 40));
+    EXPECT_NEAR(Grey(prepared.picture, x, y), 20 + nebula(x, y), 12) << x;
+  }
+  // Over gas that fills the red channel to white along most of it, the trail still stands out in
+  // green and blue and is found.
+  Picture saturated = crossed;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 30; x < 370; ++x) saturated.Pixel(x, y)[0] = 255;
+  const PreparedPicture overGas = Prepare(saturated, Only("trails=auto"));
+  ASSERT_EQ(overGas.report.trails.size(), 1u);
+  for (int x = 50; x < 350; x += 20) {
+    const int y = static_cast<int>(std::lround(0.2 * x + 40));
+    EXPECT_NEAR(overGas.picture.Pixel(x, y)[1], 20 + nebula(x, y), 12) << x;
+  }
+  // What is not a trail: the straight edge of a bright cloud, a dotted row of stars, a trail
+  // shorter than a quarter of the grid's height.
+  const std::function<double(int, int)> notTrails[] = {
+      [](int x, int y) { return y > 0.2 * x + 100 ? 90.0 : 0.0; },
+      [](int x, int y) {
+        double level = 0;
+        for (int k = 0; k < 20; ++k) level += 150 * Gaussian(x - (10 + 20 * k), y - 80, 1.2);
+        return level;
+      },
+      [&](int x, int y) { return x < 40 ? trail(x, y) : 0.0; },
+  };
+  for (std::size_t i = 0; i < std::size(notTrails); ++i) {
+    const Picture picture = Photographed(400, 300, notTrails[i], sky, grey, 3, 23);
+    EXPECT_TRUE(Prepare(picture, Only("trails=auto")).report.trails.empty()) << i;
+  }
+  // A drawn picture keeps its trail under Auto; "remove" looks on any picture.
+  const Picture drawn = Drawn(400, 300, trail);
+  EXPECT_EQ(Prepare(drawn, Only("trails=auto")).picture, drawn);
+  EXPECT_EQ(Prepare(drawn, Only("trails=remove")).report.trails.size(), 1u);
+}
+
+TEST(Jpeg, BlockingIsFoundAndSoftenedAndASmoothPictureIsLeft) {
+  // Blocks of 8 x 8 pixels, each a shallow slope of its own level: what a JPEG of low quality
+  // leaves of a smooth sky.
+  std::mt19937 random(4);
+  std::uniform_int_distribution<int> level(30, 38);
+  std::vector<int> blockLevels(12 * 9);
+  for (int& b : blockLevels) b = level(random);
+  const Picture blocky = Drawn(
+      96, 72, [&](int x, int y) { return blockLevels[(y / 8) * 12 + x / 8] + 0.25 * (x % 8); });
+  const auto borderStep = [](const Picture& picture) {
+    double sum = 0;
+    for (int y = 0; y < picture.height; ++y)
+      for (int x = 8; x < picture.width; x += 8)
+        sum += std::abs(Grey(picture, x, y) - Grey(picture, x - 1, y));
+    return sum;
+  };
+  const PreparedPicture prepared = Prepare(blocky, Only("jpeg=auto"));
+  EXPECT_TRUE(prepared.report.jpegSoftened);
+  EXPECT_GT(prepared.report.blockiness, 2);
+  EXPECT_LT(borderStep(prepared.picture), 0.5 * borderStep(blocky));
+  // A smooth picture has no blocks: Auto leaves it, "soften" changes next to nothing.
+  const Picture smooth =
+      Noisy(Drawn(96, 72, [](int x, int y) { return 40 + 0.5 * x + 0.3 * y; }), 2, 3);
+  const PreparedPicture left = Prepare(smooth, Only("jpeg=auto"));
+  EXPECT_FALSE(left.report.jpegSoftened);
+  EXPECT_LT(left.report.blockiness, 1.15);
+  EXPECT_EQ(left.picture, smooth);
 }
 
 TEST(Denoise, AutoSmoothsTheNoiseOfARawSkyAndKeepsItsLevel) {
@@ -259,6 +452,48 @@ TEST(Edges, AFrameLineAlongAnEdgeIsInpaintedFromInside) {
   EXPECT_EQ(Prepare(plain, Only("lines=remove")).picture, plain);
 }
 
+TEST(Edges, AutoFadesOverTheDarkMarginAndOverASeamThatWouldShow) {
+  // Content at 100 levels (the right side at `right`), with ripples of `ripple` levels over it,
+  // dark margins of marginX columns each side and marginY rows top and bottom, noise 2; `specks`
+  // faint specks (30 levels) in column 2. Expected widths as percents of the width and height.
+  struct Case {
+    int width, height, marginX, marginY, specks;
+    double right, ripple;
+    double sides, poles;
+  };
+  const Case cases[] = {
+      {640, 480, 20, 12, 0, 100, 0, 100 * 20 / 640.0, 100 * 12 / 480.0},
+      // Under 200 pixels a column may still hold one speck, not two.
+      {160, 120, 6, 5, 0, 100, 0, 100 * 6 / 160.0, 100 * 5 / 120.0},
+      {160, 120, 6, 5, 1, 100, 0, 100 * 6 / 160.0, 100 * 5 / 120.0},
+      {160, 120, 6, 5, 2, 100, 0, 100 * 2 / 160.0, 100 * 5 / 120.0},
+      // A margin wider than a tenth is faded over a tenth.
+      {320, 240, 60, 40, 0, 100, 0, 10, 10},
+      // No margin: the sides of a sky are faded only where they differ where they meet; those of
+      // a photograph with structure everywhere, no sky, are kept however they differ.
+      {320, 240, 0, 0, 0, 100, 0, 0, 0},
+      {320, 240, 0, 0, 0, 80, 0, 2, 0},
+      {320, 240, 0, 0, 0, 60, 40, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Picture picture = Noisy(Drawn(c.width, c.height,
+                                  [&](int x, int y) {
+                                    if (x < c.marginX || x >= c.width - c.marginX ||
+                                        y < c.marginY || y >= c.height - c.marginY)
+                                      return 0.0;
+                                    return (x >= c.width / 2 ? c.right : 100.0) +
+                                           c.ripple * std::sin(x / 3.0) * std::cos(y / 4.0);
+                                  }),
+                            2, 13);
+    for (int k = 0; k < c.specks; ++k) std::fill_n(picture.Pixel(2, 20 + 30 * k), 3, 30);
+    const PrepareReport report = Prepare(picture, Only("sides=auto,poles=auto")).report;
+    ASSERT_TRUE(report.raw);
+    EXPECT_NEAR(report.sidesPercent, c.sides, 1e-9)
+        << c.width << " x " << c.height << ", " << c.specks << " specks, right " << c.right;
+    EXPECT_NEAR(report.polesPercent, c.poles, 1e-9) << c.width << " x " << c.height;
+  }
+}
+
 TEST(PreparePicture, AutoLeavesDrawnPicturesAlone) {
   const std::function<double(int, int)> pictures[] = {
       [](int, int) { return 0.0; },
@@ -288,6 +523,24 @@ TEST(PreparePicture, ALargePictureIsPreparedAtTheWorkingSize) {
   EXPECT_EQ(prepared.report.workingWidth, prepared.picture.width);
   const Picture small = Drawn(64, 48, [](int x, int) { return 4 * x; });
   EXPECT_EQ(Prepare(small, Only("off")).picture, small);
+}
+
+TEST(PreparePicture, PicturesOfAFewPixelsArePreparedWithoutFailing) {
+  const char* steps[] = {"auto", "black=10,denoise=5,smooth=1,stars=3,sides=10%,poles=10%",
+                         "hot=10", "jpeg=soften,trails=remove,vignetting=20%", "lines=remove"};
+  for (const auto& [width, height] : {std::pair{1, 1}, {2, 1}, {1, 2}, {7, 7}, {3, 40}}) {
+    const Picture tiny =
+        Noisy(Drawn(width, height, [](int x, int y) { return 60 + 10 * x + y; }), 4, 1);
+    for (const char* text : steps) {
+      const Result<PreparedPicture> prepared = PreparePicture(tiny, Only(text));
+      ASSERT_TRUE(prepared.ok()) << width << " x " << height << " " << text << ": "
+                                 << prepared.status().message();
+      EXPECT_EQ(prepared->picture.width, width);
+      EXPECT_EQ(prepared->picture.height, height);
+    }
+    // Too small to measure a sky: Auto leaves it as it is.
+    EXPECT_EQ(Prepare(tiny, AutoPreparation()).picture, tiny) << width << " x " << height;
+  }
 }
 
 TEST(PreparePicture, AnEmptyPictureFails) {

@@ -27,6 +27,9 @@ TEST(PrepareSettings, AutoRunsEveryStepWithEveryStrengthAuto) {
   EXPECT_TRUE(settings.blackLevel.automatic && settings.denoiseStrength.automatic &&
               settings.smoothing.automatic && settings.starSize.automatic &&
               settings.sides.automatic && settings.poles.automatic);
+  EXPECT_TRUE(settings.jpeg && settings.hotPixels && settings.vignetting && settings.trails);
+  EXPECT_FALSE(settings.jpegAlways || settings.trailsAlways);
+  EXPECT_TRUE(settings.hotLevel.automatic && settings.vignettingLoss.automatic);
 }
 
 TEST(PrepareSettings, AListRunsWhatItNamesAndNothingElse) {
@@ -52,9 +55,26 @@ TEST(PrepareSettings, AListRunsWhatItNamesAndNothingElse) {
   EXPECT_TRUE(some.edges && some.edgeLines);
   EXPECT_EQ(some.sides, Strength::Of(0));
 
+  // The steps a list written before JPEG, hot pixels, vignetting and trails existed does not name
+  // stay off.
+  EXPECT_FALSE(settings.jpeg || settings.hotPixels || settings.vignetting || settings.trails);
+
+  const PrepareSettings newer = Parsed("jpeg=soften,hot=40,vignetting=12.5%,trails=remove");
+  EXPECT_TRUE(newer.jpeg && newer.jpegAlways);
+  EXPECT_EQ(newer.hotLevel, Strength::Of(40));
+  EXPECT_TRUE(newer.hotPixels && newer.vignetting);
+  EXPECT_EQ(newer.vignettingLoss, Strength::Of(12.5));
+  EXPECT_TRUE(newer.trails && newer.trailsAlways);
+  EXPECT_FALSE(newer.blackPoint || newer.denoise || newer.stars || newer.edges);
+  const PrepareSettings found = Parsed("jpeg=auto,trails=auto,hot=auto,vignetting=auto");
+  EXPECT_TRUE(found.jpeg && found.trails && !found.jpegAlways && !found.trailsAlways);
+  EXPECT_TRUE(found.hotLevel.automatic && found.vignettingLoss.automatic);
+
   const PrepareSettings none = Parsed("off");
-  EXPECT_FALSE(none.blackPoint || none.denoise || none.stars || none.edges);
-  EXPECT_EQ(Parsed("black=off,stars=keep,lines=keep"), none);
+  EXPECT_FALSE(none.blackPoint || none.denoise || none.stars || none.edges || none.jpeg ||
+               none.hotPixels || none.vignetting || none.trails);
+  EXPECT_EQ(Parsed("black=off,stars=keep,lines=keep,jpeg=keep,hot=off,vignetting=off,trails=keep"),
+            none);
 }
 
 TEST(PrepareSettings, RefusesBadTextNamingIt) {
@@ -80,6 +100,12 @@ TEST(PrepareSettings, RefusesBadTextNamingIt) {
       {"black=auto,,stars=remove", "\"\""},
       {"black=auto,black=10", "\"black=10\""},
       {"black", "\"black\""},
+      {"hot=0", "\"hot=0\""},
+      {"hot=256", "\"hot=256\""},
+      {"vignetting=51%", "\"vignetting=51%\""},
+      {"jpeg=remove", "\"jpeg=remove\""},
+      {"trails=soften", "\"trails=soften\""},
+      {"trails=auto,trails=keep", "\"trails=keep\""},
   };
   for (const Case& c : cases) {
     const Result<PrepareSettings> settings = ParsePrepareSettings(c.text);
@@ -96,7 +122,10 @@ TEST(PrepareSettings, FormattedTextReadsBackTheSame) {
                          "black=auto,denoise=auto,stars=remove,sides=5%,poles=8%",
                          "black=12.5,smooth=2,stars=auto,lines=remove",
                          "denoise=7,stars=30,poles=auto",
-                         "sides=auto,poles=50%,lines=remove"};
+                         "sides=auto,poles=50%,lines=remove",
+                         "jpeg=soften,hot=40,vignetting=12.5%,trails=remove",
+                         "black=auto,jpeg=auto,hot=auto,vignetting=auto,trails=auto",
+                         "vignetting=0%,hot=255"};
   for (const char* text : texts) {
     const PrepareSettings settings = Parsed(text);
     EXPECT_EQ(Parsed(FormatPrepareSettings(settings)), settings)
