@@ -104,8 +104,7 @@ Result<ConvertedMesh> ConvertPicture(const ConversionRequest& request, const Mes
   if (AnyViewFile(request.views)) {
     const RgbImage shown = desk.Shown();
     figures = MeasureMesh(mesh, &shown);
-    const Status written =
-        SaveViewFiles(mesh, figures, &shown, request.views, interrupted, &saved);
+    const Status written = SaveViewFiles(mesh, figures, &shown, request.views, interrupted, &saved);
     if (interrupted()) return Interrupted(saved);
     if (!written.ok()) return written;
   } else {
