@@ -415,9 +415,9 @@ TEST(Edges, AutoFadesTheDarkMarginsOfARawPhotograph) {
     double sides, poles;  // the fades Auto chooses, in percent
   };
   const Case cases[] = {
-      {400, 300, 20, 15, 5, 5, 5},     // one speck in 300 is allowed
-      {400, 300, 60, 45, -1, 10, 10},  // margins wider than a tenth: a tenth
-      {150, 100, 10, 6, 3, 2, 6},      // no speck is allowed in 100: the margin ends there
+      {400, 300, 20, 15, 5, 5, 5},                // one speck in 300 is allowed
+      {400, 300, 60, 45, -1, 10, 10},             // margins wider than a tenth: a tenth
+      {150, 100, 10, 6, 3, 100 * 10 / 150.0, 6},  // under 200 pixels one speck is allowed too
       {150, 100, 9, 8, -1, 6, 8},
   };
   for (const Case& c : cases) {
