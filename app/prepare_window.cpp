@@ -91,11 +91,11 @@ QImage WithSkyModelAndTrails(const QImage& picture, const PrepareReport& report)
   return shown;
 }
 
-// What Auto found beyond the line of figures above it: the sky model, vignetting, hot pixels,
-// trails, JPEG blocking and the seam.
+// What Auto found beyond the line of figures above it, in two lines: the sky model and
+// vignetting; hot pixels, trails, JPEG blocking and the seam.
 QString SkyModelFigures(const PrepareReport& report) {
   return QString(
-             "Sky model: rises %1 levels, cast red %2, green %3, blue %4; vignetting %5%; %6 hot "
+             "Sky model: rises %1 levels, cast red %2, green %3, blue %4; vignetting %5%\n%6 hot "
              "pixels, %7 trails removed; JPEG blocking %8 (%9); seam %10 levels, sides faded %11%")
       .arg(report.skyRise, 0, 'f', 1)
       .arg(report.skyCast[0], 0, 'f', 1)
@@ -187,7 +187,10 @@ frmPrepare::frmPrepare(frmMain* owner) : QWidget(owner, kOwnedWindowFlags), owne
   lblFound_->setObjectName("lblFound");
   lblSkyModel_ = new QLabel(this);
   lblSkyModel_->setObjectName("lblSkyModel");
-  lblSkyModel_->setWordWrap(true);
+  // Room for the figures before the first answer arrives, so that the window opens at the size
+  // they need: one line of what was found, two of the sky model.
+  lblFound_->setMinimumHeight(fontMetrics().lineSpacing());
+  lblSkyModel_->setMinimumHeight(2 * fontMetrics().lineSpacing());
   chkShowFound_ = StepBox(this, "chkShowFound", "Show sky model and trails");
   connect(chkShowFound_, &QCheckBox::toggled, this, &frmPrepare::ShowBefore);
 
